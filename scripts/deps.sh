@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages cupful builds against are installed, and installs the
+# missing ones. Quiet when nothing is missing.
+#
+#   scripts/deps.sh            check and install
+#   source scripts/deps.sh     the same, from another script (returns instead of exiting)
+#
+# As root it runs apt-get itself, otherwise through sudo when there is one; failing both it
+# prints the command to run and fails.
+
+cupful_deps_packages=(
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  libbox2d-dev
+  libsdl2-dev
+  libsdl2-ttf-dev
+  libsdl2-mixer-dev
+  libglm-dev
+  nlohmann-json3-dev
+  libsqlite3-dev
+  libstb-dev
+  fonts-dejavu-core
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+)
+
+cupful_deps() {
+  local missing=() pkg status
+  for pkg in "${cupful_deps_packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null || true)
+    if [[ "$status" != *"install ok installed"* ]]; then
+      missing+=("$pkg")
+    fi
+  done
+  ((${#missing[@]} == 0)) && return 0
+
+  echo "deps: installing missing packages: ${missing[*]}" >&2
+
+  local -a apt
+  if ((EUID == 0)); then
+    apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+  elif command -v sudo >/dev/null 2>&1; then
+    apt=(sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+  else
+    echo "deps: not root and no sudo; as root, run:" >&2
+    echo "  DEBIAN_FRONTEND=noninteractive apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+
+  # Fresh machines often come with no package lists at all: fetch them first then;
+  # otherwise try with the lists there are and refresh only if that fails.
+  if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+    "${apt[@]}" update || return 1
+  fi
+  if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
+    echo "deps: install failed; refreshing the package lists and trying again" >&2
+    "${apt[@]}" update || return 1
+    "${apt[@]}" install -y --no-install-recommends "${missing[@]}" || {
+      echo "deps: could not install: ${missing[*]}" >&2
+      return 1
+    }
+  fi
+}
+
+if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
+  set -euo pipefail
+  cupful_deps
+else
+  cupful_deps
+fi
