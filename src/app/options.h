@@ -1,0 +1,33 @@
+#pragma once
+/// @file
+/// The program's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cupful::app {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  std::string scene;             ///< --scene: first scene (default: the main menu)
+  std::optional<int64_t> frames; ///< --frames: frames to run headless
+  std::optional<double> seconds; ///< --seconds: game seconds to run headless
+  std::optional<double> dt;      ///< --dt: fixed frame time in seconds
+  std::optional<uint32_t> seed;  ///< --seed: seed of the global random stream
+  std::string script;            ///< --script: scripted input file
+  std::string screenshot;        ///< --screenshot: PNG written at the end
+  std::string report;            ///< --report: JSON run report written at the end
+  std::string dataDir;           ///< --data-dir: where the preference store lives
+  std::string assetsDir;         ///< --assets: asset folder (default: the source tree's)
+};
+
+/// Parses argv. On a bad flag or value returns nullopt and sets `error` to a one-line message.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+
+/// The --help text.
+std::string usageText();
+
+}  // namespace cupful::app

@@ -1,0 +1,404 @@
+#include "platform/scene/engine.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/log/log.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+
+// Pre-order list of an object and its descendants.
+void collectTree(SceneObject& o, std::vector<SceneObject*>& out) {
+  out.push_back(&o);
+  for (SceneObject* c : o.transform().children()) collectTree(*c, out);
+}
+}  // namespace
+
+bool isPlainName(std::string_view name) {
+  if (name.empty() || name.size() > 64 || name.front() == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](char ch) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    return std::isalnum(c) || c == '_' || c == '-';
+  });
+}
+
+Engine::Engine(std::unique_ptr<FrameClock> clock)
+    : clock_(clock ? std::move(clock) : std::make_unique<FixedClock>(1.0 / 60.0)),
+      timers_(time_),
+      routines_(time_),
+      scene_(std::make_unique<Scene>(*this, "Empty")) {
+  g_current = this;
+}
+
+Engine::~Engine() {
+  shutdown();
+  routines_.clear();
+  timers_.clear();
+  scene_.reset();
+  systems_.clear();
+  services_.clear();
+  while (!owned_.empty()) owned_.pop_back();
+  if (g_current == this) g_current = nullptr;
+}
+
+Engine* Engine::current() { return g_current; }
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::registerComponent(Component& c) {
+  c.engineIndex_ = components_.size();
+  components_.push_back(&c);
+}
+
+void Engine::componentAttached(Component& c) {
+  registerComponent(c);
+  activateComponent(c);
+}
+
+void Engine::activateComponent(Component& c) {
+  SceneObject& o = *c.owner_;
+  if (!o.activeInHierarchy()) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.awake();
+  }
+  if (c.enabled_ && !c.running_ && o.activeInHierarchy()) {
+    c.running_ = true;
+    c.onEnable();
+    if (!c.started_ && !c.startQueued_ && c.running_) {
+      c.startQueued_ = true;
+      pendingStart_.push_back(&c);
+    }
+  }
+}
+
+void Engine::deactivateComponent(Component& c) {
+  if (!c.running_) return;
+  c.running_ = false;
+  c.onDisable();
+}
+
+void Engine::activateTree(SceneObject& o, bool active) {
+  // Index loops: callbacks may add components or children.
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (active) activateComponent(c);
+    else {
+      deactivateComponent(c);
+      routines_.stopAll(&c);
+    }
+  }
+  std::vector<SceneObject*> children = o.transform().children();
+  for (SceneObject* child : children)
+    if (child->activeSelf_) activateTree(*child, active);
+}
+
+void Engine::activeChanged(SceneObject& object, bool nowActive) { activateTree(object, nowActive); }
+
+void Engine::componentEnabledChanged(Component& c) {
+  if (c.enabled_) activateComponent(c);
+  else deactivateComponent(c);
+}
+
+void Engine::runPendingStarts() {
+  std::vector<Ref<Component>> list = std::move(pendingStart_);
+  pendingStart_.clear();
+  for (Ref<Component>& r : list) {
+    Component* c = r.get();
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || !c->running_) continue;  // a disabled one is queued again on enable
+    c->started_ = true;
+    c->start();
+  }
+}
+
+SceneObject* Engine::adopt(StagedObjects staged) {
+  if (staged.objects.empty()) return nullptr;
+  Scene& s = *scene_;
+  std::vector<SceneObject*> added;
+  added.reserve(staged.objects.size());
+  for (auto& up : staged.objects) {
+    SceneObject* o = up.get();
+    o->scene_ = &s;
+    if (!o->transform().parent()) s.roots_.push_back(o);
+    s.objects_.push_back(std::move(up));
+    added.push_back(o);
+  }
+  for (SceneObject* o : added)
+    for (auto& c : o->components_) registerComponent(*c);
+  // Every object exists now; wake the active ones in creation order.
+  for (SceneObject* o : added) {
+    if (!o->activeInHierarchy()) continue;
+    for (size_t i = 0; i < o->components_.size(); ++i) activateComponent(*o->components_[i]);
+  }
+  return added.front();
+}
+
+SceneObject* Engine::instantiate(std::string_view templateName, SceneObject* parent) {
+  std::string error;
+  StagedObjects staged;
+  if (!source_) error = "no scene source to build template '" + std::string(templateName) + "'";
+  else if (!isPlainName(templateName)) error = "template name '" + std::string(templateName) + "' is not a plain name";
+  else source_->buildTemplate(templateName, staged, error);
+  if (staged.objects.empty()) {
+    Log::error(error.empty() ? "template '" + std::string(templateName) + "' is empty" : error);
+    return nullptr;
+  }
+  if (parent) {
+    // Link under the parent before adoption so that activation follows the parent.
+    SceneObject* root = staged.root();
+    root->transform().parent_ = parent;
+    parent->transform().children_.push_back(root);
+  }
+  return adopt(std::move(staged));
+}
+
+void Engine::destroy(SceneObject& object, double delay) {
+  if (delay > 0) {
+    Ref<SceneObject> ref(&object);
+    timers_.after(delay, [this, ref] {
+      if (SceneObject* o = ref.get()) destroy(*o);
+    });
+    return;
+  }
+  if (object.destroyRequested_) return;
+  object.destroyRequested_ = true;
+  destroyQueue_.push_back(Ref<Object>(&object));
+}
+
+void Engine::destroy(Component& component, double delay) {
+  if (delay > 0) {
+    Ref<Component> ref(&component);
+    timers_.after(delay, [this, ref] {
+      if (Component* c = ref.get()) destroy(*c);
+    });
+    return;
+  }
+  if (component.destroyRequested_) return;
+  component.destroyRequested_ = true;
+  destroyQueue_.push_back(Ref<Object>(&component));
+}
+
+void Engine::keepAcrossLoads(SceneObject& object) {
+  if (object.transform().parent()) object.transform().setParent(nullptr, true);
+  object.keepAcrossLoads_ = true;
+}
+
+void Engine::destroyNow(SceneObject& object) {
+  std::vector<SceneObject*> tree;
+  collectTree(object, tree);
+  std::vector<Ref<SceneObject>> refs(tree.begin(), tree.end());
+  for (SceneObject* o : tree) o->destroyRequested_ = true;
+  for (SceneObject* o : tree)
+    for (size_t i = 0; i < o->components_.size(); ++i) deactivateComponent(*o->components_[i]);
+  for (auto& r : refs) {
+    SceneObject* o = r.get();
+    if (!o) continue;
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.awoken_) c.onDestroy();
+      routines_.stopAll(&c);
+    }
+  }
+  // Detach the root of the tree from its parent (or the scene's roots), then free the tree.
+  Transform& t = object.transform();
+  if (t.parent_) std::erase(t.parent_->transform().children_, &object);
+  else if (object.scene_) std::erase(object.scene_->roots_, &object);
+  t.parent_ = nullptr;
+  for (SceneObject* o : tree)
+    for (auto& c : o->components_) {
+      if (c->engineIndex_ < components_.size() && components_[c->engineIndex_] == c.get())
+        components_[c->engineIndex_] = nullptr;
+    }
+  componentsHaveHoles_ = true;
+  if (Scene* s = object.scene_) {
+    std::erase_if(s->objects_, [&](const std::unique_ptr<SceneObject>& p) {
+      return std::find(tree.begin(), tree.end(), p.get()) != tree.end();
+    });
+  }
+}
+
+void Engine::destroyNow(Component& c) {
+  deactivateComponent(c);
+  Ref<Component> ref(&c);
+  if (c.awoken_) c.onDestroy();
+  if (!ref) return;
+  routines_.stopAll(&c);
+  if (c.engineIndex_ < components_.size() && components_[c.engineIndex_] == &c) components_[c.engineIndex_] = nullptr;
+  componentsHaveHoles_ = true;
+  SceneObject& o = *c.owner_;
+  std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+}
+
+void Engine::processDestroyQueue() {
+  while (!destroyQueue_.empty()) {
+    std::vector<Ref<Object>> queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (Ref<Object>& r : queue) {
+      Object* o = r.get();
+      if (!o) continue;
+      if (auto* so = dynamic_cast<SceneObject*>(o)) destroyNow(*so);
+      else if (auto* c = dynamic_cast<Component*>(o)) destroyNow(*c);
+    }
+  }
+  compactComponents();
+}
+
+void Engine::compactComponents() {
+  if (!componentsHaveHoles_) return;
+  componentsHaveHoles_ = false;
+  std::erase(components_, nullptr);
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->engineIndex_ = i;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::unloadScene() {
+  for (EngineSystem* s : systems_) s->sceneUnloading(*scene_);
+  Scene& old = *scene_;
+  std::vector<SceneObject*> survivors;
+  for (SceneObject* r : old.roots_)
+    if (r->keepAcrossLoads_) collectTree(*r, survivors);
+  auto survives = [&](SceneObject* o) { return std::find(survivors.begin(), survivors.end(), o) != survivors.end(); };
+
+  std::vector<Ref<SceneObject>> victims;
+  for (auto& o : old.objects_)
+    if (!survives(o.get())) victims.emplace_back(o.get());
+  for (auto& r : victims)
+    if (SceneObject* o = r.get())
+      for (size_t i = 0; i < o->components_.size(); ++i) deactivateComponent(*o->components_[i]);
+  for (auto& r : victims) {
+    SceneObject* o = r.get();
+    if (!o) continue;
+    o->destroyRequested_ = true;
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.awoken_) c.onDestroy();
+      routines_.stopAll(&c);
+    }
+  }
+  for (auto& o : old.objects_)
+    if (!survives(o.get()))
+      for (auto& c : o->components_)
+        if (c->engineIndex_ < components_.size() && components_[c->engineIndex_] == c.get())
+          components_[c->engineIndex_] = nullptr;
+  componentsHaveHoles_ = true;
+  compactComponents();
+}
+
+bool Engine::replaceScene(std::string_view name, std::string& error) {
+  if (!isPlainName(name)) {
+    error = "scene name '" + std::string(name) + "' is not a plain name";
+    return false;
+  }
+  if (!source_) {
+    error = "no scene source to load scene '" + std::string(name) + "'";
+    return false;
+  }
+  StagedObjects staged;
+  if (!source_->buildScene(name, staged, error)) return false;
+
+  unloadScene();
+  auto next = std::make_unique<Scene>(*this, std::string(name));
+  // Survivors move over in their order; everything else dies with the old scene.
+  std::vector<std::unique_ptr<SceneObject>> keep;
+  for (auto& o : scene_->objects_) {
+    bool survivor = false;
+    for (const SceneObject* p = o.get(); p; p = p->transform().parent())
+      if (p->keepAcrossLoads_ && !p->transform().parent()) survivor = true;
+    if (survivor) keep.push_back(std::move(o));
+  }
+  std::erase(scene_->objects_, nullptr);
+  std::vector<SceneObject*> keptRoots;
+  for (SceneObject* r : scene_->roots_)
+    if (r->keepAcrossLoads_) keptRoots.push_back(r);
+  for (SceneObject* r : keptRoots) std::erase(scene_->roots_, r);
+  for (auto& o : keep) {
+    o->scene_ = next.get();
+    next->objects_.push_back(std::move(o));
+  }
+  next->roots_ = keptRoots;
+  scene_ = std::move(next);  // frees the old scene's objects
+
+  adopt(std::move(staged));
+  loadedScenes_.emplace_back(name);
+  for (EngineSystem* s : systems_) s->sceneLoaded(*scene_);
+  return true;
+}
+
+bool Engine::loadScene(std::string_view name) {
+  if (!isPlainName(name)) {
+    Log::error("Refused to load scene '" + std::string(name) + "': not a plain scene name");
+    return false;
+  }
+  pendingScene_ = std::string(name);
+  return true;
+}
+
+bool Engine::loadSceneNow(std::string_view name, std::string* error) {
+  std::string e;
+  bool ok = replaceScene(name, e);
+  if (!ok && error) *error = e;
+  return ok;
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::frame(bool draw) {
+  for (EngineSystem* s : systems_) s->beginFrame();
+  time_.beginFrame(clock_->nextFrameSeconds());
+  runPendingStarts();
+
+  fixedAccumulator_ += time_.deltaTime();
+  const double step = time_.fixedDeltaTime();
+  while (fixedAccumulator_ + 1e-7 >= step) {
+    fixedAccumulator_ -= step;
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->running_ && c->started_) c->fixedUpdate();
+    }
+    for (EngineSystem* s : systems_) s->fixedStep(static_cast<float>(step));
+  }
+  if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->running_ && c->started_) c->update();
+  }
+  timers_.runDue();
+  routines_.runDue();
+  for (EngineSystem* s : systems_) s->afterUpdate();
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->running_ && c->started_) c->lateUpdate();
+  }
+  for (EngineSystem* s : systems_) s->visibility();
+  if (draw)
+    for (EngineSystem* s : systems_) s->render();
+  routines_.runEndOfFrame();
+  processDestroyQueue();
+
+  if (!pendingScene_.empty()) {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    std::string error;
+    if (!replaceScene(name, error)) Log::error("Scene '" + name + "' was not loaded: " + error);
+  }
+}
+
+void Engine::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->awoken_) c->onApplicationQuit();
+  }
+  for (auto& o : scene_->objects_) o->keepAcrossLoads_ = false;
+  unloadScene();
+  scene_ = std::make_unique<Scene>(*this, "Empty");
+}
+
+}  // namespace engine

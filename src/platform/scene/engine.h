@@ -1,0 +1,149 @@
+#pragma once
+/// @file
+/// The Engine: owns the current scene, the clock, the timers and routines, and the systems, and
+/// runs frames in this order:
+///
+///   input and UI pointer dispatch → game clock advances → pending start()s → fixed steps (each:
+///   fixedUpdate()s, physics step, trigger and contact calls) → update()s → due delayed calls,
+///   repeating calls and routines → tweens → lateUpdate()s → visibility, render → end-of-frame
+///   routines → destruction of objects marked this frame → a requested scene load.
+///
+/// Order among components of one step is their creation order, so runs repeat exactly. One
+/// Engine exists at a time (Engine::current()); it is not thread-safe.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_source.h"
+#include "platform/scene/system.h"
+#include "platform/time/clock.h"
+#include "platform/time/game_time.h"
+#include "platform/time/routine_scheduler.h"
+#include "platform/time/timers.h"
+
+namespace engine {
+
+class Engine {
+ public:
+  /// Makes the engine with its clock (a FixedClock of 1/60 s when none is given) and an empty
+  /// scene named "Empty".
+  explicit Engine(std::unique_ptr<FrameClock> clock = nullptr);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine that exists now, or nullptr.
+  static Engine* current();
+
+  // --- Scene ---
+  Scene& scene() { return *scene_; }
+  const std::string& activeSceneName() const { return scene_->name(); }
+  void setSceneSource(std::shared_ptr<SceneSource> source) { source_ = std::move(source); }
+  SceneSource* sceneSource() const { return source_.get(); }
+
+  /// Requests scene `name` in place of the current one at the end of this frame. A name that is
+  /// not a plain name is refused with a log line (returns false). If building the scene fails
+  /// at the end of the frame, the error is logged and the current scene stays.
+  bool loadScene(std::string_view name);
+  /// Replaces the current scene now (outside a frame: at start-up or in tests). Returns false
+  /// with `error` set if the scene can't be built; the current scene then stays as it was.
+  bool loadSceneNow(std::string_view name, std::string* error = nullptr);
+  /// Names of every scene loaded so far, in order.
+  const std::vector<std::string>& loadedScenes() const { return loadedScenes_; }
+
+  /// Creates a copy of object template `name` in the current scene (under `parent` if given),
+  /// awake and enabled when active. Returns nullptr, with a log line, if it can't be built.
+  SceneObject* instantiate(std::string_view templateName, SceneObject* parent = nullptr);
+  /// Adds built objects to the current scene and runs awake()/onEnable() on the active ones.
+  /// Returns the first object.
+  SceneObject* adopt(StagedObjects staged);
+
+  /// Marks an object (with its children) for destruction at the end of this frame, or after
+  /// `delay` seconds of game clock.
+  void destroy(SceneObject& object, double delay = 0);
+  /// Marks one component for destruction at the end of this frame (or after `delay`).
+  void destroy(Component& component, double delay = 0);
+  /// Keeps a root object alive across scene loads (a child is made a root first).
+  void keepAcrossLoads(SceneObject& object);
+
+  // --- Time ---
+  GameTime& time() { return time_; }
+  const GameTime& time() const { return time_; }
+  Timers& timers() { return timers_; }
+  RoutineScheduler& routines() { return routines_; }
+  FrameClock& clock() { return *clock_; }
+  /// The millisecond tick counter of the clock.
+  uint32_t tickMs() const { return clock_->tickMs(); }
+
+  // --- Frames ---
+  /// Runs one frame. `draw` asks the systems to render this frame.
+  void frame(bool draw = false);
+  /// Asks for the program to end after this frame.
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  /// Ends the run: onApplicationQuit() on every component, then the scene is unloaded. Called
+  /// once by the program (also by the destructor if not yet done).
+  void shutdown();
+
+  // --- Systems and services ---
+  /// Adds a system (frame hooks run in the order systems were added) or a plain service. The
+  /// engine owns it; get<T>() finds it by its exact type.
+  template <class T> T& add(std::unique_ptr<T> service) {
+    T& ref = *service;
+    if constexpr (std::is_base_of_v<EngineSystem, T>) systems_.push_back(&ref);
+    services_[std::type_index(typeid(T))] = &ref;
+    owned_.push_back(std::shared_ptr<void>(std::move(service)));
+    return ref;
+  }
+  template <class T, class... A> T& emplace(A&&... args) { return add(std::make_unique<T>(std::forward<A>(args)...)); }
+  template <class T> T* get() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // --- Used by SceneObject and Component; not for game code. ---
+  void componentAttached(Component& c);
+  void activeChanged(SceneObject& object, bool nowActive);
+  void componentEnabledChanged(Component& c);
+
+ private:
+  void registerComponent(Component& c);
+  void activateComponent(Component& c);
+  void activateTree(SceneObject& o, bool active);
+  void deactivateComponent(Component& c);
+  void runPendingStarts();
+  void processDestroyQueue();
+  void destroyNow(SceneObject& object);
+  void destroyNow(Component& component);
+  void unloadScene();
+  bool replaceScene(std::string_view name, std::string& error);
+  void compactComponents();
+
+  std::unique_ptr<FrameClock> clock_;
+  GameTime time_;
+  Timers timers_;
+  RoutineScheduler routines_;
+  std::unique_ptr<Scene> scene_;
+  std::shared_ptr<SceneSource> source_;
+  std::vector<std::string> loadedScenes_;
+  std::string pendingScene_;
+
+  std::vector<Component*> components_;  // creation order; nullptr where destroyed
+  bool componentsHaveHoles_ = false;
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Object>> destroyQueue_;
+
+  std::vector<EngineSystem*> systems_;
+  std::unordered_map<std::type_index, void*> services_;
+  std::vector<std::shared_ptr<void>> owned_;  // destroyed in reverse order of adding
+  double fixedAccumulator_ = 0;
+  bool quitRequested_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,180 @@
+#pragma once
+/// @file
+/// SceneObject and its Transform. A scene owns its objects; an object owns its transform and its
+/// components. Objects form a hierarchy: a child's world pose follows its parent.
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+
+class SceneObject;
+
+/// Placement of a scene object: local position, rotation and scale relative to the parent.
+/// Rotation is a quaternion; Euler helpers use degrees, applied z, then x, then y.
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  SceneObject& gameObject() const { return owner_; }
+
+  const glm::vec3& localPosition() const { return localPosition_; }
+  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  const glm::quat& localRotation() const { return localRotation_; }
+  void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+  const glm::vec3& localScale() const { return localScale_; }
+  void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+
+  /// World-space position.
+  glm::vec3 position() const;
+  void setPosition(const glm::vec3& world);
+  /// World-space rotation.
+  glm::quat rotation() const;
+  void setRotation(const glm::quat& world);
+  /// World-space scale as the product of the scales up the chain (exact without skew).
+  glm::vec3 lossyScale() const;
+
+  /// Euler angles in degrees (each in [0, 360)), world and local.
+  glm::vec3 eulerAngles() const { return toEuler(rotation()); }
+  void setEulerAngles(const glm::vec3& deg) { setRotation(fromEuler(deg)); }
+  glm::vec3 localEulerAngles() const { return toEuler(localRotation_); }
+  void setLocalEulerAngles(const glm::vec3& deg) { setLocalRotation(fromEuler(deg)); }
+  /// Turns the object by these Euler degrees about its own axes.
+  void rotate(const glm::vec3& deg) { setLocalRotation(localRotation_ * fromEuler(deg)); }
+
+  /// Matrix from this object's space to world space.
+  glm::mat4 localToWorld() const;
+  glm::vec3 transformPoint(const glm::vec3& local) const;
+  glm::vec3 inverseTransformPoint(const glm::vec3& world) const;
+
+  /// The parent's object, or nullptr for a root.
+  SceneObject* parent() const { return parent_; }
+  /// Re-parents; with `keepWorld` the world position, rotation and scale stay as they are.
+  /// A parent that is this object or one of its descendants is refused (returns false).
+  bool setParent(SceneObject* parent, bool keepWorld = true);
+  const std::vector<SceneObject*>& children() const { return children_; }
+  size_t childCount() const { return children_.size(); }
+  SceneObject* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  /// Position among the parent's children (or among the scene's roots for a root), from 0.
+  int siblingIndex() const;
+  void setSiblingIndex(int index);
+  bool isChildOf(const SceneObject* ancestor) const;
+
+  static glm::quat fromEuler(const glm::vec3& degrees);
+  static glm::vec3 toEuler(const glm::quat& q);
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  friend class Engine;
+  SceneObject& owner_;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+};
+
+/// An object of a scene: a name, a transform, active flag and components.
+class SceneObject final : public Object {
+ public:
+  explicit SceneObject(std::string name = "Object");
+  ~SceneObject() override;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  /// The object's own active flag.
+  bool activeSelf() const { return activeSelf_; }
+  /// Active itself and all of its ancestors.
+  bool activeInHierarchy() const;
+  /// Activates or deactivates the object; components get onEnable()/onDisable() (and awake() on
+  /// first activation) when the object's active-in-hierarchy state changes.
+  void setActive(bool active);
+
+  /// The scene the object lives in; nullptr while it is being built and not yet added.
+  Scene* scene() const { return scene_; }
+  Engine* engine() const;
+
+  /// First component of type T (a class, base class or interface) on this object, or nullptr.
+  template <class T> T* getComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T> std::vector<T*> getComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  /// First T on this object or its descendants (depth first, in child order). Inactive objects
+  /// are skipped unless `includeInactive`.
+  template <class T> T* getComponentInChildren(bool includeInactive = false) const;
+  /// First T on this object or up its parent chain.
+  template <class T> T* getComponentInParent(bool includeInactive = false) const;
+
+  /// Creates and attaches a component. In a scene, its awake()/onEnable() run at once when the
+  /// object is active.
+  template <class T, class... A> T& addComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T& ref = *c;
+    attach(std::move(c));
+    return ref;
+  }
+  /// Attaches an already-made component (used by the scene-file loader).
+  Component& attach(std::unique_ptr<Component> component);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  /// Position in creation order across the scene (stable find order).
+  uint64_t creationIndex() const { return creationIndex_; }
+  /// True once destruction has been requested (it still exists until the end of the frame).
+  bool destroyRequested() const { return destroyRequested_; }
+
+ private:
+  friend class Scene;
+  friend class Engine;
+  friend class Transform;
+  std::string name_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Scene* scene_ = nullptr;
+  bool activeSelf_ = true;
+  bool destroyRequested_ = false;
+  bool keepAcrossLoads_ = false;
+  uint64_t creationIndex_ = 0;
+};
+
+template <class T> T* SceneObject::getComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy()) return nullptr;
+  if (T* t = getComponent<T>()) return t;
+  for (SceneObject* child : transform_.children())
+    if (T* t = child->getComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T> T* SceneObject::getComponentInParent(bool includeInactive) const {
+  for (const SceneObject* o = this; o; o = o->transform_.parent()) {
+    if (!includeInactive && !o->activeInHierarchy()) continue;
+    if (T* t = o->getComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+inline Transform& Component::transform() const { return owner_->transform(); }
+template <class T> T* Component::getComponent() const { return owner_->getComponent<T>(); }
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+/// @file
+/// Engine systems: subsystems (input, physics, tweens, rendering…) that take part in the frame
+/// at fixed points. Systems are added to the Engine in frame order and stay for its lifetime.
+
+namespace engine {
+
+class Engine;
+class Scene;
+
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  /// First thing of a frame, before the clock advances: input and UI pointer dispatch.
+  virtual void beginFrame() {}
+  /// One physics step of `dt` game seconds, after every fixedUpdate() of the step: step the
+  /// world, then dispatch trigger and contact calls.
+  virtual void fixedStep(float dt) {}
+  /// After update()s, timers and routines, before lateUpdate()s: tweens.
+  virtual void afterUpdate() {}
+  /// After lateUpdate()s, every frame: visibility tests ("became visible").
+  virtual void visibility() {}
+  /// Draws the frame. Only called for frames that are shown or captured.
+  virtual void render() {}
+  /// The current scene is about to be unloaded (its objects still exist).
+  virtual void sceneUnloading(Scene& scene) {}
+  /// A new scene has been loaded and its objects awoken.
+  virtual void sceneLoaded(Scene& scene) {}
+};
+
+}  // namespace engine
