@@ -1,0 +1,44 @@
+#pragma once
+/// @file
+/// Scene files and object templates on disk (JSON; the format is described in
+/// docs/scene-format.md). Scenes live in <assets>/scenes/NAME.json, templates in
+/// <assets>/templates/NAME.json. A file that fails to load is refused whole, with one message
+/// naming the file, object, component and field; nothing of it is half-built.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/scene/scene_source.h"
+
+namespace engine {
+
+class ComponentRegistry;
+
+class SceneFileSource final : public SceneSource {
+ public:
+  /// Reads from `assetsDir` with the global component registry.
+  explicit SceneFileSource(std::filesystem::path assetsDir);
+  ~SceneFileSource() override;
+
+  bool buildScene(std::string_view name, StagedObjects& out, std::string& error) override;
+  bool buildTemplate(std::string_view name, StagedObjects& out, std::string& error) override;
+  bool hasScene(std::string_view name) const override;
+  bool hasTemplate(std::string_view name) const;
+
+  /// Builds the objects of a scene document given as text; `file` names it in messages.
+  bool buildFromText(std::string_view text, const std::string& file, StagedObjects& out, std::string& error);
+
+  const std::filesystem::path& assetsDir() const { return dir_; }
+  std::filesystem::path scenePath(std::string_view name) const;
+  std::filesystem::path templatePath(std::string_view name) const;
+
+ private:
+  struct Impl;
+  std::filesystem::path dir_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,183 @@
+#include "platform/scene/registry.h"
+
+#include <cstdlib>
+
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+
+namespace engine {
+
+std::string jsonTypeName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "a whole number";
+    case Json::value_t::number_float: return "a number";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    default: return "an unknown value";
+  }
+}
+
+bool isReservedComponentKey(std::string_view key) { return key == "type" || key == "enabled" || key == "comment"; }
+
+void FieldCodec<Color>::read(const Json& j, Color& out, LoadContext& ctx) {
+  if (j.is_string()) {
+    const std::string s = j.get<std::string>();
+    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
+    for (size_t i = 1; ok && i < s.size(); ++i) ok = std::isxdigit(static_cast<unsigned char>(s[i])) != 0;
+    if (!ok) return ctx.fail("expected a colour like \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"");
+    auto byte = [&](size_t at) { return static_cast<float>(std::strtoul(s.substr(at, 2).c_str(), nullptr, 16)) / 255.0f; };
+    out = Color(byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f);
+    return;
+  }
+  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+    float c[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].is_number()) return ctx.fail("expected numbers from 0 to 1 in the colour array");
+      c[i] = j[i].get<float>();
+    }
+    out = Color(c[0], c[1], c[2], c[3]);
+    return;
+  }
+  ctx.fail("expected a colour (\"#rrggbb\" or [r, g, b, a]), got " + jsonTypeName(j));
+}
+
+void FieldCodec<TemplateRef>::read(const Json& j, TemplateRef& out, LoadContext& ctx) {
+  if (j.is_null()) {
+    out.name.clear();
+    return;
+  }
+  if (!j.is_string()) return ctx.fail("expected a template name, got " + jsonTypeName(j));
+  std::string name = j.get<std::string>();
+  if (ctx.templateExists && !ctx.templateExists(name)) return ctx.fail("template '" + name + "' does not exist");
+  out.name = std::move(name);
+}
+
+void FieldCodec<AuthoredEvent>::read(const Json& j, AuthoredEvent& out, LoadContext& ctx) {
+  if (!j.is_array()) return ctx.fail("expected a list of calls, got " + jsonTypeName(j));
+  out.calls.clear();
+  out.calls.reserve(j.size());
+  for (const Json& call : j) {
+    if (!call.is_object() || !call.contains("target") || !call.contains("call") || !call["target"].is_string() ||
+        !call["call"].is_string())
+      return ctx.fail("each call needs \"target\" (an object id) and \"call\" (\"Type.Method\")");
+    for (auto& [k, v] : call.items())
+      if (k != "target" && k != "call" && k != "arg") return ctx.fail("unknown key \"" + k + "\" in a call");
+    AuthoredArg arg;
+    if (call.contains("arg")) {
+      const Json& a = call["arg"];
+      if (a.is_boolean()) arg.kind = AuthoredArg::Kind::Bool, arg.boolValue = a.get<bool>();
+      else if (a.is_number_integer()) arg.kind = AuthoredArg::Kind::Int, arg.intValue = a.get<int>(), arg.floatValue = static_cast<float>(arg.intValue);
+      else if (a.is_number()) arg.kind = AuthoredArg::Kind::Float, arg.floatValue = a.get<float>();
+      else if (a.is_string()) arg.kind = AuthoredArg::Kind::Text, arg.text = a.get<std::string>();
+      else return ctx.fail("a call's \"arg\" must be a boolean, number or text");
+    }
+    out.calls.push_back(AuthoredEvent::Call{});
+    AuthoredEvent::Call* slot = &out.calls.back();
+    slot->methodName = call["call"].get<std::string>();
+    slot->arg = arg;
+    std::string target = call["target"].get<std::string>();
+    ctx.defer(
+        [slot, target](const LoadContext::Resolver& resolve, LoadContext& c) {
+          SceneObject* o = resolve(target);
+          if (!o) return c.fail("a call targets object '" + target + "', which does not exist");
+          const std::string& full = slot->methodName;
+          size_t dot = full.find('.');
+          if (dot == std::string::npos) return c.fail("call \"" + full + "\" must be written \"Type.Method\"");
+          std::string type = full.substr(0, dot), method = full.substr(dot + 1);
+          slot->target = Ref<SceneObject>(o);
+          using K = AuthoredArg::Kind;
+          if (type == "SceneObject") {
+            if (method == "SetActive" && slot->arg.kind == K::Bool) return;
+            if (method == "Destroy" && slot->arg.kind == K::None) return;
+            return c.fail("SceneObject has no method \"" + method + "\" with this argument (SetActive(bool), Destroy())");
+          }
+          const ComponentRegistry& reg = ComponentRegistry::global();
+          for (const auto& comp : o->components()) {
+            const TypeInfo* info = reg.typeOf(*comp);
+            if (!info || !info->isA(type)) continue;
+            const MethodInfo* m = info->method(method);
+            if (!m) return c.fail(type + " has no method \"" + method + "\" that authored calls may use");
+            bool argOk = m->arg == slot->arg.kind || (m->arg == K::Float && slot->arg.kind == K::Int);
+            if (!argOk) return c.fail("call \"" + full + "\" has the wrong kind of argument");
+            slot->component = Ref<Component>(comp.get());
+            slot->method = m;
+            return;
+          }
+          c.fail("object '" + target + "' has no " + type + " component for call \"" + full + "\"");
+        },
+        ctx.where);
+  }
+}
+
+void AuthoredEvent::invoke() const {
+  for (const Call& c : calls) {
+    SceneObject* o = c.target.get();
+    if (!o) continue;
+    if (!c.method) {
+      if (c.methodName == "SceneObject.SetActive") o->setActive(c.arg.boolValue);
+      else if (c.methodName == "SceneObject.Destroy" && o->engine()) o->engine()->destroy(*o);
+      continue;
+    }
+    if (Component* comp = c.component.get()) c.method->call(*comp, c.arg);
+  }
+  listeners.raise();
+}
+
+const FieldInfo* TypeInfo::field(std::string_view n) const {
+  for (const auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::method(std::string_view n) const {
+  for (const auto& m : methods)
+    if (m.name == n) return &m;
+  return nullptr;
+}
+
+bool TypeInfo::isA(std::string_view typeName) const {
+  if (name == typeName) return true;
+  for (const auto& b : bases)
+    if (b == typeName) return true;
+  return false;
+}
+
+ComponentRegistry& ComponentRegistry::global() {
+  static ComponentRegistry r;
+  return r;
+}
+
+TypeInfo& ComponentRegistry::entry(const std::string& name, std::type_index type) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  TypeInfo& ref = *info;
+  if (auto it = byName_.find(name); it != byName_.end()) {
+    for (auto b = byType_.begin(); b != byType_.end();)
+      b = b->second == it->second.get() ? byType_.erase(b) : std::next(b);
+  }
+  byName_[name] = std::move(info);
+  byType_[type] = &ref;
+  return ref;
+}
+
+const TypeInfo* ComponentRegistry::find(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* ComponentRegistry::typeOf(const Component& c) const {
+  auto it = byType_.find(std::type_index(typeid(c)));
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ComponentRegistry::names() const {
+  std::vector<std::string> out;
+  for (auto& [n, i] : byName_) out.push_back(n);
+  return out;
+}
+
+}  // namespace engine

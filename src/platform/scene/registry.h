@@ -1,0 +1,349 @@
+#pragma once
+/// @file
+/// The component registry: every component type that scene files may name registers here its
+/// type name, a factory, its authored fields and the methods that authored events may call.
+///
+///     void registerMyComponents(engine::ComponentRegistry& r) {
+///       r.add<ShapeGrow>("ShapeGrow")
+///           .field("growSpeed", &ShapeGrow::growSpeed)
+///           .field("rotSpeed", &ShapeGrow::rotSpeed);
+///       r.add<KiteButton>("KiteButton").method("SetInteractable", &KiteButton::SetInteractable);
+///     }
+///
+/// Field types understood: bool, int, int64_t, float, double, std::string, glm::vec2/vec3/vec4,
+/// Color, registered enums, std::vector of any of these, Ref<T> (an object id in the same file),
+/// TemplateRef and AuthoredEvent. Other types specialise FieldCodec<T>.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/math/color.h"
+#include "platform/scene/authored.h"
+#include "platform/scene/component.h"
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+/// What a scene file load is working on, for error messages and deferred references.
+class LoadContext {
+ public:
+  /// Reports a problem with the value being read; the load fails with this message (the
+  /// location — file, object, component, field — is added by the loader).
+  void fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+  }
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  /// Queues work that needs every object of the file to exist (references); it runs after the
+  /// file's objects are built, with a resolver from object ids to objects.
+  using Resolver = std::function<SceneObject*(const std::string& id)>;
+  void defer(std::function<void(const Resolver&, LoadContext&)> fixup, std::string where) {
+    fixups_.push_back({std::move(fixup), std::move(where)});
+  }
+
+  /// Whether the object template of this name exists (checked for TemplateRef fields).
+  std::function<bool(std::string_view)> templateExists;
+
+  /// Runs the deferred work in order; stops at the first failure, leaving its location in
+  /// `where` and its message in error().
+  bool runFixups(const Resolver& resolve) {
+    for (auto& f : fixups_) {
+      where = f.where;
+      f.run(resolve, *this);
+      if (failed()) return false;
+    }
+    fixups_.clear();
+    return true;
+  }
+
+  /// Current location, set by the loader.
+  std::string where;
+
+ private:
+  struct Fixup {
+    std::function<void(const Resolver&, LoadContext&)> run;
+    std::string where;
+  };
+  std::vector<Fixup> fixups_;
+  std::string error_;
+};
+
+/// Names of an enum's values for scene files. Register once: EnumNames<E>::set({{"A", E::A}}).
+template <class E>
+struct EnumNames {
+  static std::vector<std::pair<std::string, E>>& values() {
+    static std::vector<std::pair<std::string, E>> v;
+    return v;
+  }
+  static void set(std::vector<std::pair<std::string, E>> v) { values() = std::move(v); }
+  static const char* name(E e) {
+    for (auto& [n, v] : values())
+      if (v == e) return n.c_str();
+    return "?";
+  }
+};
+
+std::string jsonTypeName(const Json& j);
+
+/// Reads one authored value of type T. Specialise for your own field types.
+template <class T, class Enable = void>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<bool> {
+  static void read(const Json& j, bool& out, LoadContext& ctx) {
+    if (!j.is_boolean()) return ctx.fail("expected true or false, got " + jsonTypeName(j));
+    out = j.get<bool>();
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static void read(const Json& j, T& out, LoadContext& ctx) {
+    if (j.is_number_integer()) {
+      out = j.get<T>();
+    } else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<int64_t>(j.get<double>()))) {
+      out = static_cast<T>(j.get<double>());
+    } else {
+      ctx.fail("expected a whole number, got " + jsonTypeName(j));
+    }
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static void read(const Json& j, T& out, LoadContext& ctx) {
+    if (!j.is_number()) return ctx.fail("expected a number, got " + jsonTypeName(j));
+    out = j.get<T>();
+  }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void read(const Json& j, std::string& out, LoadContext& ctx) {
+    if (!j.is_string()) return ctx.fail("expected a text, got " + jsonTypeName(j));
+    out = j.get<std::string>();
+  }
+};
+
+/// Vectors: [x, y] / [x, y, z] / [x, y, z, w]; shorter arrays fill the rest from the default.
+template <int N>
+struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+  static void read(const Json& j, glm::vec<N, float, glm::defaultp>& out, LoadContext& ctx) {
+    if (!j.is_array() || j.size() < 2 || j.size() > static_cast<size_t>(N))
+      return ctx.fail("expected an array of 2 to " + std::to_string(N) + " numbers, got " + jsonTypeName(j));
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].is_number()) return ctx.fail("expected numbers in the array, got " + jsonTypeName(j[i]));
+      out[static_cast<int>(i)] = j[i].get<float>();
+    }
+  }
+};
+
+/// Colours: "#rrggbb", "#rrggbbaa" or [r, g, b] / [r, g, b, a] with components from 0 to 1.
+template <>
+struct FieldCodec<Color> {
+  static void read(const Json& j, Color& out, LoadContext& ctx);
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static void read(const Json& j, E& out, LoadContext& ctx) {
+    const auto& names = EnumNames<E>::values();
+    if (j.is_string()) {
+      for (auto& [n, v] : names)
+        if (n == j.get<std::string>()) {
+          out = v;
+          return;
+        }
+      std::string known;
+      for (auto& [n, v] : names) known += (known.empty() ? "" : ", ") + n;
+      return ctx.fail("unknown value \"" + j.get<std::string>() + "\" (one of: " + known + ")");
+    }
+    ctx.fail("expected the name of a value, got " + jsonTypeName(j));
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void read(const Json& j, std::vector<T>& out, LoadContext& ctx) {
+    if (!j.is_array()) return ctx.fail("expected an array, got " + jsonTypeName(j));
+    out.clear();
+    out.reserve(j.size());  // references point into the vector; it must not reallocate later
+    for (const Json& e : j) {
+      out.emplace_back();
+      FieldCodec<T>::read(e, out.back(), ctx);
+      if (ctx.failed()) return;
+    }
+  }
+};
+
+/// References: the id of an object in the same file (or null for none). For a component type,
+/// the first component of that type on the object.
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static void read(const Json& j, Ref<T>& out, LoadContext& ctx) {
+    if (j.is_null()) {
+      out.reset();
+      return;
+    }
+    if (!j.is_string()) return ctx.fail("expected an object id, got " + jsonTypeName(j));
+    std::string id = j.get<std::string>();
+    Ref<T>* target = &out;
+    ctx.defer(
+        [target, id](const LoadContext::Resolver& resolve, LoadContext& c) {
+          SceneObject* o = resolve(id);
+          if (!o) return c.fail("refers to object '" + id + "', which does not exist");
+          if constexpr (std::is_same_v<T, SceneObject>) {
+            *target = Ref<T>(o);
+          } else {
+            T* comp = o->getComponent<T>();
+            if (!comp) return c.fail("object '" + id + "' has no component of the type this field needs");
+            *target = Ref<T>(comp);
+          }
+        },
+        ctx.where);
+  }
+};
+
+template <>
+struct FieldCodec<TemplateRef> {
+  static void read(const Json& j, TemplateRef& out, LoadContext& ctx);
+};
+
+/// Authored events: [{"target": "objectId", "call": "Type.Method", "arg": value?}, ...].
+template <>
+struct FieldCodec<AuthoredEvent> {
+  static void read(const Json& j, AuthoredEvent& out, LoadContext& ctx);
+};
+
+/// A method that authored events may call.
+struct MethodInfo {
+  std::string name;
+  AuthoredArg::Kind arg = AuthoredArg::Kind::None;
+  std::function<void(Component&, const AuthoredArg&)> call;
+};
+
+/// An authored field.
+struct FieldInfo {
+  std::string name;
+  std::function<void(Component&, const Json&, LoadContext&)> read;
+};
+
+/// Everything the registry knows about one component type.
+struct TypeInfo {
+  std::string name;
+  std::vector<std::string> bases;  ///< registered names it also answers to in authored calls
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+
+  const FieldInfo* field(std::string_view n) const;
+  const MethodInfo* method(std::string_view n) const;
+  bool isA(std::string_view typeName) const;
+};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  /// An authored field stored in `member` (of T or a base of T).
+  template <class B, class F>
+  TypeBuilder& field(std::string name, F B::*member) {
+    static_assert(std::is_base_of_v<B, T>);
+    info_.fields.push_back(FieldInfo{std::move(name), [member](Component& c, const Json& j, LoadContext& ctx) {
+                                       FieldCodec<F>::read(j, static_cast<T&>(c).*member, ctx);
+                                     }});
+    return *this;
+  }
+  /// A field read by custom code.
+  TypeBuilder& field(std::string name, std::function<void(T&, const Json&, LoadContext&)> read) {
+    info_.fields.push_back(FieldInfo{std::move(name), [read = std::move(read)](Component& c, const Json& j,
+                                                                              LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); }});
+    return *this;
+  }
+  /// Declares that authored calls naming `baseName` ("KiteAnimation.Play") reach this type.
+  TypeBuilder& isA(std::string baseName) {
+    info_.bases.push_back(std::move(baseName));
+    return *this;
+  }
+
+  template <class B>
+  TypeBuilder& method(std::string name, void (B::*fn)()) {
+    return add(std::move(name), AuthoredArg::Kind::None, [fn](T& t, const AuthoredArg&) { (t.*fn)(); });
+  }
+  template <class B>
+  TypeBuilder& method(std::string name, void (B::*fn)(bool)) {
+    return add(std::move(name), AuthoredArg::Kind::Bool, [fn](T& t, const AuthoredArg& a) { (t.*fn)(a.boolValue); });
+  }
+  template <class B>
+  TypeBuilder& method(std::string name, void (B::*fn)(int)) {
+    return add(std::move(name), AuthoredArg::Kind::Int, [fn](T& t, const AuthoredArg& a) { (t.*fn)(a.intValue); });
+  }
+  template <class B>
+  TypeBuilder& method(std::string name, void (B::*fn)(float)) {
+    return add(std::move(name), AuthoredArg::Kind::Float, [fn](T& t, const AuthoredArg& a) { (t.*fn)(a.floatValue); });
+  }
+  template <class B>
+  TypeBuilder& method(std::string name, void (B::*fn)(const std::string&)) {
+    return add(std::move(name), AuthoredArg::Kind::Text, [fn](T& t, const AuthoredArg& a) { (t.*fn)(a.text); });
+  }
+  /// A method with custom glue.
+  TypeBuilder& method(std::string name, AuthoredArg::Kind kind, std::function<void(T&, const AuthoredArg&)> fn) {
+    return add(std::move(name), kind, std::move(fn));
+  }
+
+ private:
+  TypeBuilder& add(std::string name, AuthoredArg::Kind kind, std::function<void(T&, const AuthoredArg&)> fn) {
+    info_.methods.push_back(MethodInfo{std::move(name), kind, [fn = std::move(fn)](Component& c, const AuthoredArg& a) {
+                                         fn(static_cast<T&>(c), a);
+                                       }});
+    return *this;
+  }
+  TypeInfo& info_;
+};
+
+class ComponentRegistry {
+ public:
+  /// The registry the scene-file loader uses.
+  static ComponentRegistry& global();
+
+  /// Registers a component type under `name` (replacing an earlier registration of that name).
+  /// T must be default-constructible unless it is registered abstract (no factory).
+  template <class T>
+  TypeBuilder<T> add(std::string name) {
+    TypeInfo& info = entry(name, std::type_index(typeid(T)));
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      info.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    return TypeBuilder<T>(info);
+  }
+
+  const TypeInfo* find(std::string_view name) const;
+  /// The registration of a component's dynamic type, or nullptr.
+  const TypeInfo* typeOf(const Component& c) const;
+  std::vector<std::string> names() const;
+
+ private:
+  TypeInfo& entry(const std::string& name, std::type_index type);
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
+};
+
+/// Whether a TemplateRef/Ref JSON key is reserved on component entries.
+bool isReservedComponentKey(std::string_view key);
+
+}  // namespace engine

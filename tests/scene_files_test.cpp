@@ -1,0 +1,196 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/data/scene_files.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+
+namespace fs = std::filesystem;
+using engine::Engine;
+using engine::SceneObject;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+
+struct Thing : engine::Component {
+  float speed = 1;
+  int count = 0;
+  bool flag = false;
+  std::string label;
+  glm::vec3 offset{0.0f};
+  engine::Color tint;
+  Mood mood = Mood::Calm;
+  std::vector<float> weights;
+  engine::Ref<SceneObject> buddy;
+  engine::Ref<Thing> otherThing;
+  engine::TemplateRef spawn;
+  engine::AuthoredEvent onPoke;
+  int pokes = 0;
+  void Poke() { ++pokes; }
+  void AddCount(int n) { count += n; }
+};
+
+void registerTestTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::EnumNames<Mood>::set({{"Calm", Mood::Calm}, {"Angry", Mood::Angry}});
+  engine::ComponentRegistry::global()
+      .add<Thing>("Thing")
+      .field("speed", &Thing::speed)
+      .field("count", &Thing::count)
+      .field("flag", &Thing::flag)
+      .field("label", &Thing::label)
+      .field("offset", &Thing::offset)
+      .field("tint", &Thing::tint)
+      .field("mood", &Thing::mood)
+      .field("weights", &Thing::weights)
+      .field("buddy", &Thing::buddy)
+      .field("otherThing", &Thing::otherThing)
+      .field("spawn", &Thing::spawn)
+      .field("onPoke", &Thing::onPoke)
+      .method("Poke", &Thing::Poke)
+      .method("AddCount", &Thing::AddCount);
+}
+
+struct SceneFilesTest : ::testing::Test {
+  fs::path dir;
+  std::shared_ptr<engine::SceneFileSource> source;
+  Engine eng;
+
+  SceneFilesTest() {
+    registerTestTypes();
+    dir = fs::temp_directory_path() /
+          ("cupful-scenes-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "templates");
+    source = std::make_shared<engine::SceneFileSource>(dir);
+    eng.setSceneSource(source);
+  }
+  ~SceneFilesTest() override { fs::remove_all(dir); }
+
+  void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+  std::string loadError(const std::string& sceneText) {
+    write("scenes/Bad.json", sceneText);
+    std::string err;
+    EXPECT_FALSE(eng.loadSceneNow("Bad", &err));
+    return err;
+  }
+};
+
+}  // namespace
+
+TEST_F(SceneFilesTest, LoadsObjectsFieldsHierarchyTemplatesAndEvents) {
+  write("templates/Crate.json", R"({"objects": [
+    {"id": "root", "components": [{"type": "Thing", "speed": 2, "buddy": "lid"}]},
+    {"id": "lid", "parent": "root", "position": [0, 1], "components": [{"type": "Thing", "label": "lid"}]}
+  ]})");
+  write("scenes/Good.json", R"({"objects": [
+    {"id": "world", "name": "World", "position": [1, 2, 3], "rotation": 90, "scale": 2},
+    {"id": "a", "parent": "world", "active": false, "components": [
+      {"type": "Thing", "speed": 3.5, "count": 4, "flag": true, "label": "hi", "offset": [1, 2],
+       "tint": "#ff000080", "mood": "Angry", "weights": [0.5, 1], "buddy": "world", "otherThing": "box",
+       "spawn": "Crate", "onPoke": [{"target": "box", "call": "Thing.AddCount", "arg": 5},
+                                    {"target": "a", "call": "SceneObject.SetActive", "arg": true}]}]},
+    {"id": "box", "template": "Crate", "position": [5, 0], "overrides": {"Thing": {"speed": 9}, "lid/Thing": {"count": 7}}}
+  ]})");
+  std::string err;
+  ASSERT_TRUE(eng.loadSceneNow("Good", &err)) << err;
+  engine::Scene& s = eng.scene();
+  SceneObject* world = s.findObject("World");
+  SceneObject* a = s.findObject("a");
+  ASSERT_TRUE(world && a);
+  EXPECT_EQ(a->transform().parent(), world);
+  EXPECT_FALSE(a->activeSelf());
+  EXPECT_NEAR(world->transform().eulerAngles().z, 90, 1e-3);
+  Thing* t = a->getComponent<Thing>();
+  EXPECT_FLOAT_EQ(t->speed, 3.5f);
+  EXPECT_EQ(t->count, 4);
+  EXPECT_TRUE(t->flag);
+  EXPECT_EQ(t->label, "hi");
+  EXPECT_FLOAT_EQ(t->offset.y, 2);
+  EXPECT_NEAR(t->tint.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(t->mood, Mood::Angry);
+  EXPECT_THAT(t->weights, testing::ElementsAre(0.5f, 1.0f));
+  EXPECT_EQ(t->buddy.get(), world);
+  EXPECT_EQ(t->spawn.name, "Crate");
+
+  SceneObject* box = s.findObject("box");
+  ASSERT_TRUE(box);
+  Thing* boxThing = box->getComponent<Thing>();
+  EXPECT_EQ(t->otherThing.get(), boxThing);
+  EXPECT_FLOAT_EQ(boxThing->speed, 9);                    // override
+  ASSERT_EQ(box->transform().childCount(), 1u);
+  SceneObject* lid = box->transform().child(0);
+  EXPECT_EQ(boxThing->buddy.get(), lid);                   // reference inside the template
+  EXPECT_EQ(lid->getComponent<Thing>()->count, 7);         // override of a child
+  EXPECT_NEAR(lid->transform().position().x, 5, 1e-5);
+
+  t->onPoke.invoke();
+  EXPECT_EQ(boxThing->count, 5);
+  EXPECT_TRUE(a->activeSelf());
+
+  SceneObject* copy = eng.instantiate("Crate");
+  ASSERT_TRUE(copy);
+  EXPECT_FLOAT_EQ(copy->getComponent<Thing>()->speed, 2);  // templates are not changed by overrides
+}
+
+TEST_F(SceneFilesTest, BadFilesAreRefusedWithTheirLocationAndNothingChanges) {
+  write("scenes/Keep.json", R"({"objects": [{"id": "keeper"}]})");
+  ASSERT_TRUE(eng.loadSceneNow("Keep"));
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"objects": [ {"id": "a",  ]})", "malformed JSON"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Nope"}]}]})",
+       "object 'a', component 'Nope': unknown component type 'Nope'"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "sped": 1}]}]})",
+       "object 'a', component 'Thing': unknown field 'sped'"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "speed": "fast"}]}]})",
+       "object 'a', component 'Thing', field 'speed': expected a number, got a text"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "count": 1.5}]}]})",
+       "field 'count': expected a whole number"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "mood": "Sleepy"}]}]})",
+       "field 'mood': unknown value \"Sleepy\" (one of: Calm, Angry)"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "buddy": "ghost"}]}]})",
+       "field 'buddy': refers to object 'ghost', which does not exist"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "otherThing": "b"}]}, {"id": "b"}]})",
+       "field 'otherThing': object 'b' has no component"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "spawn": "../../etc/passwd"}]}]})",
+       "field 'spawn': template '../../etc/passwd' does not exist"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "onPoke": [{"target": "a", "call": "Thing.Fly"}]}]}]})",
+       "field 'onPoke': Thing has no method \"Fly\""},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "onPoke": [{"target": "a", "call": "Thing.Poke", "arg": true}]}]}]})",
+       "wrong kind of argument"},
+      {R"({"objects": [{"id": "a", "parent": "nobody"}]})", "object 'a', parent: refers to object 'nobody'"},
+      {R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})", "one of its children"},
+      {R"({"objects": [{"id": "a"}, {"id": "a"}]})", "object 'a': duplicate id"},
+      {R"({"objects": [{"id": "a", "positon": [1, 2]}]})", "object 'a': unknown key 'positon'"},
+      {R"({"objects": [{"id": "a", "template": "Missing"}]})", "template 'Missing' does not exist"},
+      {R"({"things": []})", "unknown key 'things'"},
+  };
+  for (const Case& c : cases) {
+    std::string err = loadError(c.text);
+    EXPECT_NE(err.find(c.message), std::string::npos) << "for " << c.text << "\n got: " << err;
+    EXPECT_NE(err.find("Bad.json"), std::string::npos) << err;
+    EXPECT_EQ(eng.activeSceneName(), "Keep");
+    EXPECT_NE(eng.scene().findObject("keeper"), nullptr);
+  }
+  std::string err;
+  EXPECT_FALSE(eng.loadSceneNow("../scenes/Keep", &err));
+  EXPECT_NE(err.find("not a plain name"), std::string::npos);
+}
+
+TEST_F(SceneFilesTest, TemplateThatContainsItselfIsRefused) {
+  write("templates/Loop.json", R"({"objects": [{"id": "r"}, {"id": "again", "parent": "r", "template": "Loop"}]})");
+  EXPECT_EQ(eng.instantiate("Loop"), nullptr);
+  std::string err = loadError(R"({"objects": [{"id": "x", "template": "Loop"}]})");
+  EXPECT_NE(err.find("contains itself"), std::string::npos) << err;
+}
