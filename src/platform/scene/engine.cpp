@@ -376,8 +376,10 @@ void Engine::frame(bool draw) {
     if (c && c->running_ && c->started_) c->lateUpdate();
   }
   for (EngineSystem* s : systems_) s->visibility();
-  if (draw)
+  if (draw) {
     for (EngineSystem* s : systems_) s->render();
+    for (EngineSystem* s : systems_) s->postRender();
+  }
   routines_.runEndOfFrame();
   processDestroyQueue();
 

@@ -20,8 +20,11 @@ class EngineSystem {
   virtual void afterUpdate() {}
   /// After lateUpdate()s, every frame: visibility tests ("became visible").
   virtual void visibility() {}
-  /// Draws the frame. Only called for frames that are shown or captured.
+  /// Draws the frame. Only called for frames that are shown or captured; systems draw in the
+  /// order they were added (the world first, then the user interface).
   virtual void render() {}
+  /// After every render(): present the frame, capture screenshots.
+  virtual void postRender() {}
   /// The current scene is about to be unloaded (its objects still exist).
   virtual void sceneUnloading(Scene& scene) {}
   /// A new scene has been loaded and its objects awoken.

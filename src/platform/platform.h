@@ -1,0 +1,36 @@
+#pragma once
+/// @file
+/// Puts the whole engine layer together: registers every platform component type for scene
+/// files and adds the platform's systems and services to an Engine in frame order.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+class Engine;
+
+struct PlatformConfig {
+  /// No window: offscreen rendering (only for frames that are captured), silent audio.
+  bool headless = true;
+  /// Folder with scenes/, templates/, data/, audio/, fonts/.
+  std::filesystem::path assetsDir = CUPFUL_ASSET_DIR;
+  /// Folder of the preference store (prefs.sqlite) and other player data.
+  std::filesystem::path dataDir;
+  /// Window size in pixels at start.
+  int windowWidth = 540, windowHeight = 960;
+  /// Scripted input file (JSON timeline); empty for live input (or none headless).
+  std::string scriptFile;
+};
+
+/// Registers the platform's component types (rigid bodies, colliders, sprites, UI, audio,
+/// tweens…) in the global ComponentRegistry. Safe to call more than once.
+void registerPlatformComponents();
+
+/// Adds the platform's services and systems to `engine`, in frame order: input, physics,
+/// tweens, rendering, user interface, audio, storage. Returns false with `error` set when a
+/// required part can't start (for example no display in window mode).
+bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& error);
+
+}  // namespace engine
