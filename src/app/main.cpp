@@ -1,1 +1,23 @@
-int main() { return 0; }
+// cupful: the game in a window, or headless for tests, bots and screenshots.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/run.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = cupful::app::parseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "cupful: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(cupful::app::usageText().c_str(), stdout);
+    return 0;
+  }
+  return cupful::app::run(*options);
+}

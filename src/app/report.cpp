@@ -1,0 +1,46 @@
+#include "app/report.h"
+
+#include <fstream>
+
+#include "app/report_hooks.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/storage/pref_store.h"
+
+namespace cupful::app {
+
+nlohmann::json buildReport(engine::Engine& engine) {
+  using nlohmann::json;
+  json r = json::object();
+  r["scene"] = engine.activeSceneName();
+  r["state"] = reportHooks().state ? reportHooks().state(engine) : json(nullptr);
+  r["frames"] = engine.time().frameCount();
+  r["gameTime"] = engine.time().time();
+  engine::PrefStore* prefs = engine.get<engine::PrefStore>();
+  r["money"] = prefs ? prefs->getInt("Money", 0) : 0;
+  r["prefs"] = prefs ? prefs->entriesJson() : json::object();
+  r["analytics"] = reportHooks().analytics ? reportHooks().analytics(engine) : json::array();
+  json log = json::array();
+  for (const engine::LogLine& l : engine::Log::lines())
+    log.push_back({{"level", engine::Log::levelName(l.level)}, {"text", l.text}});
+  r["log"] = std::move(log);
+  r["scenes"] = engine.loadedScenes();
+  return r;
+}
+
+bool writeReport(engine::Engine& engine, const std::string& path, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = "can't write the report to '" + path + "'";
+    return false;
+  }
+  out << buildReport(engine).dump(2) << "\n";
+  out.close();
+  if (!out) {
+    error = "writing the report to '" + path + "' failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace cupful::app

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "program_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::runCupful;
+
+namespace {
+struct ProgramTest : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("cupful-program-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  ProgramTest() { fs::create_directories(dir / "assets" / "scenes"); }
+  ~ProgramTest() override { fs::remove_all(dir); }
+  void scene(const std::string& name, const std::string& text) {
+    std::ofstream(dir / "assets" / "scenes" / (name + ".json")) << text;
+  }
+  std::string common() const {
+    return "--headless --frames 5 --assets " + (dir / "assets").string() + " --data-dir " + (dir / "data").string();
+  }
+};
+}  // namespace
+
+TEST_F(ProgramTest, HeadlessRunWritesItsReport) {
+  scene("Tiny", R"({"objects": [{"id": "a"}]})");
+  auto r = runCupful(common() + " --scene Tiny --dt 0.02 --report " + (dir / "r.json").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  nlohmann::json rep = nlohmann::json::parse(std::ifstream(dir / "r.json"));
+  EXPECT_EQ(rep["scene"], "Tiny");
+  EXPECT_EQ(rep["frames"], 5);
+  EXPECT_NEAR(rep["gameTime"].get<double>(), 0.1, 1e-9);
+  EXPECT_EQ(rep["money"], 0);
+  EXPECT_TRUE(rep["state"].is_null());
+  EXPECT_EQ(rep["scenes"], nlohmann::json::array({"Tiny"}));
+  EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite"));
+}
+
+TEST_F(ProgramTest, BadArgumentsAndBadFilesExitWithAMessage) {
+  scene("Broken", R"({"objects": [{"id": "a", "components": [{"type": "NoSuchThing"}]}]})");
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--nope", 2, "unknown option '--nope'"},
+      {"--headless --frames x", 2, "--frames needs a whole number"},
+      {common() + " --scene Broken", 1, "Broken.json: object 'a', component 'NoSuchThing': unknown component type"},
+      {common() + " --scene Absent", 1, "scene 'Absent' does not exist"},
+      {common() + " --scene ../x", 1, "not a plain name"},
+  };
+  for (const Case& c : cases) {
+    auto r = runCupful(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+  auto help = runCupful("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* flag : {"--headless", "--scene", "--frames", "--seconds", "--dt", "--seed", "--script", "--screenshot",
+                           "--report", "--data-dir", "--assets"})
+    EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
+}
