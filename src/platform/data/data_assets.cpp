@@ -1,0 +1,92 @@
+#include "platform/data/data_assets.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/log/log.h"
+
+#ifndef CUPFUL_ASSET_DIR
+#define CUPFUL_ASSET_DIR "assets"
+#endif
+
+namespace engine {
+namespace {
+
+struct DataState {
+  std::filesystem::path directory = std::filesystem::path(CUPFUL_ASSET_DIR) / "data";
+  // nullptr marks a load that failed; the json objects never move while cached.
+  std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> cache;
+};
+
+DataState& state() {
+  static DataState s;
+  return s;
+}
+
+bool isPlainName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<nlohmann::json> readAsset(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    Log::warning("DataAssets: no data asset " + file.string());
+    return nullptr;
+  }
+  std::ifstream in;
+  if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
+  std::ostringstream text;
+  if (in.is_open()) text << in.rdbuf();  // an empty file leaves `text` empty, which parse reports
+  if (!in.is_open() || in.bad()) {
+    Log::error("DataAssets: cannot read " + file.string());
+    return nullptr;
+  }
+  try {
+    auto json = std::make_unique<nlohmann::json>(nlohmann::json::parse(text.str()));
+    if (!json->is_object()) {
+      Log::error("DataAssets: " + file.string() + " holds a JSON " + json->type_name() + ", not an object");
+      return nullptr;
+    }
+    return json;
+  } catch (const nlohmann::json::parse_error& e) {
+    // what() carries the line and column of the error.
+    Log::error("DataAssets: " + file.string() + " is not valid JSON: " + e.what());
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void DataAssets::setDirectory(const std::filesystem::path& directory) {
+  state().directory = directory;
+  clearCache();
+}
+
+const std::filesystem::path& DataAssets::directory() { return state().directory; }
+
+const nlohmann::json* DataAssets::load(std::string_view typeName) {
+  DataState& s = state();
+  if (!isPlainName(typeName)) {
+    Log::error("DataAssets: refused data asset name '" + std::string(typeName) +
+               "' (only letters, digits and '_' are allowed)");
+    return nullptr;
+  }
+  auto it = s.cache.find(typeName);
+  if (it == s.cache.end()) {
+    auto json = readAsset(s.directory / (std::string(typeName) + ".json"));
+    it = s.cache.emplace(std::string(typeName), std::move(json)).first;
+  }
+  return it->second.get();
+}
+
+void DataAssets::clearCache() { state().cache.clear(); }
+
+}  // namespace engine

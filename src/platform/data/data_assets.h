@@ -1,0 +1,34 @@
+#pragma once
+/// @file
+/// Data assets: JSON records of tuning data (GameData, LevelsData…) loaded by type name.
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace engine {
+
+/// Loads `<directory>/<TypeName>.json` on first request and keeps it for the rest of the run.
+/// The default directory is `CUPFUL_ASSET_DIR/data`. Single-threaded.
+class DataAssets {
+ public:
+  /// Sets the folder that holds the data files. Clears the cache, so every pointer returned
+  /// before becomes invalid: call it at start-up, before the first load().
+  static void setDirectory(const std::filesystem::path& directory);
+  static const std::filesystem::path& directory();
+
+  /// The data asset of type `typeName`, parsed once and owned by DataAssets: the pointer
+  /// stays valid until clearCache() or setDirectory(). Returns nullptr when
+  /// - the name is not a plain name (only letters, digits and '_'): refused with an error,
+  ///   so a name can never reach outside the folder;
+  /// - the file is missing: one warning;
+  /// - the file cannot be read, is not valid JSON (the error gives the file and the parse
+  ///   position), or is not a JSON object: one error.
+  /// A failed load is remembered too, so asking again neither re-reads the disk nor logs again.
+  static const nlohmann::json* load(std::string_view typeName);
+
+  /// Forgets every loaded asset (and every remembered failure); for tests and tools.
+  static void clearCache();
+};
+
+}  // namespace engine
