@@ -5,6 +5,8 @@
 
 #include "app/report.h"
 #include "app/report_hooks.h"
+#include "core/game_state_machine.h"
+#include "core/register.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -22,6 +24,11 @@ ReportHooks& reportHooks() {
 
 void registerAllComponents() {
   engine::registerPlatformComponents();
+  cupful::registerCoreComponents();
+  reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
+    auto* machine = e.scene().find<cupful::GameStateMachine>();
+    return machine ? nlohmann::json(cupful::gameStateName(machine->CurrentState())) : nlohmann::json(nullptr);
+  };
 }
 
 namespace {

@@ -1,0 +1,65 @@
+#include "core/game_state_machine.h"
+
+#include <string>
+
+#include "platform/log/log.h"
+#include "platform/scene/scene.h"
+
+namespace cupful {
+
+const char* gameStateName(GameState state) {
+  switch (state) {
+    case GameState::Pregame: return "Pregame";
+    case GameState::Running: return "Running";
+    case GameState::Pause: return "Pause";
+    case GameState::Win: return "Win";
+    case GameState::Lose: return "Lose";
+    case GameState::Postgame: return "Postgame";
+  }
+  return "Unknown";
+}
+
+void GameStateMachine::CurrentState(GameState value) {
+  if ((value == GameState::Lose && currentState == GameState::Win) ||
+      (value == GameState::Win && currentState == GameState::Lose)) {
+    engine::Log::info("We can`t lose after the win");
+    return;
+  }
+  if (value == currentState) {
+    engine::Log::info(std::string("The same state was set up: ") + gameStateName(value));
+    return;
+  }
+  currentState = value;  // stored first: every handler sees the new state
+  StateChanged.raise(value);
+  switch (value) {
+    case GameState::Win: Win.raise(); break;
+    case GameState::Lose: Lose.raise(); break;
+    case GameState::Postgame: Postgame.raise(); break;
+    default: break;
+  }
+}
+
+void GameStateListener::onEnable() {
+  machine_ = scene().find<GameStateMachine>();
+  if (GameStateMachine* m = machine_.get())
+    token_ = m->StateChanged.subscribe(this, [this](GameState s) { GameStateChanged(s); });
+}
+
+void GameStateListener::onDisable() {
+  if (GameStateMachine* m = machine_.get()) m->StateChanged.unsubscribe(token_);
+  token_ = 0;
+}
+
+void GameStateListener::GameStateChanged(GameState state) {
+  switch (state) {
+    case GameState::Running: OnGameRun(); break;
+    case GameState::Pause: OnGamePause(); break;
+    case GameState::Win: OnGameWin(); break;
+    case GameState::Lose: OnGameLose(); break;
+    case GameState::Postgame: OnPostgame(); break;
+    case GameState::Pregame: break;
+  }
+  OnStateChange();
+}
+
+}  // namespace cupful

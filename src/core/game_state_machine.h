@@ -1,0 +1,55 @@
+#pragma once
+/// @file
+/// GameStateMachine: the one owner of a level's state, and GameStateListener, the base of
+/// components that react to every change of it.
+
+#include "core/game_state.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
+
+namespace cupful {
+
+/// One per level scene. Starts in Pregame; every change of state goes through CurrentState.
+class GameStateMachine : public engine::Component {
+ public:
+  GameState CurrentState() const { return currentState; }
+  /// Runs the transition rule: Win after Lose and Lose after Win are refused ("We can`t lose
+  /// after the win"), as is a write of the current state; otherwise the state is stored first,
+  /// then StateChanged is raised, then Win, Lose or Postgame for those states.
+  void CurrentState(GameState value);
+
+  engine::Event<GameState> StateChanged;
+  engine::Event<> Win;
+  engine::Event<> Lose;
+  engine::Event<> Postgame;
+
+ private:
+  GameState currentState = GameState::Pregame;
+};
+
+/// Receives every state change while enabled: the per-state handler (OnGameRun, OnGamePause,
+/// OnGameWin, OnGameLose, OnPostgame; none for Pregame), then OnStateChange. Subclasses that
+/// override onEnable()/onDisable() call the base first.
+class GameStateListener : public engine::Component {
+ public:
+  void onEnable() override;
+  void onDisable() override;
+
+ protected:
+  /// The scene's machine, found each time the listener is enabled; empty without one.
+  GameStateMachine* gameStateMachine() const { return machine_.get(); }
+
+  virtual void OnGameRun() {}
+  virtual void OnGamePause() {}
+  virtual void OnGameWin() {}
+  virtual void OnGameLose() {}
+  virtual void OnPostgame() {}
+  virtual void OnStateChange() {}
+
+ private:
+  void GameStateChanged(GameState state);
+  engine::Ref<GameStateMachine> machine_;
+  engine::SubscriptionToken token_ = 0;
+};
+
+}  // namespace cupful
