@@ -1,0 +1,114 @@
+#include "platform/input/sdl_input_backend.h"
+
+#include <SDL.h>
+
+#include "platform/render/screen.h"
+
+namespace engine {
+
+namespace {
+
+Key fromSdl(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_INSERT: return Key::Insert;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_UP: return Key::UpArrow;
+    case SDLK_DOWN: return Key::DownArrow;
+    case SDLK_LEFT: return Key::LeftArrow;
+    case SDLK_RIGHT: return Key::RightArrow;
+    case SDLK_LSHIFT: return Key::LeftShift;
+    case SDLK_RSHIFT: return Key::RightShift;
+    case SDLK_LCTRL: return Key::LeftControl;
+    case SDLK_RCTRL: return Key::RightControl;
+    case SDLK_LALT: return Key::LeftAlt;
+    case SDLK_RALT: return Key::RightAlt;
+    case SDLK_MINUS: return Key::Minus;
+    case SDLK_EQUALS: return Key::Equals;
+    case SDLK_COMMA: return Key::Comma;
+    case SDLK_PERIOD: return Key::Period;
+    case SDLK_SLASH: return Key::Slash;
+    case SDLK_BACKQUOTE: return Key::Backquote;
+    default: return Key::None;
+  }
+}
+
+}  // namespace
+
+int SdlInputBackend::fingerIndex(int64_t sdlFinger, bool create) {
+  for (size_t i = 0; i < fingers_.size(); ++i)
+    if (fingers_[i] == sdlFinger) return static_cast<int>(i);
+  if (!create) return -1;
+  for (size_t i = 0; i < fingers_.size(); ++i)
+    if (fingers_[i] == -1) {
+      fingers_[i] = sdlFinger;
+      return static_cast<int>(i);
+    }
+  fingers_.push_back(sdlFinger);
+  return static_cast<int>(fingers_.size() - 1);
+}
+
+bool SdlInputBackend::handle(const void* sdlEvent, Input& input) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+  using K = InputEvent::Kind;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
+      input.apply({K::PointerMove, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
+      input.apply({e.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
+                   {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+      return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const glm::vec2 at{e.tfinger.x * static_cast<float>(screen_.width()), e.tfinger.y * static_cast<float>(screen_.height())};
+      const int finger = fingerIndex(static_cast<int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
+      if (finger < 0) return true;  // motion or lift of a finger that went down before we listened
+      const K kind = e.type == SDL_FINGERDOWN ? K::TouchDown : e.type == SDL_FINGERUP ? K::TouchUp : K::TouchMove;
+      input.apply({kind, at, finger});
+      if (e.type == SDL_FINGERUP) fingers_[static_cast<size_t>(finger)] = -1;
+      return true;
+    }
+    case SDL_KEYDOWN:
+      if (!e.key.repeat) input.apply({K::KeyDown, {}, 0, fromSdl(e.key.keysym.sym)});
+      return true;
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SdlInputBackend::poll(Input& input) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_PumpEvents();
+  SDL_Event events[64];
+  // Only the input ranges: window and quit events stay queued for the window.
+  const std::pair<Uint32, Uint32> ranges[] = {{SDL_KEYDOWN, SDL_MOUSEWHEEL}, {SDL_FINGERDOWN, SDL_FINGERMOTION}};
+  for (auto [first, last] : ranges) {
+    int n;
+    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, first, last)) > 0)
+      for (int i = 0; i < n; ++i) handle(&events[i], input);
+  }
+}
+
+}  // namespace engine
