@@ -1,0 +1,145 @@
+// The sound device through SDL_mixer: every voice is a Mix_Chunk on a mixer channel. Clips are
+// converted once (per pitch) to the device's format — 16-bit stereo at the device rate — and
+// the converted buffers stay owned here, so chunks are made with Mix_QuickLoad_RAW.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_backend.h"
+
+namespace engine {
+namespace {
+
+// SDL_mixer's mixer is one per process: only one backend may hold it.
+bool g_deviceTaken = false;
+
+class SdlMixerBackend final : public AudioBackend {
+ public:
+  SdlMixerBackend(int rate, int channels, int maxChannels) : rate_(rate), maxChannels_(maxChannels) {
+    channels_ = Mix_AllocateChannels(channels);
+    owned_.assign(static_cast<size_t>(channels_), false);
+  }
+  ~SdlMixerBackend() override {
+    Mix_HaltChannel(-1);
+    for (auto& [key, converted] : chunks_) Mix_FreeChunk(converted.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_deviceTaken = false;
+  }
+
+  const char* name() const override { return "sdl_mixer"; }
+
+  int start(const AudioClip& clip, float volume, bool loop, float pitch) override {
+    Mix_Chunk* chunk = chunkFor(clip, pitch);
+    if (!chunk) return -1;
+    const int ch = freeChannel();
+    if (ch < 0) return -1;
+    Mix_HaltChannel(ch);  // a released channel may still be playing its last milliseconds
+    Mix_Volume(ch, toMixVolume(volume));
+    if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) return -1;
+    owned_[static_cast<size_t>(ch)] = true;
+    return ch;
+  }
+
+  void stop(int voice) override { Mix_HaltChannel(voice); }
+  void setVolume(int voice, float volume) override { Mix_Volume(voice, toMixVolume(volume)); }
+  bool ended(int voice) const override { return Mix_Playing(voice) == 0; }
+  void release(int voice) override {
+    if (voice >= 0 && voice < channels_) owned_[static_cast<size_t>(voice)] = false;
+  }
+
+ private:
+  struct Converted {
+    std::vector<int16_t> samples;  // stereo at the device rate
+    Mix_Chunk* chunk = nullptr;
+  };
+
+  static int toMixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
+
+  // A channel no voice holds, preferring a silent one; grows the mixer when every one is held.
+  int freeChannel() {
+    int fallback = -1;
+    for (int ch = 0; ch < channels_; ++ch) {
+      if (owned_[static_cast<size_t>(ch)]) continue;
+      if (!Mix_Playing(ch)) return ch;
+      if (fallback < 0) fallback = ch;
+    }
+    if (fallback >= 0) return fallback;
+    if (channels_ >= maxChannels_) return -1;
+    const int first = channels_;
+    channels_ = Mix_AllocateChannels(std::min(maxChannels_, channels_ * 2));
+    owned_.resize(static_cast<size_t>(channels_), false);
+    return first < channels_ ? first : -1;
+  }
+
+  Mix_Chunk* chunkFor(const AudioClip& clip, float pitch) {
+    const auto key = std::make_pair(&clip, static_cast<int>(std::lround(pitch * 1000)));
+    auto it = chunks_.find(key);
+    if (it != chunks_.end()) return it->second.chunk;
+    Converted c;
+    c.samples = convert(clip.pcm(), static_cast<double>(clip.sampleRate()) * pitch / rate_);
+    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
+                                static_cast<Uint32>(c.samples.size() * sizeof(int16_t)));
+    if (!c.chunk) return nullptr;
+    return chunks_.emplace(key, std::move(c)).first->second.chunk;  // the buffer moves, its address stays
+  }
+
+  // Resamples to stereo, reading `step` source frames per device frame (linear interpolation).
+  static std::vector<int16_t> convert(const PcmData& in, double step) {
+    const size_t inFrames = in.frames();
+    const size_t outFrames = std::max<size_t>(1, static_cast<size_t>(std::ceil(inFrames / step)));
+    std::vector<int16_t> out(outFrames * 2);
+    const int chans = in.channels;
+    for (size_t i = 0; i < outFrames; ++i) {
+      const double src = i * step;
+      const size_t a = std::min(static_cast<size_t>(src), inFrames - 1);
+      const size_t b = std::min(a + 1, inFrames - 1);
+      const double t = src - static_cast<double>(a);
+      for (int c = 0; c < 2; ++c) {
+        const int ic = c < chans ? c : 0;
+        const double va = in.samples[a * chans + ic], vb = in.samples[b * chans + ic];
+        out[i * 2 + c] = static_cast<int16_t>(std::lround(va + (vb - va) * t));
+      }
+    }
+    return out;
+  }
+
+  int rate_;
+  int maxChannels_;
+  int channels_ = 0;
+  std::vector<bool> owned_;  // channel held by a voice of the Audio service
+  std::map<std::pair<const AudioClip*, int>, Converted> chunks_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> openSdlMixerBackend(const AudioConfig& config, std::string& error) {
+  if (g_deviceTaken) {
+    error = "the sound device is already open in this program";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("SDL audio: ") + SDL_GetError();
+    return nullptr;
+  }
+  const int rate = std::clamp(config.deviceRate, 8000, 192000);
+  const int buffer = std::clamp(config.bufferFrames, 64, 16384);
+  // No format changes allowed: SDL converts to the hardware, the mixer always sees this format.
+  if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, buffer, nullptr, 0) != 0) {
+    error = std::string("SDL_mixer: ") + Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  g_deviceTaken = true;
+  const int maxVoices = std::clamp(config.maxVoices, 1, 4096);
+  return std::make_unique<SdlMixerBackend>(rate, std::clamp(config.voices, 1, maxVoices), maxVoices);
+}
+
+}  // namespace engine
