@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
 #include "platform/data/scene_files.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
@@ -12,6 +14,7 @@ void registerPlatformComponents() {
   if (done) return;
   done = true;
   // Each part of the platform registers its component types here.
+  registerAudioComponents();
 }
 
 bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& error) {
@@ -19,6 +22,7 @@ bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& 
   engine.setSceneSource(std::make_shared<SceneFileSource>(config.assetsDir));
   engine.emplace<Screen>(config.windowWidth, config.windowHeight);
   // Systems in frame order: input, physics, tweens, rendering, user interface, audio.
+  engine.emplace<Audio>(engine.time(), AudioConfig{config.assetsDir / "audio", !config.headless});  // last system
   return true;
 }
 
