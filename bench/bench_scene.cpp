@@ -54,6 +54,18 @@ void BM_FindByType(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByType);
 
+// The same find right after the scene changed (an object was added), so it scans.
+void BM_FindByTypeAfterChange(benchmark::State& state) {
+  engine::Engine eng;
+  for (int i = 0; i < 999; ++i) eng.scene().createObject("o").addComponent<Other>();
+  eng.scene().createObject("target").addComponent<Marker>();
+  for (auto _ : state) {
+    eng.scene().structureChanged();
+    benchmark::DoNotOptimize(eng.scene().find<Marker>());
+  }
+}
+BENCHMARK(BM_FindByTypeAfterChange);
+
 // Load a scene file of 500 objects (parse, build, awake) in place of the current scene.
 void BM_SceneLoad500(benchmark::State& state) {
   static bool registered = false;

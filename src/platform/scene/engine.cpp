@@ -95,7 +95,10 @@ void Engine::activateTree(SceneObject& o, bool active) {
     if (child->activeSelf_) activateTree(*child, active);
 }
 
-void Engine::activeChanged(SceneObject& object, bool nowActive) { activateTree(object, nowActive); }
+void Engine::activeChanged(SceneObject& object, bool nowActive) {
+  if (object.scene_) object.scene_->structureChanged();
+  activateTree(object, nowActive);
+}
 
 void Engine::componentEnabledChanged(Component& c) {
   if (c.enabled_) activateComponent(c);
@@ -129,6 +132,7 @@ SceneObject* Engine::adopt(StagedObjects staged) {
   }
   for (SceneObject* o : added)
     for (auto& c : o->components_) registerComponent(*c);
+  s.structureChanged();
   // Every object exists now; wake the active ones in creation order.
   for (SceneObject* o : added) {
     if (!o->activeInHierarchy()) continue;
@@ -215,6 +219,7 @@ void Engine::destroyNow(SceneObject& object) {
     }
   componentsHaveHoles_ = true;
   if (Scene* s = object.scene_) {
+    s->structureChanged();
     std::erase_if(s->objects_, [&](const std::unique_ptr<SceneObject>& p) {
       return std::find(tree.begin(), tree.end(), p.get()) != tree.end();
     });
@@ -230,6 +235,7 @@ void Engine::destroyNow(Component& c) {
   if (c.engineIndex_ < components_.size() && components_[c.engineIndex_] == &c) components_[c.engineIndex_] = nullptr;
   componentsHaveHoles_ = true;
   SceneObject& o = *c.owner_;
+  if (o.scene_) o.scene_->structureChanged();
   std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 

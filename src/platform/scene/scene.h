@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/scene/scene_object.h"
@@ -23,6 +25,10 @@ class Scene {
   const std::string& name() const { return name_; }
   Engine& engine() const { return engine_; }
 
+  /// Called by the engine whenever objects or components are added, removed, activated or
+  /// deactivated; invalidates remembered finds.
+  void structureChanged() { ++version_; }
+
   /// Creates an empty active object (as a child of `parent` when given). Owned by the scene.
   SceneObject& createObject(std::string name = "Object", SceneObject* parent = nullptr);
 
@@ -38,9 +44,19 @@ class Scene {
   /// creation order; nullptr if none. Components that are disabled still count, as long as
   /// their object is active in the hierarchy.
   template <class T> T* find() const {
+    // Finds repeat a lot (components look up scene-wide singletons); remember the answer until
+    // the scene's structure changes.
+    CachedFind& slot = findCache_[std::type_index(typeid(T))];
+    if (slot.version == version_) return slot.hit ? dynamic_cast<T*>(slot.hit) : nullptr;
+    slot.version = version_;
+    slot.hit = nullptr;
     for (const auto& o : objects_) {
       if (!o->activeInHierarchy()) continue;
-      if (T* t = o->getComponent<T>()) return t;
+      for (const auto& c : o->components_)
+        if (T* t = dynamic_cast<T*>(c.get())) {
+          slot.hit = c.get();
+          return t;
+        }
     }
     return nullptr;
   }
@@ -63,6 +79,12 @@ class Scene {
   std::string name_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
+  struct CachedFind {
+    uint64_t version = 0;
+    Component* hit = nullptr;
+  };
+  uint64_t version_ = 1;
+  mutable std::unordered_map<std::type_index, CachedFind> findCache_;
 };
 
 }  // namespace engine

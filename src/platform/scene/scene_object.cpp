@@ -167,7 +167,10 @@ Component& SceneObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
-  if (scene_) scene_->engine().componentAttached(c);
+  if (scene_) {
+    scene_->structureChanged();
+    scene_->engine().componentAttached(c);
+  }
   return c;
 }
 
@@ -214,6 +217,7 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
   ref.scene_ = this;
   objects_.push_back(std::move(obj));
   roots_.push_back(&ref);
+  structureChanged();
   if (parent) ref.transform().setParent(parent, false);
   return ref;
 }
