@@ -3,9 +3,13 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/data/scene_files.h"
+#include "platform/input/install_input.h"
+#include "platform/input/key.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
+#include "platform/ui/ui_system.h"
+#include "platform/tween/tweens.h"
 
 namespace engine {
 
@@ -15,6 +19,9 @@ void registerPlatformComponents() {
   done = true;
   // Each part of the platform registers its component types here.
   registerAudioComponents();
+  registerInputEnums();
+  registerUiComponents();
+  registerTweenComponents();
 }
 
 bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& error) {
@@ -22,6 +29,9 @@ bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& 
   engine.setSceneSource(std::make_shared<SceneFileSource>(config.assetsDir));
   engine.emplace<Screen>(config.windowWidth, config.windowHeight);
   // Systems in frame order: input, physics, tweens, rendering, user interface, audio.
+  if (!installInput(engine, config, error)) return false;  // first: runs the UI's pointer dispatch too
+  engine.emplace<Tweens>(engine);  // tweens: after physics, before rendering
+  installUi(engine);  // user interface: keep after rendering, so it draws on top
   engine.emplace<Audio>(engine.time(), AudioConfig{config.assetsDir / "audio", !config.headless});  // last system
   return true;
 }
