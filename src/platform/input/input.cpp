@@ -68,7 +68,6 @@ void Input::apply(const InputEvent& e) {
       auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.finger == e.finger; });
       if (it == touches_.end()) break;  // a lift of a finger we never saw down
       lastDeviceTouch_ = true;
-      touchLifted_ = true;
       touches_.erase(it);
       if (e.finger == primaryFinger_) {
         primaryFinger_ = -1;
@@ -85,11 +84,10 @@ void Input::apply(const InputEvent& e) {
 
 void Input::beginFrame() {
   down_ = up_ = false;
-  touchLifted_ = false;
   transitions_.clear();
   keysDown_.clear();
   if (backend_) backend_->poll(*this);
-  present_ = lastDeviceTouch_ ? (!touches_.empty() || touchLifted_) : mouseSeen_;
+  present_ = lastDeviceTouch_ ? !touches_.empty() : mouseSeen_;
   overUI_ = false;
   if (dispatcher_) dispatcher_->dispatchPointer(*this);
 }

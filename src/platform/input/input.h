@@ -94,7 +94,7 @@ class Input : public EngineSystem {
   /// frame; false when no dispatcher is installed.
   bool pointerOverUI() const { return overUI_; }
   /// Whether a pointer is there to hover: the mouse once it has been seen, a finger only while
-  /// it touches (or in the frame it lifted).
+  /// it touches.
   bool pointerPresent() const { return present_; }
   /// The primary button's changes of this frame, in order.
   const std::vector<PrimaryTransition>& primaryTransitions() const { return transitions_; }
@@ -141,7 +141,6 @@ class Input : public EngineSystem {
   bool present_ = false;
   bool mouseSeen_ = false;
   bool lastDeviceTouch_ = false;
-  bool touchLifted_ = false;  // a finger left the screen this frame
 };
 
 /// A backend that plays events queued by code: everything pushed before a frame is applied at

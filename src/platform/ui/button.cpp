@@ -1,0 +1,176 @@
+#include "platform/ui/button.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- Button
+
+void Button::awake() {
+  if (!targetGraphic) targetGraphic = Ref<Graphic>(getComponent<Graphic>());
+  refreshTint();
+}
+
+void Button::onDisable() {
+  pressed_ = hovered_ = false;
+  if (Graphic* g = targetGraphic.get()) g->stateTint = Color::white();
+}
+
+void Button::lateUpdate() { refreshTint(); }
+
+void Button::refreshTint() {
+  Graphic* g = targetGraphic.get();
+  if (!g) return;
+  g->stateTint = !interactable ? disabledTint : (pressed_ && hovered_) ? pressedTint : Color::white();
+}
+
+void Button::click() {
+  if (!interactable || !isActiveAndEnabled()) return;
+  onClick.invoke();
+  clicked.raise();
+}
+
+void Button::onPointerDown(const PointerEvent&) {
+  if (!interactable) return;
+  pressed_ = true;
+  hovered_ = true;  // the press is over the button by definition
+  refreshTint();
+}
+
+void Button::onPointerUp(const PointerEvent&) {
+  pressed_ = false;
+  refreshTint();
+}
+
+void Button::onPointerClick(const PointerEvent&) { click(); }
+
+void Button::onPointerEnter(const PointerEvent&) {
+  hovered_ = true;
+  refreshTint();
+}
+
+void Button::onPointerExit(const PointerEvent&) {
+  hovered_ = false;
+  refreshTint();
+}
+
+// ---------------------------------------------------------------- Slider
+
+float Slider::clampValue(float v) const {
+  const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  if (!std::isfinite(v)) v = lo;
+  v = std::clamp(v, lo, hi);
+  if (wholeNumbers) v = std::clamp(std::round(v), std::ceil(lo), std::floor(hi));
+  return v;
+}
+
+void Slider::setValueWithoutNotify(float v) {
+  value_ = clampValue(v);
+  layoutChildren();
+}
+
+void Slider::setValue(float v) {
+  const float next = clampValue(v);
+  if (next == value_) return;
+  value_ = next;
+  layoutChildren();
+  notify();
+}
+
+float Slider::normalizedValue() const {
+  const float span = maxValue - minValue;
+  return span == 0 ? 0 : std::clamp((value_ - minValue) / span, 0.0f, 1.0f);
+}
+
+void Slider::setNormalizedValue(float t) { setValue(minValue + (maxValue - minValue) * std::clamp(t, 0.0f, 1.0f)); }
+
+void Slider::awake() { value_ = clampValue(value_); }
+
+void Slider::onEnable() { layoutChildren(); }
+
+void Slider::notify() {
+  const float v = value_;
+  for (size_t i = 0; i < onValueChanged.calls.size(); ++i) {
+    const AuthoredEvent::Call& c = onValueChanged.calls[i];
+    SceneObject* o = c.target.get();
+    if (!o) continue;
+    if (!c.method) {
+      if (c.methodName == "SceneObject.SetActive") o->setActive(c.arg.boolValue);
+      else if (c.methodName == "SceneObject.Destroy" && o->engine()) o->engine()->destroy(*o);
+      continue;
+    }
+    Component* comp = c.component.get();
+    if (!comp) continue;
+    if (i < dynamicCalls_.size() && dynamicCalls_[i]) {
+      AuthoredArg a;
+      a.kind = AuthoredArg::Kind::Float;
+      a.floatValue = v;
+      c.method->call(*comp, a);
+    } else {
+      c.method->call(*comp, c.arg);
+    }
+  }
+  onValueChanged.listeners.raise();
+  valueChanged.raise(v);
+}
+
+void Slider::layoutChildren() {
+  const float t = normalizedValue();
+  if (SceneObject* fill = fillRect.get())
+    if (auto* rt = fill->getComponent<RectTransform>()) {
+      rt->anchorMin.x = 0;
+      rt->anchorMax.x = t;
+    }
+  if (SceneObject* handle = handleRect.get())
+    if (auto* rt = handle->getComponent<RectTransform>()) rt->anchorMin.x = rt->anchorMax.x = t;
+}
+
+void Slider::handleSpan(const PixelRect& r, float& x0, float& x1) const {
+  const float inset = handleRect ? 0.0f : std::min(r.h * 0.5f, r.w * 0.5f);
+  x0 = r.x + inset;
+  x1 = r.x + r.w - inset;
+}
+
+void Slider::fromPointer(const PointerEvent& e) {
+  if (!interactable) return;
+  const RectTransform* rt = rectTransform();
+  if (!rt) return;
+  float x0, x1;
+  handleSpan(rt->pixelRect(), x0, x1);
+  setNormalizedValue(x1 > x0 ? (e.position.x - x0) / (x1 - x0) : 0.0f);
+}
+
+void Slider::onPointerDown(const PointerEvent& e) { fromPointer(e); }
+void Slider::onDrag(const PointerEvent& e) { fromPointer(e); }
+
+void Slider::draw(DrawContext& dc, const UIDrawArgs& args) const {
+  const PixelRect& r = args.rect;
+  if (r.w <= 0 || r.h <= 0) return;
+  const Color base = drawColor();
+  auto tinted = [&](Color c) { return Color(c.r * stateTint.r, c.g * stateTint.g, c.b * stateTint.b, c.a * base.a); };
+  float x0, x1;
+  handleSpan(r, x0, x1);
+  const float handleX = x0 + (x1 - x0) * normalizedValue();
+  // The track is a bar of 40% of the height, fully rounded; the built-in handle is a circle of
+  // the full height with a soft shadow.
+  const float barH = fillRect ? r.h : r.h * 0.4f;
+  const PixelRect bar{r.x, r.y + (r.h - barH) * 0.5f, r.w, barH};
+  if (base.a > 0) dc.fillRoundedRect(bar, barH * 0.5f, base);
+  if (!fillRect && handleX > bar.x) {
+    PixelRect fill = bar;
+    fill.w = std::min(handleX - bar.x + barH * 0.5f, bar.w);
+    dc.fillRoundedRect(fill, barH * 0.5f, tinted(fillColor));
+  }
+  if (!handleRect) {
+    const float radius = std::min(r.h, r.w) * 0.5f;
+    dc.fillCircle({handleX, r.y + r.h * 0.5f + radius * 0.08f}, radius, Color(0, 0, 0, 0.18f * base.a));
+    dc.fillCircle({handleX, r.y + r.h * 0.5f}, radius, tinted(handleColor));
+  }
+}
+
+}  // namespace engine

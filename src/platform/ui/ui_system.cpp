@@ -1,0 +1,231 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/scripted_input.h"
+#include "platform/log/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+
+namespace {
+
+// A press must move this far (reference units) from where it went down to begin a drag.
+constexpr float kDragThreshold = 20.0f;
+
+// The nearest object from `from` up its parent chain with an enabled component implementing H.
+template <class H>
+SceneObject* handlerObject(SceneObject* from) {
+  for (SceneObject* o = from; o; o = o->transform().parent())
+    for (const auto& c : o->components())
+      if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return o;
+  return nullptr;
+}
+
+// Calls `f` on every enabled H of `o`. The list is taken first, so a handler may add, disable
+// or destroy components without harm; components disabled meanwhile are skipped.
+template <class H, class F>
+void send(SceneObject* o, F&& f) {
+  if (!o) return;
+  std::vector<Ref<Component>> targets;
+  for (const auto& c : o->components())
+    if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) targets.emplace_back(c.get());
+  for (const Ref<Component>& r : targets)
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) f(*dynamic_cast<H*>(c));
+}
+
+void collect(const SceneObject& o, std::vector<Graphic*>& out) {
+  if (!o.activeSelf()) return;
+  for (const auto& c : o.components())
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled() && g->rectTransform()) out.push_back(g);
+  for (const SceneObject* child : o.transform().children()) collect(*child, out);
+}
+
+bool hasCanvasAncestor(const SceneObject& o) {
+  for (const SceneObject* p = o.transform().parent(); p; p = p->transform().parent())
+    if (p->getComponent<Canvas>()) return true;
+  return false;
+}
+
+}  // namespace
+
+UISystem::UISystem(Engine& engine) : engine_(engine) {
+  if (Input* input = engine_.get<Input>()) input->setDispatcher(this);
+  else Log::warning("UI: no Input service when the UI system was added; the UI gets no pointer");
+}
+
+UISystem::~UISystem() {
+  if (Input* input = engine_.get<Input>(); input && input->dispatcher() == this) input->setDispatcher(nullptr);
+}
+
+const Screen& UISystem::screen() const {
+  static const Screen fallback;
+  const Screen* s = engine_.get<Screen>();
+  return s ? *s : fallback;
+}
+
+std::vector<Graphic*> UISystem::drawList() const {
+  std::vector<Canvas*> canvases;
+  for (Canvas* c : engine_.scene().findAll<Canvas>())
+    if (c->isActiveAndEnabled() && !hasCanvasAncestor(c->gameObject())) canvases.push_back(c);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::vector<Graphic*> out;
+  for (Canvas* c : canvases) collect(c->gameObject(), out);
+  return out;
+}
+
+Graphic* UISystem::raycast(glm::vec2 pixel) const {
+  const std::vector<Graphic*> list = drawList();
+  const Screen& s = screen();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Graphic* g = *it;
+    if (g->raycastTarget && g->rectTransform()->pixelRect(s).contains(pixel)) return g;
+  }
+  return nullptr;
+}
+
+std::optional<glm::vec2> UISystem::centerOf(std::string_view name) const {
+  for (const auto& o : engine_.scene().objects()) {
+    if (o->name() != name || !o->activeInHierarchy() || o->destroyRequested()) continue;
+    const RectTransform* rt = o->getComponent<RectTransform>();
+    if (rt && o->getComponentInParent<Canvas>()) return rt->pixelRect(screen()).center();
+  }
+  return std::nullopt;
+}
+
+void UISystem::draw(DrawContext& dc) const {
+  const Screen& s = screen();
+  const float k = s.referenceScale();
+  for (const Graphic* g : drawList()) {
+    const RectTransform* rt = g->rectTransform();
+    const glm::vec2 scale = glm::abs(rt->viewScale());
+    UIDrawArgs args;
+    args.rect = rt->pixelRect(s);
+    args.scale = k * std::min(scale.x, scale.y);
+    g->draw(dc, args);
+  }
+}
+
+void UISystem::render() {
+  if (!drawContext_) return;
+  if (DrawContext* dc = drawContext_()) draw(*dc);
+}
+
+void UISystem::sceneUnloading(Scene&) {
+  pressing_ = dragging_ = false;
+  pressHit_.reset();
+  clickObject_.reset();
+  dragObject_.reset();
+  hovered_.clear();
+}
+
+void UISystem::hover(SceneObject* hit, glm::vec2 at, int pointerId) {
+  std::vector<Ref<SceneObject>> chain;
+  for (SceneObject* o = hit; o; o = o->transform().parent()) chain.emplace_back(o);
+  auto contains = [](const std::vector<Ref<SceneObject>>& v, const SceneObject* o) {
+    return std::any_of(v.begin(), v.end(), [&](const Ref<SceneObject>& r) { return r.get() == o; });
+  };
+  const PointerEvent e{at, pointerId};
+  const std::vector<Ref<SceneObject>> old = std::move(hovered_);
+  hovered_ = chain;
+  for (const Ref<SceneObject>& r : old)
+    if (SceneObject* o = r.get(); o && !contains(chain, o))
+      send<PointerExitHandler>(o, [&](PointerExitHandler& h) { h.onPointerExit(e); });
+  for (const Ref<SceneObject>& r : chain)
+    if (SceneObject* o = r.get(); o && !contains(old, o))
+      send<PointerEnterHandler>(o, [&](PointerEnterHandler& h) { h.onPointerEnter(e); });
+}
+
+void UISystem::press(const PrimaryTransition& t) {
+  Graphic* hit = raycast(t.position);
+  pressing_ = dragging_ = false;
+  pressHit_.reset();
+  clickObject_.reset();
+  dragObject_.reset();
+  if (!hit) {
+    hover(nullptr, t.position, t.pointerId);
+    pressWorld(t.position);
+    return;
+  }
+  SceneObject* target = &hit->gameObject();
+  hover(target, t.position, t.pointerId);  // a finger enters what it touches before pressing it
+  pressing_ = true;
+  pressHit_ = Ref<SceneObject>(target);
+  pressAt_ = lastDragAt_ = t.position;
+  clickObject_ = Ref<SceneObject>(handlerObject<PointerClickHandler>(target));
+  const PointerEvent e{t.position, t.pointerId};
+  send<PointerDownHandler>(handlerObject<PointerDownHandler>(target), [&](PointerDownHandler& h) { h.onPointerDown(e); });
+}
+
+void UISystem::release(const PrimaryTransition& t) {
+  if (!pressing_) return;
+  pressing_ = dragging_ = false;
+  const PointerEvent e{t.position, t.pointerId};
+  SceneObject* pressed = pressHit_.get();
+  send<PointerUpHandler>(handlerObject<PointerUpHandler>(pressed), [&](PointerUpHandler& h) { h.onPointerUp(e); });
+  SceneObject* clickAt = clickObject_.get();
+  if (clickAt) {
+    Graphic* hit = raycast(t.position);
+    if (hit && handlerObject<PointerClickHandler>(&hit->gameObject()) == clickAt)
+      send<PointerClickHandler>(clickAt, [&](PointerClickHandler& h) { h.onPointerClick(e); });
+  }
+  pressHit_.reset();
+  clickObject_.reset();
+  dragObject_.reset();
+}
+
+void UISystem::drag(glm::vec2 at, int pointerId) {
+  SceneObject* pressed = pressHit_.get();
+  if (!pressing_ || !pressed) return;
+  const PointerEvent e{at, pointerId};
+  if (!dragging_) {
+    if (glm::length(at - pressAt_) < kDragThreshold * screen().referenceScale()) return;
+    SceneObject* begin = handlerObject<BeginDragHandler>(pressed);
+    SceneObject* dragger = handlerObject<DragHandler>(pressed);
+    if (!begin && !dragger) return;
+    dragging_ = true;
+    dragObject_ = Ref<SceneObject>(dragger);
+    lastDragAt_ = at;
+    send<BeginDragHandler>(begin, [&](BeginDragHandler& h) { h.onBeginDrag(e); });
+    send<DragHandler>(dragger, [&](DragHandler& h) { h.onDrag(e); });
+    return;
+  }
+  if (at == lastDragAt_) return;
+  lastDragAt_ = at;
+  send<DragHandler>(dragObject_.get(), [&](DragHandler& h) { h.onDrag(e); });
+}
+
+void UISystem::pressWorld(glm::vec2 pixel) {
+  Camera* camera = Camera::main(engine_);
+  if (!camera) return;
+  (void)camera->screenToWorld(pixel);
+}
+
+void UISystem::dispatchPointer(Input& input) {
+  for (const PrimaryTransition& t : input.primaryTransitions()) {
+    if (t.down) press(t);
+    else release(t);
+  }
+  if (input.primaryHeld()) drag(input.pointerPosition(), input.pointerId());
+
+  const bool present = input.pointerPresent();
+  Graphic* over = (present || input.primaryUp()) ? raycast(input.pointerPosition()) : nullptr;
+  // While a press is held, the pointer hovers what it is over; a lifted finger hovers nothing.
+  hover(present && over ? &over->gameObject() : nullptr, input.pointerPosition(), input.pointerId());
+  input.setPointerOverUI(over != nullptr);
+}
+
+UISystem& installUi(Engine& engine) {
+  UISystem& ui = engine.emplace<UISystem>(engine);
+  if (Input* input = engine.get<Input>())
+    if (auto* script = dynamic_cast<ScriptedInput*>(input->backend()))
+      script->setLocator([&ui](std::string_view name) { return ui.centerOf(name); });
+  return ui;
+}
+
+}  // namespace engine
