@@ -89,7 +89,7 @@ engine::PcmData makeLose() {
   }
   lowPass(b, 2500, false);
   fadeEdges(b, 0.002, 0.02);
-  return toPcm(b, 0.5);
+  return toPcm(b, 0.35);  // a held tone: quieter peak to sit level with the short effects
 }
 
 // A soft plop: a sine whose pitch drops quickly, like a drop into water.
@@ -189,9 +189,10 @@ void addMelody(Buffer& b, const Song& s, double level, const std::vector<Note>& 
     render(
         b, n.beat * beat, len + 0.5,
         [=](double t) {
-          const double vib = 1 + 0.003 * std::sin(2 * kPi * 5 * t) * std::min(1.0, t / 0.6);
+          // Vibrato of 0.3 % at 5 Hz, fading in: phase = 2π·hz·t + (hz·0.003/5)·sin(2π·5·t).
+          const double phase = 2 * kPi * hz * t + std::min(1.0, t / 0.6) * (hz * 0.003 / 5) * std::sin(2 * kPi * 5 * t);
           const double env = padEnv(t, 0.09, len - 0.05, 0.45);
-          return level * env * (std::sin(2 * kPi * hz * vib * t) + 0.12 * std::sin(4 * kPi * hz * vib * t));
+          return level * env * (std::sin(phase) + 0.12 * std::sin(2 * phase));
         },
         true);
   }

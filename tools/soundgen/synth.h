@@ -40,10 +40,9 @@ struct Buffer {
   std::vector<double> s;
   Buffer(int rate, double seconds) : rate(rate), s(static_cast<size_t>(std::lround(seconds * rate)), 0.0) {}
   double seconds() const { return static_cast<double>(s.size()) / rate; }
-  /// Adds `x` at time `t` seconds; with `wrap`, times past the end come round to the start
-  /// (so a loop's tails fall into its beginning and it repeats without a seam).
-  void add(double t, double x, bool wrap = false) {
-    long long i = std::llround(t * rate);
+  /// Adds `x` at sample `i`; with `wrap`, samples past the end come round to the start (so a
+  /// loop's tails fall into its beginning and it repeats without a seam).
+  void add(long long i, double x, bool wrap = false) {
     const long long n = static_cast<long long>(s.size());
     if (wrap) i = ((i % n) + n) % n;
     if (i >= 0 && i < n) s[static_cast<size_t>(i)] += x;
@@ -85,11 +84,11 @@ class BandPass {
 /// seconds.
 template <class F>
 void render(Buffer& out, double start, double length, F voice, bool wrap = false) {
-  const size_t n = static_cast<size_t>(std::ceil(length * out.rate));
-  for (size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / out.rate;
-    out.add(start + t, voice(t), wrap);
-  }
+  // One rounding for the start, then consecutive samples: rounding every sample's time would
+  // now and then hit one sample twice and skip the next.
+  const long long first = std::llround(start * out.rate);
+  const long long n = static_cast<long long>(std::ceil(length * out.rate));
+  for (long long i = 0; i < n; ++i) out.add(first + i, voice(static_cast<double>(i) / out.rate), wrap);
 }
 
 /// Adds `taps` echoes of the buffer into itself, `delay` seconds apart, each `gain` times the
