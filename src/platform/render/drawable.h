@@ -1,0 +1,40 @@
+#pragma once
+/// @file
+/// Drawable: the base of every component the renderer draws in the world (sprites, particle
+/// systems, world texts). The renderer keeps the enabled ones, tests their bounds against the
+/// main camera every frame (visible / invisible calls) and draws the visible ones in
+/// sortingOrder order, ties in creation order.
+
+#include "platform/render/bounds.h"
+#include "platform/scene/component.h"
+
+namespace engine {
+
+class SdlCanvas;
+struct CameraView;
+
+class Drawable : public Component {
+ public:
+  /// Draw order: higher draws later (on top). Equal orders draw in creation order.
+  int sortingOrder = 0;
+
+  /// The world-space box the drawing covers now, from the object's world transform.
+  virtual Bounds2D bounds() const = 0;
+  /// Whether the last visibility pass found it in the main camera's view.
+  bool isVisible() const { return visible_; }
+
+  /// Subclasses that override these must call them: they sign the drawable in and out with
+  /// the renderer.
+  void onEnable() override;
+  void onDisable() override;
+
+  /// Draws into `canvas` with the view's world-to-pixel mapping. Called by the renderer only,
+  /// during render(); must not change the scene.
+  virtual void draw(SdlCanvas& canvas, const CameraView& view) = 0;
+
+ private:
+  friend class Renderer;
+  bool visible_ = false;
+};
+
+}  // namespace engine

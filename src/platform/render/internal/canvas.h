@@ -1,0 +1,62 @@
+#pragma once
+/// @file
+/// Platform-internal (render .cpp files only; includes SDL): the DrawContext on an SDL
+/// renderer. Filled shapes get a one-pixel feathered edge (vertex alpha falling to 0) so they
+/// look smooth on every backend; geometry is batched and sent in one SDL_RenderGeometry call
+/// until a text, a clip change or the end of the frame needs it flushed.
+
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/render/draw_context.h"
+#include "platform/render/internal/text_engine.h"
+
+namespace engine {
+
+class SdlCanvas final : public DrawContext {
+ public:
+  explicit SdlCanvas(TextEngine& text) : text_(text) {}
+
+  /// The SDL renderer to draw on (null: every call does nothing). Flushes first.
+  void setRenderer(SDL_Renderer* renderer);
+  SDL_Renderer* renderer() const { return renderer_; }
+
+  // DrawContext
+  void fillRect(const PixelRect& rect, Color color) override;
+  void fillRoundedRect(const PixelRect& rect, float radius, Color color) override;
+  void fillPolygon(std::span<const glm::vec2> points, Color color) override;
+  void fillCircle(glm::vec2 center, float radius, Color color) override;
+  void drawText(std::string_view text, const TextStyle& style, const PixelRect& box) override;
+  glm::vec2 measureText(std::string_view text, const TextStyle& style) override;
+  void pushClip(const PixelRect& rect) override;
+  void popClip() override;
+
+  /// A filled outline in pixels, with an optional stroke of `outlineWidth` pixels drawn inside
+  /// the edge. `convex` skips the ear clipping.
+  void fillPath(std::span<const glm::vec2> points, bool convex, Color fill, Color outline = Color::clear(),
+                float outlineWidth = 0);
+  /// Text placed at `anchor`: the style's alignments say which point of the text box sits
+  /// there; the text turns about it by `angleDegrees` (counter-clockwise on screen).
+  void drawTextAt(std::string_view text, const TextStyle& style, glm::vec2 anchor, float angleDegrees);
+
+  /// The clip everything else nests in (null: the whole target). Resets the clip stack.
+  void setBaseClip(const PixelRect* rect);
+  /// Sends the batched geometry to SDL.
+  void flush();
+
+ private:
+  void applyClip();
+  static SDL_Color toSdl(Color c, float alphaScale = 1);
+
+  TextEngine& text_;
+  SDL_Renderer* renderer_ = nullptr;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<glm::vec2> scratch_, normals_;
+  std::vector<PixelRect> clips_;
+  bool hasBase_ = false;
+  PixelRect base_;
+};
+
+}  // namespace engine

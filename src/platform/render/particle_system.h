@@ -1,0 +1,84 @@
+#pragma once
+/// @file
+/// ParticleSystem: bursts of small round (or square) particles. Particles live in world space:
+/// once emitted they no longer follow the object. The object's world scale (the mean of |x|
+/// and |y| of its lossy scale) multiplies size, speed and emission radius at emission time.
+/// Every random draw comes from engine::Random, so a seeded run repeats exactly.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/math/color.h"
+#include "platform/render/drawable.h"
+
+namespace engine {
+
+enum class ParticleShape { Circle, Square };
+
+class ParticleSystem : public Drawable {
+ public:
+  /// Colour of a new particle; its alpha falls linearly to 0 over the particle's life.
+  Color startColor = Color::white();
+  /// Diameter (or side) of a particle in world units, before scale.
+  float startSize = 0.2f;
+  /// Speed at emission, world units per second, before scale; the direction points away from
+  /// the emission centre (at random when the radius is 0).
+  float startSpeed = 3;
+  /// Each particle's speed and size vary by up to this fraction either way (0..1).
+  float variation = 0.3f;
+  /// Particles start at random points of a disc of this radius, world units, before scale.
+  float emissionRadius = 0.2f;
+  /// Seconds a particle lives (> 0).
+  float lifetime = 0.8f;
+  /// Downward acceleration, world units per second squared (negative pulls up).
+  float gravity = 4;
+  /// Particles per burst (0..10000).
+  int count = 20;
+  /// Size at the end of life as a fraction of the start size.
+  float endSizeFactor = 0.5f;
+  ParticleShape particleShape = ParticleShape::Circle;
+  /// Play when the component is enabled.
+  bool playOnAwake = false;
+  /// Keep emitting while playing: `rate` particles per second after the first burst.
+  bool loop = false;
+  float rate = 10;
+
+  /// Emits one burst of `count` particles now at the object's world position (and, when
+  /// looping, keeps emitting). Safe to call while playing: the bursts add up.
+  void play();
+  /// Stops emitting and removes every particle now.
+  void stop();
+  /// True while emitting or while any particle is alive.
+  bool isPlaying() const { return emitting_ || !particles_.empty(); }
+  void setStartColor(const Color& c) { startColor = c; }
+
+  /// Particles alive now.
+  size_t aliveCount() const { return particles_.size(); }
+  struct Particle {
+    glm::vec2 position{0.0f}, velocity{0.0f};
+    float size = 0, age = 0, life = 1;
+    Color color;
+  };
+  const std::vector<Particle>& particles() const { return particles_; }
+
+  /// Advances the particles by the frame's game time.
+  void update() override;
+  void onEnable() override;
+  void onDisable() override;
+  /// Box around the live particles, or around the emission disc when there are none.
+  Bounds2D bounds() const override;
+  void draw(SdlCanvas& canvas, const CameraView& view) override;
+
+ private:
+  void emit(int n);
+  float scaleFactor() const;
+  std::vector<Particle> particles_;
+  bool emitting_ = false;
+  float emitCarry_ = 0;
+  bool warned_ = false;
+  std::vector<glm::vec2> scratch_;
+};
+
+}  // namespace engine

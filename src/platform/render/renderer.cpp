@@ -1,0 +1,379 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <unordered_set>
+
+#include <SDL.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "platform/log/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/drawable.h"
+#include "platform/render/internal/canvas.h"
+#include "platform/render/internal/text_engine.h"
+#include "platform/render/screen.h"
+#include "platform/render/window.h"
+#include "platform/scene/engine.h"
+
+namespace engine {
+
+namespace {
+
+/// The DrawContext service: forwards to the renderer's canvas (which may be re-made).
+class DrawContextService final : public DrawContext {
+ public:
+  explicit DrawContextService(Renderer& r) : r_(r) {}
+  void fillRect(const PixelRect& rect, Color c) override { r_.drawContext().fillRect(rect, c); }
+  void fillRoundedRect(const PixelRect& rect, float radius, Color c) override { r_.drawContext().fillRoundedRect(rect, radius, c); }
+  void fillPolygon(std::span<const glm::vec2> p, Color c) override { r_.drawContext().fillPolygon(p, c); }
+  void fillCircle(glm::vec2 centre, float radius, Color c) override { r_.drawContext().fillCircle(centre, radius, c); }
+  void drawText(std::string_view t, const TextStyle& s, const PixelRect& box) override { r_.drawContext().drawText(t, s, box); }
+  glm::vec2 measureText(std::string_view t, const TextStyle& s) override { return r_.drawContext().measureText(t, s); }
+  void pushClip(const PixelRect& rect) override { r_.drawContext().pushClip(rect); }
+  void popClip() override { r_.drawContext().popClip(); }
+
+ private:
+  Renderer& r_;
+};
+
+uint64_t key(HandleId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+
+}  // namespace
+
+struct Renderer::Impl {
+  explicit Impl(Engine& e, const std::filesystem::path& fontDir) : engine(e), text(fontDir), canvas(text) {}
+
+  Engine& engine;
+  bool headless = true;
+  bool startedVideo = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  SDL_Surface* surface = nullptr;  // headless target
+  SDL_Texture* target = nullptr;   // window target
+  int width = 0, height = 0;       // size of the target
+  TextEngine text;
+  SdlCanvas canvas;
+  SubscriptionToken eventToken = 0;
+
+  std::vector<Drawable*> drawables;
+  std::vector<Drawable*> order;  // scratch: drawables in draw order
+  std::unordered_set<uint64_t> visibleObjects;
+  struct Request {
+    std::string path;
+    ScreenshotDone done;
+  };
+  std::vector<Request> requests;
+  uint64_t framesDrawn = 0;
+  bool drawnOnce = false;
+
+  Screen& screen() {
+    if (Screen* s = engine.get<Screen>()) return *s;
+    return engine.emplace<Screen>();
+  }
+
+  void destroyTarget() {
+    canvas.setRenderer(nullptr);
+    text.setRenderer(nullptr);
+    if (target) SDL_DestroyTexture(target);
+    target = nullptr;
+    if (headless) {
+      if (sdl) SDL_DestroyRenderer(sdl);
+      sdl = nullptr;
+      if (surface) SDL_FreeSurface(surface);
+      surface = nullptr;
+    }
+    drawnOnce = false;
+  }
+
+  // Makes sure the drawing target matches the window (or, headless, the Screen's size).
+  bool ensureTarget() {
+    Screen& s = screen();
+    if (!headless) {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(sdl, &w, &h);
+      if (w > 0 && h > 0 && (w != s.width() || h != s.height())) s.setSize(w, h);
+    }
+    int w = s.width(), h = s.height();
+    if (w == width && h == height && sdl && (headless || target || !SDL_RenderTargetSupported(sdl))) return true;
+    if (headless) {
+      destroyTarget();
+      surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
+      sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+      if (!sdl) {
+        Log::error(std::string("Renderer: the offscreen target could not be made: ") + SDL_GetError());
+        return false;
+      }
+    } else {
+      canvas.setRenderer(nullptr);
+      if (target) SDL_DestroyTexture(target);
+      target = nullptr;
+      if (SDL_RenderTargetSupported(sdl))
+        target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      drawnOnce = false;
+    }
+    width = w;
+    height = h;
+    text.setRenderer(sdl);
+    canvas.setRenderer(sdl);
+    return true;
+  }
+
+  bool read(std::vector<uint8_t>& rgb, int& w, int& h, std::string& error) {
+    if (!sdl || !drawnOnce) {
+      error = "no frame has been drawn yet";
+      return false;
+    }
+    canvas.flush();
+    SDL_Texture* previous = SDL_GetRenderTarget(sdl);
+    if (!headless && target) SDL_SetRenderTarget(sdl, target);
+    w = width;
+    h = height;
+    rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
+    int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3);
+    if (!headless && target) SDL_SetRenderTarget(sdl, previous);
+    if (rc != 0) {
+      error = std::string("the frame could not be read: ") + SDL_GetError();
+      return false;
+    }
+    return true;
+  }
+};
+
+Renderer::Renderer(Engine& engine) : impl_(nullptr) {}
+
+Renderer::~Renderer() {
+  if (!impl_) return;
+  if (impl_->eventToken)
+    if (SdlEventHub* hub = impl_->engine.get<SdlEventHub>()) hub->unsubscribe(impl_->eventToken);
+  impl_->destroyTarget();
+  if (!impl_->headless) {
+    if (impl_->target) SDL_DestroyTexture(impl_->target);
+    if (impl_->sdl) SDL_DestroyRenderer(impl_->sdl);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+  }
+  if (impl_->startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Renderer* Renderer::install(Engine& engine, const RendererConfig& config, std::string& error) {
+  std::unique_ptr<Renderer> r(new Renderer(engine));
+  r->impl_ = std::make_unique<Impl>(engine, config.fontDir);
+  if (!r->start(config, error)) return nullptr;
+  if (!engine.get<SdlEventHub>()) engine.emplace<SdlEventHub>();
+  Renderer& ref = engine.add(std::move(r));
+  if (!ref.headless()) {
+    ref.impl_->eventToken = engine.get<SdlEventHub>()->subscribe([&ref](const SDL_Event& e) {
+      Impl& m = *ref.impl_;
+      if (e.type == SDL_QUIT) {
+        m.engine.quit();
+      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(m.sdl, &w, &h);
+        if (w > 0 && h > 0) m.screen().setSize(w, h);
+      }
+    });
+  }
+  engine.add<DrawContext>(std::make_unique<DrawContextService>(ref));
+  return &ref;
+}
+
+bool Renderer::start(const RendererConfig& config, std::string& error) {
+  Impl& m = *impl_;
+  m.headless = config.headless;
+  Screen& s = m.screen();
+  if (m.headless) {
+    // Nothing here opens a display; the hint keeps any other part that starts SDL video off it too.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
+    return m.ensureTarget() ? true : (error = "the offscreen renderer could not start", false);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  m.startedVideo = true;
+  m.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width(), s.height(),
+                              SDL_WINDOW_RESIZABLE);
+  if (!m.window) {
+    error = std::string("the window could not be opened: ") + SDL_GetError();
+    return false;
+  }
+  Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  m.sdl = SDL_CreateRenderer(m.window, -1, flags);
+  if (!m.sdl) {
+    Log::warning(std::string("Renderer: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+    m.sdl = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!m.sdl) {
+    error = std::string("no renderer for the window: ") + SDL_GetError();
+    return false;
+  }
+  return m.ensureTarget() ? true : (error = "the window's drawing target could not be made", false);
+}
+
+bool Renderer::headless() const { return impl_->headless; }
+bool Renderer::needsDraw() const { return !impl_->headless || !impl_->requests.empty(); }
+DrawContext& Renderer::drawContext() { return impl_->canvas; }
+uint64_t Renderer::framesDrawn() const { return impl_->framesDrawn; }
+size_t Renderer::drawableCount() const { return impl_->drawables.size(); }
+uint64_t Renderer::textRasterCount() const { return impl_->text.rasterCount(); }
+
+void Renderer::addDrawable(Drawable& d) {
+  auto& v = impl_->drawables;
+  if (std::find(v.begin(), v.end(), &d) == v.end()) v.push_back(&d);
+}
+
+void Renderer::removeDrawable(Drawable& d) { std::erase(impl_->drawables, &d); }
+
+void Renderer::requestScreenshot(std::string path, ScreenshotDone done) {
+  impl_->requests.push_back({std::move(path), std::move(done)});
+}
+
+bool Renderer::readPixels(std::vector<uint8_t>& rgb, int& width, int& height, std::string& error) {
+  return impl_->read(rgb, width, height, error);
+}
+
+bool Renderer::captureTo(const std::string& path, std::string& error) {
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  if (!impl_->read(rgb, w, h, error)) return false;
+  std::filesystem::path p(path);
+  std::error_code ec;
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  if (ec) {
+    error = "folder " + p.parent_path().string() + " could not be made: " + ec.message();
+    return false;
+  }
+  if (stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3) == 0) {
+    error = "could not write " + path;
+    return false;
+  }
+  return true;
+}
+
+void Renderer::beginFrame() {
+  if (!impl_->headless)
+    if (SdlEventHub* hub = impl_->engine.get<SdlEventHub>()) hub->pump();
+}
+
+void Renderer::visibility() {
+  Impl& m = *impl_;
+  Camera* cam = Camera::main(m.engine);
+  CameraView view = cam ? cam->view() : CameraView();
+  std::vector<SceneObject*> now;
+  std::unordered_set<uint64_t> nowKeys;
+  for (Drawable* d : m.drawables) {
+    d->visible_ = cam && d->isActiveAndEnabled() && view.sees(d->bounds());
+    if (d->visible_ && nowKeys.insert(key(d->gameObject().handle())).second) now.push_back(&d->gameObject());
+  }
+  std::vector<Ref<SceneObject>> appeared, left;
+  for (SceneObject* o : now)
+    if (!m.visibleObjects.count(key(o->handle()))) appeared.emplace_back(o);
+  for (uint64_t k : m.visibleObjects)
+    if (!nowKeys.count(k)) {
+      HandleId id{static_cast<uint32_t>(k >> 32), static_cast<uint32_t>(k & 0xFFFFFFFFu)};
+      if (auto* o = dynamic_cast<SceneObject*>(HandleTable::resolve(id))) left.emplace_back(o);
+    }
+  m.visibleObjects = std::move(nowKeys);
+  // Calls in creation order; handlers may change the scene, so hold references only.
+  auto byCreation = [](const Ref<SceneObject>& a, const Ref<SceneObject>& b) {
+    return a->creationIndex() < b->creationIndex();
+  };
+  std::sort(appeared.begin(), appeared.end(), byCreation);
+  std::sort(left.begin(), left.end(), byCreation);
+  auto notify = [](std::vector<Ref<SceneObject>>& objects, bool visible) {
+    for (Ref<SceneObject>& ro : objects) {
+      SceneObject* o = ro.get();
+      if (!o || !o->activeInHierarchy()) continue;
+      std::vector<Ref<Component>> comps;
+      for (const auto& c : o->components()) comps.emplace_back(c.get());
+      for (Ref<Component>& rc : comps) {
+        Component* c = rc.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (visible) c->onBecameVisible();
+        else c->onBecameInvisible();
+      }
+    }
+  };
+  notify(left, false);
+  notify(appeared, true);
+}
+
+void Renderer::render() {
+  Impl& m = *impl_;
+  if (!m.ensureTarget()) return;
+  if (!m.headless && m.target) SDL_SetRenderTarget(m.sdl, m.target);
+  m.canvas.setBaseClip(nullptr);
+  SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_NONE);
+  SDL_Color bar{static_cast<Uint8>(std::lround(std::clamp(barColor.r, 0.0f, 1.0f) * 255)),
+                static_cast<Uint8>(std::lround(std::clamp(barColor.g, 0.0f, 1.0f) * 255)),
+                static_cast<Uint8>(std::lround(std::clamp(barColor.b, 0.0f, 1.0f) * 255)), 255};
+  SDL_SetRenderDrawColor(m.sdl, bar.r, bar.g, bar.b, 255);
+  SDL_RenderClear(m.sdl);
+
+  const PixelRect vp = m.screen().viewport();
+  Camera* cam = Camera::main(m.engine);
+  Color bg = cam ? cam->backgroundColor : Color::black();
+  SDL_SetRenderDrawColor(m.sdl, static_cast<Uint8>(std::lround(std::clamp(bg.r, 0.0f, 1.0f) * 255)),
+                         static_cast<Uint8>(std::lround(std::clamp(bg.g, 0.0f, 1.0f) * 255)),
+                         static_cast<Uint8>(std::lround(std::clamp(bg.b, 0.0f, 1.0f) * 255)), 255);
+  SDL_Rect vpRect{static_cast<int>(std::lround(vp.x)), static_cast<int>(std::lround(vp.y)),
+                  static_cast<int>(std::lround(vp.x + vp.w)) - static_cast<int>(std::lround(vp.x)),
+                  static_cast<int>(std::lround(vp.y + vp.h)) - static_cast<int>(std::lround(vp.y))};
+  SDL_RenderFillRect(m.sdl, &vpRect);
+
+  if (cam) {
+    const CameraView view = cam->view();
+    m.order.clear();
+    for (Drawable* d : m.drawables)
+      if (d->visible_) m.order.push_back(d);
+    auto slot = [](const Drawable* d) {
+      const auto& cs = d->gameObject().components();
+      for (size_t i = 0; i < cs.size(); ++i)
+        if (cs[i].get() == d) return i;
+      return cs.size();
+    };
+    std::sort(m.order.begin(), m.order.end(), [&](const Drawable* a, const Drawable* b) {
+      if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+      uint64_t ca = a->gameObject().creationIndex(), cb = b->gameObject().creationIndex();
+      if (ca != cb) return ca < cb;
+      return slot(a) < slot(b);
+    });
+    m.canvas.setBaseClip(&vp);
+    for (Drawable* d : m.order) d->draw(m.canvas, view);
+    m.canvas.setBaseClip(nullptr);
+  }
+  m.canvas.flush();
+  m.drawnOnce = true;
+  ++m.framesDrawn;
+}
+
+void Renderer::postRender() {
+  Impl& m = *impl_;
+  if (!m.sdl) return;
+  m.canvas.setBaseClip(nullptr);  // flushes what the user interface drew
+  std::vector<Impl::Request> requests = std::move(m.requests);
+  m.requests.clear();
+  for (Impl::Request& r : requests) {
+    std::string error;
+    bool ok = captureTo(r.path, error);
+    if (!ok) Log::error("Screenshot " + r.path + " was not written: " + error);
+    if (r.done) r.done(ok, error);
+  }
+  if (!m.headless) {
+    if (m.target) {
+      SDL_SetRenderTarget(m.sdl, nullptr);
+      SDL_RenderCopy(m.sdl, m.target, nullptr, nullptr);
+    }
+    SDL_RenderPresent(m.sdl);
+  }
+}
+
+}  // namespace engine

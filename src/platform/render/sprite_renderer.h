@@ -1,0 +1,59 @@
+#pragma once
+/// @file
+/// SpriteRenderer: a filled shape drawn with its object's world transform (position, rotation
+/// about z, lossy scale) and a tint colour.
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/math/color.h"
+#include "platform/render/drawable.h"
+#include "platform/render/tintable.h"
+
+namespace engine {
+
+enum class SpriteShape { Box, Circle, Triangle, Polygon, RoundedBox, Capsule };
+
+class SpriteRenderer : public Drawable, public Tintable {
+ public:
+  /// Which outline to fill. Circle fills the ellipse inscribed in `size`; Triangle points up
+  /// (apex at the top middle of `size`); Capsule rounds the shorter sides fully.
+  SpriteShape shape = SpriteShape::Box;
+  /// Polygon only: the outline in local units (either winding, not self-intersecting, at least
+  /// 3 points), each multiplied by `size`.
+  std::vector<glm::vec2> points;
+  /// Width and height in local units (before the object's scale). Default (1, 1).
+  glm::vec2 size{1.0f, 1.0f};
+  /// Tint, with alpha (0 = invisible).
+  Color color = Color::white();
+  /// RoundedBox only: corner radius in local units (clamped to half the shorter side).
+  float cornerRadius = 0.1f;
+  /// A stroke drawn inside the edge, in local units; 0 for none.
+  float outlineWidth = 0;
+  Color outlineColor = Color::black();
+
+  /// Sets the tint (read it from `color`).
+  void setColor(const Color& c) { color = c; }
+  /// Keeps the tint's red, green and blue and replaces its alpha.
+  void setAlpha(float a) { color.a = a; }
+
+  // Tintable
+  Color tintColor() const override { return color; }
+  void setTintColor(const Color& c) override { color = c; }
+
+  /// World-space box around the shape.
+  Bounds2D bounds() const override;
+  void draw(SdlCanvas& canvas, const CameraView& view) override;
+
+  /// The outline in local units (size applied, object scale not), counter-clockwise.
+  /// `segments` is the count for a full circle. Empty (and logged once) for a Polygon with
+  /// fewer than 3 points.
+  void localOutline(int segments, std::vector<glm::vec2>& out) const;
+
+ private:
+  mutable bool warned_ = false;
+  std::vector<glm::vec2> scratch_;
+};
+
+}  // namespace engine

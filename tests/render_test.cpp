@@ -1,0 +1,580 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "platform/data/scene_files.h"
+#include "platform/log/log.h"
+#include "platform/math/random.h"
+#include "platform/render/camera.h"
+#include "platform/render/geometry.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
+#include "platform/render/screen.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
+#include "platform/scene/engine.h"
+
+namespace fs = std::filesystem;
+using engine::Bounds2D;
+using engine::Camera;
+using engine::CameraView;
+using engine::Color;
+using engine::Engine;
+using engine::ParticleSystem;
+using engine::PixelRect;
+using engine::Renderer;
+using engine::SceneObject;
+using engine::Screen;
+using engine::SpriteRenderer;
+using engine::SpriteShape;
+using engine::TextMesh;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A decoded PNG.
+struct Image {
+  int width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> data;
+  Rgb at(int x, int y) const {
+    const uint8_t* p = &data[(static_cast<size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Image loadPng(const fs::path& path) {
+  Image img;
+  uint8_t* pixels = stbi_load(path.c_str(), &img.width, &img.height, &img.channels, 3);
+  if (pixels) {
+    img.data.assign(pixels, pixels + static_cast<size_t>(img.width) * img.height * 3);
+    stbi_image_free(pixels);
+  }
+  return img;
+}
+
+MATCHER_P2(NearColor, expected, tolerance, "") {
+  return std::abs(arg.r - expected.r) <= tolerance && std::abs(arg.g - expected.g) <= tolerance &&
+         std::abs(arg.b - expected.b) <= tolerance;
+}
+Rgb rgb(Color c) { return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255))}; }
+
+void PrintTo(const Rgb& c, std::ostream* os) { *os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+// An engine with a screen and a headless renderer; the scene is built in code.
+struct RenderTest : ::testing::Test {
+  Engine engine;
+  Screen* screen;
+  Renderer* renderer;
+  fs::path dir;
+
+  RenderTest() {
+    engine::registerRenderComponents();
+    screen = &engine.emplace<Screen>(540, 960);
+    engine::RendererConfig config;
+    config.fontDir = fs::path(CUPFUL_ASSET_DIR) / "fonts";
+    std::string error;
+    renderer = Renderer::install(engine, config, error);
+    dir = fs::temp_directory_path() /
+          ("cupful-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+  }
+  ~RenderTest() override { fs::remove_all(dir); }
+
+  Camera& addCamera(glm::vec2 at = {0, 0}, float size = 5, Color background = Color(0.2f, 0.4f, 0.6f)) {
+    SceneObject& o = engine.scene().createObject("Camera");
+    o.transform().setPosition({at, -10});
+    Camera& cam = o.addComponent<Camera>();
+    cam.orthographicSize = size;
+    cam.backgroundColor = background;
+    return cam;
+  }
+  SpriteRenderer& addSprite(const char* name, SpriteShape shape, glm::vec2 at, glm::vec2 size, Color color) {
+    SceneObject& o = engine.scene().createObject(name);
+    o.transform().setPosition({at, 0});
+    SpriteRenderer& s = o.addComponent<SpriteRenderer>();
+    s.shape = shape;
+    s.size = size;
+    s.color = color;
+    return s;
+  }
+  // Draws one frame, captures it and reads the file back.
+  Image shoot(const std::string& name = "shot.png") {
+    fs::path path = dir / name;
+    bool written = false;
+    renderer->requestScreenshot(path.string(), [&](bool ok, const std::string&) { written = ok; });
+    EXPECT_TRUE(renderer->needsDraw());
+    engine.frame(renderer->needsDraw());
+    EXPECT_TRUE(written);
+    return loadPng(path);
+  }
+  Rgb pixelAtWorld(const Image& img, glm::vec2 world) {
+    glm::vec2 p = Camera::main(engine)->worldToScreen({world, 0});
+    return img.at(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+};
+
+// Counts visibility calls on its object.
+struct VisibilityProbe : engine::Component {
+  int visible = 0, invisible = 0;
+  void onBecameVisible() override { ++visible; }
+  void onBecameInvisible() override { ++invisible; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- camera mapping
+
+TEST(CameraViewTest, ScreenAndWorldMapBothWaysWithLetterboxing) {
+  struct Case {
+    int w, h;
+    PixelRect viewport;
+  };
+  const Case cases[] = {
+      {540, 960, {0, 0, 540, 960}},          // portrait, exact aspect
+      {1920, 1080, {656.25f, 0, 607.5f, 1080}},  // landscape: bars left and right
+      {800, 800, {175, 0, 450, 800}},        // square
+      {1080, 2400, {0, 240, 1080, 1920}},    // tall phone: bars top and bottom
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    Screen screen(c.w, c.h);
+    CameraView view({2, -1}, 0, 5, screen);
+    EXPECT_NEAR(view.viewport.x, c.viewport.x, 0.01f);
+    EXPECT_NEAR(view.viewport.y, c.viewport.y, 0.01f);
+    EXPECT_NEAR(view.viewport.w, c.viewport.w, 0.01f);
+    EXPECT_NEAR(view.viewport.h, c.viewport.h, 0.01f);
+    // The view's corners are the camera position ± (5 × 1080/1920, 5).
+    glm::vec3 topLeft = view.screenToWorld({c.viewport.x, c.viewport.y});
+    EXPECT_NEAR(topLeft.x, 2 - 5 * 0.5625f, 1e-4f);
+    EXPECT_NEAR(topLeft.y, -1 + 5, 1e-4f);
+    EXPECT_EQ(topLeft.z, 0);
+    glm::vec3 mid = view.screenToWorld(c.viewport.center());
+    EXPECT_NEAR(mid.x, 2, 1e-4f);
+    EXPECT_NEAR(mid.y, -1, 1e-4f);
+    for (glm::vec2 px : {glm::vec2(0, 0), glm::vec2(c.w * 0.3f, c.h * 0.8f), glm::vec2(c.w - 1.0f, 17)}) {
+      glm::vec2 back = view.worldToScreen(view.screenToWorld(px));
+      EXPECT_NEAR(back.x, px.x, 1e-2f);
+      EXPECT_NEAR(back.y, px.y, 1e-2f);
+    }
+    // A pixel on a bar lies outside the view.
+    if (c.viewport.x > 1) {
+      glm::vec3 onBar = view.screenToWorld({c.viewport.x * 0.5f, c.h * 0.5f});
+      EXPECT_FALSE(view.sees(Bounds2D::fromCenterSize(onBar, {0.01f, 0.01f})));
+    }
+  }
+}
+
+TEST(CameraViewTest, RotatedViewTurnsScreenAxesAndCullsItsCorners) {
+  Screen screen(540, 960);
+  const float quarter = 3.14159265f / 2;
+  CameraView view({0, 0}, quarter, 5, screen);
+  // Turned a quarter counter-clockwise: the screen's right points to world +y.
+  glm::vec3 right = view.screenToWorld({540, 480});
+  EXPECT_NEAR(right.x, 0, 1e-4f);
+  EXPECT_NEAR(right.y, 5 * 0.5625f, 1e-4f);
+  // The view now spans x ∈ [−5, 5], y ∈ [−2.81, 2.81].
+  EXPECT_TRUE(view.sees(Bounds2D::fromCenterSize({4.9f, 0}, {0.1f, 0.1f})));
+  EXPECT_FALSE(view.sees(Bounds2D::fromCenterSize({0, 4}, {0.1f, 0.1f})));
+  // Slightly turned: a box in the corner of the enclosing box but outside the view is not seen.
+  CameraView tilted({0, 0}, 0.3f, 5, screen);
+  Bounds2D outer = tilted.worldBounds();
+  EXPECT_FALSE(tilted.sees(Bounds2D::fromCenterSize(outer.max - glm::vec2(0.05f), {0.1f, 0.1f})));
+  EXPECT_TRUE(tilted.sees(Bounds2D::fromCenterSize({0, 0}, {0.1f, 0.1f})));
+}
+
+TEST_F(RenderTest, MainCameraIsTheFirstEnabledOneAndFollowsItsTransform) {
+  EXPECT_EQ(Camera::main(engine), nullptr);
+  Camera& off = addCamera({0, 0});
+  off.setEnabled(false);
+  Camera& on = addCamera({3, 4}, 2);
+  EXPECT_EQ(Camera::main(engine), &on);
+  glm::vec3 mid = on.screenToWorld(screen->viewport().center());
+  EXPECT_NEAR(mid.x, 3, 1e-4f);
+  EXPECT_NEAR(mid.y, 4, 1e-4f);
+  on.transform().setPosition({-1, 0, -10});  // a follow or shake moves the transform
+  EXPECT_NEAR(on.screenToWorld(screen->viewport().center()).x, -1, 1e-4f);
+  screen->setSize(1920, 1080);  // the conversion uses the current window size
+  EXPECT_NEAR(on.worldToScreen({-1, 0, 0}).x, 960, 1e-3f);
+}
+
+// ---------------------------------------------------------------- rendering
+
+TEST_F(RenderTest, OffscreenFrameShowsBackgroundSpritesAndBars) {
+  ASSERT_NE(renderer, nullptr);
+  const Color background(0.2f, 0.4f, 0.6f), red(1, 0, 0), blue(0, 0, 1);
+  addCamera({0, 0}, 5, background);
+  addSprite("box", SpriteShape::Box, {0, 0}, {2, 2}, red);
+  addSprite("circle", SpriteShape::Circle, {1.5f, 3}, {1.5f, 1.5f}, blue);
+
+  Image img = shoot("portrait.png");
+  ASSERT_EQ(img.width, 540);
+  ASSERT_EQ(img.height, 960);
+  EXPECT_EQ(img.channels, 3);  // written as 24-bit RGB, no alpha
+  EXPECT_THAT(img.at(5, 5), NearColor(rgb(background), 1));
+  EXPECT_THAT(pixelAtWorld(img, {0, 0}), NearColor(rgb(red), 1));
+  EXPECT_THAT(pixelAtWorld(img, {0.9f, -0.9f}), NearColor(rgb(red), 1));
+  EXPECT_THAT(pixelAtWorld(img, {1.1f, 0}), NearColor(rgb(background), 1));
+  EXPECT_THAT(pixelAtWorld(img, {1.5f, 3}), NearColor(rgb(blue), 1));
+  // The corner of the circle's square is outside the circle.
+  EXPECT_THAT(pixelAtWorld(img, {1.5f + 0.7f, 3 + 0.7f}), NearColor(rgb(background), 1));
+
+  // Landscape window: the view keeps its portrait shape, with bars at the sides.
+  screen->setSize(960, 540);
+  Image wide = shoot("landscape.png");
+  ASSERT_EQ(wide.width, 960);
+  ASSERT_EQ(wide.height, 540);
+  EXPECT_THAT(wide.at(10, 270), NearColor(rgb(renderer->barColor), 1));
+  EXPECT_THAT(wide.at(950, 270), NearColor(rgb(renderer->barColor), 1));
+  EXPECT_THAT(wide.at(480, 10), NearColor(rgb(background), 1));
+  EXPECT_THAT(wide.at(480, 270), NearColor(rgb(red), 1));
+  // A sprite reaching past the view is cut at the viewport's edge.
+  addSprite("wide", SpriteShape::Box, {0, -4}, {20, 0.5f}, Color(0, 1, 0));
+  Image cut = shoot("cut.png");
+  int y = static_cast<int>(Camera::main(engine)->worldToScreen({0, -4, 0}).y);
+  EXPECT_THAT(cut.at(480, y), NearColor(Rgb{0, 255, 0}, 1));
+  EXPECT_THAT(cut.at(300, y), NearColor(rgb(renderer->barColor), 1));
+}
+
+TEST_F(RenderTest, DrawOrderFollowsSortingOrderThenCreation) {
+  addCamera();
+  const Color green(0, 1, 0), red(1, 0, 0), blue(0, 0, 1);
+  addSprite("top", SpriteShape::Box, {-2, 0}, {1, 1}, green).sortingOrder = 5;
+  addSprite("under", SpriteShape::Box, {-2, 0}, {1, 1}, red);
+  addSprite("first", SpriteShape::Box, {2, 0}, {1, 1}, red);
+  addSprite("second", SpriteShape::Box, {2, 0}, {1, 1}, blue);  // same order: the later one is on top
+  Image img = shoot();
+  EXPECT_THAT(pixelAtWorld(img, {-2, 0}), NearColor(rgb(green), 1));
+  EXPECT_THAT(pixelAtWorld(img, {2, 0}), NearColor(rgb(blue), 1));
+}
+
+TEST_F(RenderTest, ShapesFollowTheWorldTransformAndTint) {
+  addCamera();
+  // Under a rotated, scaled parent: a 1 × 1 box scaled to 4 × 0.5 and turned 90° is tall.
+  SceneObject& parent = engine.scene().createObject("parent");
+  parent.transform().setPosition({-1, 1, 0});
+  parent.transform().setEulerAngles({0, 0, 90});
+  SpriteRenderer& bar = addSprite("bar", SpriteShape::Box, {0, 0}, {1, 1}, Color(1, 1, 0));
+  bar.transform().setParent(&parent, false);
+  bar.transform().setLocalScale({4, 0.5f, 1});
+  // A concave polygon (an L): its notch stays empty.
+  SpriteRenderer& ell = addSprite("ell", SpriteShape::Polygon, {2, -2}, {1, 1}, Color(1, 0, 1));
+  ell.points = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  ell.setColor(Color(0, 1, 1));
+  addSprite("ghost", SpriteShape::Box, {-2, -3}, {1, 1}, Color(1, 1, 1)).setAlpha(0);
+
+  EXPECT_NEAR(bar.bounds().size().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(bar.bounds().size().y, 4, 1e-4f);
+  Image img = shoot();
+  EXPECT_THAT(pixelAtWorld(img, {-1, 2.8f}), NearColor(Rgb{255, 255, 0}, 1));
+  EXPECT_THAT(pixelAtWorld(img, {-1.8f, 1}), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));
+  EXPECT_THAT(pixelAtWorld(img, {2.5f, -1.5f}), NearColor(Rgb{0, 255, 255}, 1));
+  EXPECT_THAT(pixelAtWorld(img, {3.5f, -0.5f}), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));  // the notch
+  EXPECT_THAT(pixelAtWorld(img, {-2, -3}), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));
+}
+
+TEST_F(RenderTest, HeadlessDrawsOnlyFramesThatAreCaptured) {
+  addCamera();
+  addSprite("box", SpriteShape::Box, {0, 0}, {1, 1}, Color(1, 0, 0));
+  for (int i = 0; i < 5; ++i) engine.frame(renderer->needsDraw());
+  EXPECT_EQ(renderer->framesDrawn(), 0u);
+  std::string error;
+  EXPECT_FALSE(renderer->captureTo((dir / "early.png").string(), error));
+  EXPECT_THAT(error, testing::HasSubstr("no frame"));
+  shoot();
+  EXPECT_EQ(renderer->framesDrawn(), 1u);
+  EXPECT_FALSE(renderer->needsDraw());
+  // The last frame stays readable after the frame ended (end-of-frame capture).
+  EXPECT_TRUE(renderer->captureTo((dir / "later" / "again.png").string(), error)) << error;
+  EXPECT_EQ(loadPng(dir / "later" / "again.png").width, 540);
+  // An unwritable path fails with a message, and the callback hears of it.
+  std::ofstream(dir / "file") << "x";
+  bool called = false, ok = true;
+  renderer->requestScreenshot((dir / "file" / "x.png").string(), [&](bool o, const std::string&) { called = true; ok = o; });
+  engine.frame(renderer->needsDraw());
+  EXPECT_TRUE(called);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(RenderTest, DrawContextClipsNestInsideEachOther) {
+  // The user interface draws after the world, in window pixels, through the DrawContext service.
+  struct Overlay : engine::EngineSystem {
+    Engine& e;
+    explicit Overlay(Engine& en) : e(en) {}
+    void render() override {
+      engine::DrawContext* dc = e.get<engine::DrawContext>();
+      dc->pushClip({100, 100, 200, 200});
+      dc->pushClip({200, 200, 300, 300});  // intersects to 200..300
+      dc->fillRect({0, 0, 540, 960}, Color(1, 1, 1));
+      dc->popClip();
+      dc->popClip();
+      dc->fillCircle({400, 700}, 50, Color(0, 0, 0));
+    }
+  };
+  engine.emplace<Overlay>(engine);
+  addCamera();
+  Image img = shoot();
+  EXPECT_THAT(img.at(250, 250), NearColor(Rgb{255, 255, 255}, 0));
+  EXPECT_THAT(img.at(150, 150), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));
+  EXPECT_THAT(img.at(310, 250), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));
+  EXPECT_THAT(img.at(400, 700), NearColor(Rgb{0, 0, 0}, 0));
+  EXPECT_THAT(img.at(400, 755), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));
+}
+
+// ---------------------------------------------------------------- visibility
+
+TEST_F(RenderTest, BecameVisibleFiresOnceWhenAnObjectMovesIntoView) {
+  addCamera();
+  SpriteRenderer& s = addSprite("mover", SpriteShape::Box, {20, 0}, {1, 1}, Color(1, 0, 0));
+  auto& probe = s.gameObject().addComponent<VisibilityProbe>();
+  // Visibility runs in headless frames that draw nothing.
+  engine.frame();
+  engine.frame();
+  EXPECT_EQ(probe.visible, 0);
+  s.transform().setPosition({3.2f, 0, 0});  // only its edge overlaps the view (half width 2.8125)
+  engine.frame();
+  engine.frame();
+  EXPECT_EQ(probe.visible, 1);
+  EXPECT_EQ(probe.invisible, 0);
+  EXPECT_TRUE(s.isVisible());
+  s.transform().setPosition({0, -7, 0});
+  engine.frame();
+  EXPECT_EQ(probe.invisible, 1);
+  s.transform().setPosition({0, 0, 0});
+  engine.frame();
+  EXPECT_EQ(probe.visible, 2);
+  // A disabled renderer is not seen.
+  s.setEnabled(false);
+  engine.frame();
+  EXPECT_EQ(probe.invisible, 2);
+  EXPECT_EQ(renderer->framesDrawn(), 0u);
+}
+
+TEST_F(RenderTest, ObjectWithTwoDrawablesBecomesVisibleOnce) {
+  addCamera();
+  SpriteRenderer& s = addSprite("both", SpriteShape::Box, {0, 0}, {1, 1}, Color(1, 0, 0));
+  TextMesh& t = s.gameObject().addComponent<TextMesh>();
+  t.text = "12";
+  auto& probe = s.gameObject().addComponent<VisibilityProbe>();
+  engine.frame();
+  EXPECT_EQ(probe.visible, 1);
+  s.setEnabled(false);  // the text still shows the object
+  engine.frame();
+  EXPECT_EQ(probe.invisible, 0);
+}
+
+// ---------------------------------------------------------------- particles
+
+TEST_F(RenderTest, ParticleBurstUsesStartColourAndScaleAndDiesAfterLifetime) {
+  addCamera();
+  SceneObject& o = engine.scene().createObject("fx");
+  o.transform().setPosition({1, 1, 0});
+  o.transform().setLocalScale({2, 2, 1});
+  auto& ps = o.addComponent<ParticleSystem>();
+  ps.count = 30;
+  ps.lifetime = 0.5f;
+  ps.startSize = 0.1f;
+  ps.startSpeed = 1;
+  ps.emissionRadius = 0.5f;
+  ps.variation = 0.2f;
+  engine.frame();  // start()
+  EXPECT_FALSE(ps.isPlaying());
+  engine::Random::seed(7);
+  ps.setStartColor(Color(0.9f, 0.3f, 0.1f));
+  ps.play();
+  ASSERT_EQ(ps.aliveCount(), 30u);
+  EXPECT_TRUE(ps.isPlaying());
+  for (const auto& p : ps.particles()) {
+    EXPECT_EQ(p.color, Color(0.9f, 0.3f, 0.1f));
+    EXPECT_LE(glm::distance(p.position, glm::vec2(1, 1)), 0.5f * 2 + 1e-4f);  // radius scaled by 2
+    EXPECT_GE(p.size, 0.1f * 2 * 0.8f - 1e-4f);
+    EXPECT_LE(p.size, 0.1f * 2 * 1.2f + 1e-4f);
+  }
+  std::vector<glm::vec2> first;
+  for (const auto& p : ps.particles()) first.push_back(p.position);
+  // The same seed gives the same burst.
+  ps.stop();
+  EXPECT_FALSE(ps.isPlaying());
+  engine::Random::seed(7);
+  ps.play();
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(ps.particles()[i].position, first[i]);
+  // Two bursts add up; all are gone once their lifetime has passed (0.5 s = 30 frames).
+  ps.play();
+  EXPECT_EQ(ps.aliveCount(), 60u);
+  for (int i = 0; i < 29; ++i) engine.frame();
+  EXPECT_EQ(ps.aliveCount(), 60u);
+  engine.frame();
+  EXPECT_EQ(ps.aliveCount(), 0u);
+  EXPECT_FALSE(ps.isPlaying());
+}
+
+TEST_F(RenderTest, LoopingParticlesKeepEmittingAndShowInTheFrame) {
+  addCamera({0, 0}, 5, Color(0, 0, 0));
+  SceneObject& o = engine.scene().createObject("fountain");
+  auto& ps = o.addComponent<ParticleSystem>();
+  ps.setEnabled(false);
+  ps.loop = true;
+  ps.rate = 60;
+  ps.count = 1;
+  ps.startSpeed = 0;
+  ps.gravity = 0;
+  ps.emissionRadius = 0;
+  ps.startSize = 1;
+  ps.lifetime = 10;
+  ps.startColor = Color(0, 1, 0);
+  ps.playOnAwake = true;
+  ps.setEnabled(true);  // plays on enable
+  EXPECT_EQ(ps.aliveCount(), 1u);
+  for (int i = 0; i < 10; ++i) engine.frame();  // one more particle per frame at 60 per second
+  EXPECT_EQ(ps.aliveCount(), 11u);
+  Image img = shoot();
+  Rgb centre = pixelAtWorld(img, {0, 0});
+  EXPECT_EQ(centre.r, 0);
+  EXPECT_GT(centre.g, 200);  // many young green particles on top of each other
+  o.setActive(false);  // deactivating clears them
+  EXPECT_FALSE(ps.isPlaying());
+}
+
+// ---------------------------------------------------------------- text
+
+TEST_F(RenderTest, WorldTextIsDrawnAndRasterisedOnlyWhenItChanges) {
+  addCamera({0, 0}, 5, Color(0, 0, 0));
+  SceneObject& o = engine.scene().createObject("label");
+  auto& t = o.addComponent<TextMesh>();
+  t.text = "HHHH";
+  t.fontSize = 1;
+  t.bold = true;
+  t.color = Color(1, 1, 1);
+  Image img = shoot();
+  // Some pixels inside the text's box are lit; none above it.
+  Bounds2D b = t.bounds();
+  EXPECT_GT(b.size().x, 2.0f);  // four wide letters at 1 unit per em
+  int lit = 0;
+  glm::vec2 p0 = Camera::main(engine)->worldToScreen({b.min, 0}), p1 = Camera::main(engine)->worldToScreen({b.max, 0});
+  for (int y = static_cast<int>(p1.y); y < static_cast<int>(p0.y); ++y)
+    for (int x = static_cast<int>(p0.x); x < static_cast<int>(p1.x); ++x) lit += img.at(x, y).r > 200;
+  EXPECT_GT(lit, 500);
+  EXPECT_THAT(pixelAtWorld(img, {0, 2}), NearColor(Rgb{0, 0, 0}, 0));
+
+  uint64_t rasters = renderer->textRasterCount();
+  shoot();
+  t.setColor(Color(1, 0, 0));  // a colour change tints the cached text
+  shoot();
+  EXPECT_EQ(renderer->textRasterCount(), rasters);
+  t.setText("HHHHH");
+  shoot();
+  EXPECT_EQ(renderer->textRasterCount(), rasters + 1);
+}
+
+TEST_F(RenderTest, MeasuredTextGrowsWithSpacingSizeAndLines) {
+  engine::DrawContext& dc = renderer->drawContext();
+  engine::TextStyle style;
+  style.size = 40;
+  glm::vec2 plain = dc.measureText("Level 12", style);
+  EXPECT_GT(plain.x, 100);
+  EXPECT_NEAR(plain.y, 47, 5);  // one line is about 1.17 em tall
+  style.characterSpacing = 10;  // 0.1 em between each of the 8 characters
+  EXPECT_NEAR(dc.measureText("Level 12", style).x - plain.x, 7 * 4.0f, 3);
+  style.characterSpacing = 0;
+  style.size = 80;
+  EXPECT_NEAR(dc.measureText("Level 12", style).x, plain.x * 2, 6);
+  style.size = 40;
+  glm::vec2 two = dc.measureText("Level\n12", style);
+  EXPECT_LT(two.x, plain.x);
+  EXPECT_GT(two.y, plain.y * 1.8f);
+  EXPECT_EQ(dc.measureText("", style), glm::vec2(0));
+  EXPECT_GT(dc.measureText("\xff\xfe broken", style).x, 0);  // malformed UTF-8 is drawn as replacement marks
+}
+
+// ---------------------------------------------------------------- files and bad input
+
+TEST_F(RenderTest, ComponentsLoadFromSceneFilesAndRefuseBadValues) {
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "Look.json") << R"({"objects": [
+    {"name": "Main Camera", "id": "cam", "components": [{"type": "Camera", "orthographicSize": 8, "backgroundColor": "#102030"}]},
+    {"name": "Ball", "id": "ball", "position": [1, 2, 0], "components": [
+      {"type": "SpriteRenderer", "shape": "Circle", "size": [2, 2], "color": "#ff0000", "sortingOrder": 3},
+      {"type": "ParticleSystem", "count": 5, "startColor": [0, 1, 0, 1], "particleShape": "Square"},
+      {"type": "TextMesh", "text": "2.50", "alignment": "Right", "fontSize": 0.5}]}]})";
+  std::ofstream(dir / "scenes" / "Bad.json") << R"({"objects": [
+    {"name": "Ball", "id": "ball", "components": [{"type": "SpriteRenderer", "shape": "Star"}]}]})";
+  engine.setSceneSource(std::make_shared<engine::SceneFileSource>(dir));
+  std::string error;
+  ASSERT_TRUE(engine.loadSceneNow("Look", &error)) << error;
+  Camera* cam = Camera::main(engine);
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->orthographicSize, 8);
+  auto* sprite = engine.scene().find<SpriteRenderer>();
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->shape, SpriteShape::Circle);
+  EXPECT_EQ(sprite->color, Color(1, 0, 0));
+  EXPECT_EQ(sprite->sortingOrder, 3);
+  EXPECT_EQ(engine.scene().find<TextMesh>()->alignment, engine::TextAlign::Right);
+  EXPECT_EQ(engine.scene().find<ParticleSystem>()->particleShape, engine::ParticleShape::Square);
+  EXPECT_EQ(renderer->drawableCount(), 3u);
+
+  EXPECT_FALSE(engine.loadSceneNow("Bad", &error));
+  EXPECT_THAT(error, testing::HasSubstr("Star"));
+  EXPECT_EQ(engine.activeSceneName(), "Look");
+}
+
+TEST_F(RenderTest, BadShapesAndCameraSizesAreLoggedNotFatal) {
+  engine::Log::clear();
+  Camera& cam = addCamera({0, 0}, 0);
+  SpriteRenderer& poly = addSprite("poly", SpriteShape::Polygon, {0, 0}, {1, 1}, Color(1, 0, 0));
+  poly.points = {{0, 0}, {1, 1}};
+  SpriteRenderer& flat = addSprite("flat", SpriteShape::Polygon, {0, 0}, {1, 1}, Color(1, 0, 0));
+  flat.points = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  auto& ps = poly.gameObject().addComponent<ParticleSystem>();
+  ps.lifetime = 0;
+  ps.play();
+  EXPECT_FALSE(ps.isPlaying());
+  shoot();
+  cam.orthographicSize = 5;
+  shoot();
+  int errors = 0;
+  for (const auto& line : engine::Log::lines()) errors += line.level == engine::LogLevel::Error;
+  EXPECT_EQ(errors, 3);  // camera size, two-point polygon, particle lifetime; each once
+}
+
+TEST(GeometryTest, TriangulationCoversConcaveAndRejectsBrokenPolygons) {
+  struct Case {
+    const char* name;
+    std::vector<glm::vec2> pts;
+    bool ok;
+    float area;
+  };
+  const Case cases[] = {
+      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, 1},
+      {"clockwise L", {{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}}, true, 3},
+      {"collinear point on an edge", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}, true, 4},
+      {"two points", {{0, 0}, {1, 1}}, false, 0},
+      {"all on a line", {{0, 0}, {1, 0}, {2, 0}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> idx;
+    EXPECT_EQ(engine::geometry::triangulate(c.pts, 0, idx), c.ok);
+    float area = 0;
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+      glm::vec2 a = c.pts[idx[i]], b = c.pts[idx[i + 1]], d = c.pts[idx[i + 2]];
+      area += std::abs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x)) * 0.5f;
+    }
+    EXPECT_NEAR(area, c.area, 1e-5f);
+  }
+}
