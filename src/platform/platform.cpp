@@ -5,7 +5,9 @@
 #include "platform/data/scene_files.h"
 #include "platform/input/install_input.h"
 #include "platform/input/key.h"
+#include "platform/render/renderer.h"
 #include "platform/render/screen.h"
+#include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/ui_system.h"
@@ -22,15 +24,19 @@ void registerPlatformComponents() {
   registerInputEnums();
   registerUiComponents();
   registerTweenComponents();
+  registerRenderComponents();
 }
 
 bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& error) {
   registerPlatformComponents();
   engine.setSceneSource(std::make_shared<SceneFileSource>(config.assetsDir));
   engine.emplace<Screen>(config.windowWidth, config.windowHeight);
+  engine.emplace<SdlEventHub>();  // window events; the renderer pumps it
   // Systems in frame order: input, physics, tweens, rendering, user interface, audio.
   if (!installInput(engine, config, error)) return false;  // first: runs the UI's pointer dispatch too
   engine.emplace<Tweens>(engine);  // tweens: after physics, before rendering
+  if (!Renderer::install(engine, RendererConfig{config.headless, "cupful", config.assetsDir / "fonts"}, error))
+    return false;  // rendering: opens the window (or the offscreen target)
   installUi(engine);  // user interface: keep after rendering, so it draws on top
   engine.emplace<Audio>(engine.time(), AudioConfig{config.assetsDir / "audio", !config.headless});  // last system
   return true;
