@@ -1,6 +1,11 @@
 #include "core/register.h"
 
+#include "core/authored_actions.h"
 #include "core/game_state_machine.h"
+#include "core/game_triggers.h"
+#include "core/pausable.h"
+#include "core/state_listeners.h"
+#include "platform/input/key.h"
 #include "platform/scene/registry.h"
 
 namespace cupful {
@@ -15,8 +20,24 @@ void registerCoreComponents() {
                                      {"Win", GameState::Win},
                                      {"Lose", GameState::Lose},
                                      {"Postgame", GameState::Postgame}});
+  engine::registerInputEnums();
   auto& r = engine::ComponentRegistry::global();
   r.add<GameStateMachine>("GameStateMachine");
+  r.add<DoActionOnGameState>("DoActionOnGameState")
+      .field("state", &DoActionOnGameState::state)
+      .field("action", &DoActionOnGameState::action);
+  r.add<BlackinHandler>("BlackinHandler").field("blackin", &BlackinHandler::blackin);
+  r.add<RunGameOnStart>("RunGameOnStart");
+  r.add<LoseGameOnDestroy>("LoseGameOnDestroy");
+  r.add<PausableManager>("PausableManager");
+  r.add<PausableObject>("PausableObject");
+  r.add<DoActionOnStart>("DoActionOnStart")
+      .field("action", &DoActionOnStart::action)
+      .field("minDelay", &DoActionOnStart::minDelay)
+      .field("maxDelay", &DoActionOnStart::maxDelay);
+  r.add<DoActionOnKeyDown>("DoActionOnKeyDown")
+      .field("keyCode", &DoActionOnKeyDown::keyCode)
+      .field("action", &DoActionOnKeyDown::action);
 }
 
 }  // namespace cupful

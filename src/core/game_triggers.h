@@ -1,0 +1,31 @@
+#pragma once
+/// @file
+/// Components that start and lose a level from the scene: RunGameOnStart (Running on the first
+/// frame), LoseGameOnDestroy (Lose when its object is destroyed).
+
+#include "core/game_state_machine.h"
+#include "platform/scene/handle.h"
+
+namespace cupful {
+
+/// Writes Running to the scene's machine on its first frame.
+class RunGameOnStart : public engine::Component {
+ public:
+  void start() override;
+
+ private:
+  engine::Ref<GameStateMachine> stateMachine;
+};
+
+/// Writes Lose to the scene's machine when its object is destroyed, whatever the reason (the
+/// machine refuses it after a win).
+class LoseGameOnDestroy : public engine::Component {
+ public:
+  void start() override;
+  void onDestroy() override;
+
+ private:
+  engine::Ref<GameStateMachine> gameStateMachine;
+};
+
+}  // namespace cupful

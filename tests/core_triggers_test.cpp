@@ -1,0 +1,199 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/authored_actions.h"
+#include "core/game_state_machine.h"
+#include "core/game_triggers.h"
+#include "core/pausable.h"
+#include "core/state_listeners.h"
+#include "gameplay/health.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+
+using cupful::GameState;
+using cupful::GameStateMachine;
+using testing::ElementsAre;
+
+namespace {
+
+// A level scene with its state machine, stepped at 0.25 s per frame.
+struct CoreTest : ::testing::Test {
+  engine::Engine eng{std::make_unique<engine::FixedClock>(0.25)};
+  GameStateMachine& machine = eng.scene().createObject("machine").addComponent<GameStateMachine>();
+  std::vector<std::string> journal;
+
+  engine::SceneObject& object(const char* name) { return eng.scene().createObject(name); }
+  // Adds T to an object that is inactive while its fields are set, so awake() sees them.
+  template <class T>
+  T& add(const char* name, const std::function<void(T&)>& setUp = {}) {
+    engine::SceneObject& o = object(name);
+    o.setActive(false);
+    T& t = o.addComponent<T>();
+    if (setUp) setUp(t);
+    o.setActive(true);
+    return t;
+  }
+  void note(engine::AuthoredEvent& e, std::string what) {
+    e.listeners.subscribe([this, what] { journal.push_back(what); });
+  }
+};
+
+}  // namespace
+
+TEST_F(CoreTest, DoActionOnGameStateRunsOncePerEntryIntoItsState) {
+  for (GameState s : {GameState::Pregame, GameState::Running, GameState::Pause, GameState::Win, GameState::Postgame}) {
+    auto& d = add<cupful::DoActionOnGameState>("watcher", [s](auto& d) { d.state = s; });
+    note(d.action, cupful::gameStateName(s));
+  }
+  for (GameState s : {GameState::Running, GameState::Running, GameState::Pause, GameState::Running, GameState::Win,
+                      GameState::Lose, GameState::Postgame})
+    machine.CurrentState(s);
+  EXPECT_THAT(journal, ElementsAre("Running", "Pause", "Running", "Win", "Postgame"));
+}
+
+TEST_F(CoreTest, BlackinComesOnWhenTheLevelEndsEitherWay) {
+  for (GameState end : {GameState::Win, GameState::Lose}) {
+    engine::Engine e;
+    auto& m = e.scene().createObject("m").addComponent<GameStateMachine>();
+    engine::SceneObject& overlay = e.scene().createObject("overlay");
+    overlay.setActive(false);
+    e.scene().createObject("handler").addComponent<cupful::BlackinHandler>().blackin = &overlay;
+    e.scene().createObject("empty").addComponent<cupful::BlackinHandler>();  // no overlay: nothing to do
+    m.CurrentState(GameState::Running);
+    m.CurrentState(GameState::Pause);
+    EXPECT_FALSE(overlay.activeSelf());
+    m.CurrentState(end);
+    EXPECT_TRUE(overlay.activeSelf()) << cupful::gameStateName(end);
+  }
+}
+
+TEST_F(CoreTest, RunGameOnStartStartsPlayOnItsFirstFrame) {
+  add<cupful::RunGameOnStart>("starter");
+  EXPECT_EQ(machine.CurrentState(), GameState::Pregame);
+  eng.frame();
+  EXPECT_EQ(machine.CurrentState(), GameState::Running);
+}
+
+TEST_F(CoreTest, LoseGameOnDestroyLosesUnlessTheLevelIsWon) {
+  for (bool wonFirst : {false, true}) {
+    engine::Engine e;
+    auto& m = e.scene().createObject("m").addComponent<GameStateMachine>();
+    engine::SceneObject& marked = e.scene().createObject("marked");
+    marked.addComponent<cupful::LoseGameOnDestroy>();
+    m.CurrentState(GameState::Running);
+    e.frame();
+    if (wonFirst) m.CurrentState(GameState::Win);
+    e.destroy(marked);
+    e.frame();
+    EXPECT_EQ(m.CurrentState(), wonFirst ? GameState::Win : GameState::Lose);
+  }
+}
+
+namespace {
+
+// A pausable object with its health, and a manager, in one level scene.
+struct PausableTest : CoreTest {
+  cupful::PausableManager& manager = add<cupful::PausableManager>("manager");
+  engine::SceneObject& pausable(const char* name) {
+    engine::SceneObject& o = object(name);
+    o.addComponent<cupful::Health>();
+    o.addComponent<cupful::PausableObject>();
+    return o;
+  }
+};
+
+}  // namespace
+
+TEST_F(PausableTest, ObjectsRegisteredBeforePlayStayOffUntilRunning) {
+  engine::SceneObject& a = pausable("a");
+  eng.frame();  // registers on its first frame, in Pregame
+  EXPECT_FALSE(a.activeSelf());
+  machine.CurrentState(GameState::Running);
+  EXPECT_TRUE(a.activeSelf());
+}
+
+TEST_F(PausableTest, ActivityFollowsEveryState) {
+  machine.CurrentState(GameState::Running);
+  engine::SceneObject& a = pausable("a");
+  engine::SceneObject& b = pausable("b");
+  eng.frame();
+  EXPECT_TRUE(a.activeSelf());
+  struct Step {
+    GameState state;
+    bool active;
+  };
+  const Step steps[] = {{GameState::Pause, false}, {GameState::Running, true}, {GameState::Pause, false},
+                        {GameState::Win, true},    {GameState::Postgame, false}, {GameState::Lose, true}};
+  for (const Step& s : steps) {
+    machine.CurrentState(s.state);
+    EXPECT_EQ(a.activeSelf(), s.active) << cupful::gameStateName(s.state);
+    EXPECT_EQ(b.activeSelf(), s.active) << cupful::gameStateName(s.state);
+  }
+  // Registered while paused: off at once.
+  machine.CurrentState(GameState::Pause);
+  engine::SceneObject& late = pausable("late");
+  eng.frame();
+  EXPECT_FALSE(late.activeSelf());
+}
+
+TEST_F(PausableTest, AnObjectWhoseHealthDiesLeavesTheList) {
+  machine.CurrentState(GameState::Running);
+  engine::SceneObject& a = pausable("a");
+  engine::SceneObject& b = pausable("b");
+  eng.frame();
+  ASSERT_EQ(manager.pausables().size(), 2u);
+  a.getComponent<cupful::Health>()->ApplyDamage(nullptr, 10);
+  EXPECT_EQ(manager.pausables().size(), 1u);
+  EXPECT_EQ(manager.pausables()[0].get(), b.getComponent<cupful::PausableObject>());
+  manager.RemovePausable(nullptr);  // not registered: nothing happens
+  eng.frame();
+  machine.CurrentState(GameState::Pause);
+  EXPECT_FALSE(b.activeSelf());
+}
+
+TEST_F(PausableTest, ReEnablingTheManagerStartsANewListAndSubscribesOnce) {
+  machine.CurrentState(GameState::Running);
+  pausable("a");
+  eng.frame();
+  manager.setEnabled(false);
+  manager.setEnabled(true);
+  EXPECT_TRUE(manager.pausables().empty());
+  engine::SceneObject& c = pausable("c");
+  eng.frame();
+  machine.CurrentState(GameState::Pause);
+  EXPECT_FALSE(c.activeSelf());
+  EXPECT_TRUE(eng.scene().findObject("a")->activeSelf());  // forgotten by the new list
+  EXPECT_EQ(machine.StateChanged.subscriberCount(), 2u);    // dispatch + activity, once each
+}
+
+TEST_F(CoreTest, DoActionOnStartRunsAfterItsDelayUnlessItsObjectGoesFirst) {
+  auto& d = add<cupful::DoActionOnStart>("delayed", [](auto& d) { d.minDelay = d.maxDelay = 0.75f; });
+  note(d.action, "kept");
+  auto& gone = add<cupful::DoActionOnStart>("gone", [](auto& d) { d.minDelay = d.maxDelay = 0.75f; });
+  note(gone.action, "dropped");
+  eng.destroy(gone.gameObject());
+  eng.frame();
+  eng.frame();
+  EXPECT_TRUE(journal.empty());
+  eng.frame();  // 0.75 s
+  EXPECT_THAT(journal, ElementsAre("kept"));
+  eng.frame();
+  EXPECT_THAT(journal, ElementsAre("kept"));
+}
+
+TEST_F(CoreTest, DoActionOnKeyDownRunsInTheFrameItsKeyWentDown) {
+  auto& input = eng.emplace<engine::Input>();
+  auto backend = std::make_unique<engine::QueuedInputBackend>();
+  engine::QueuedInputBackend& keys = *backend;
+  input.setBackend(std::move(backend));
+  auto& d = add<cupful::DoActionOnKeyDown>("keys", [](auto& d) { d.keyCode = engine::Key::Escape; });
+  note(d.action, "escape");
+  keys.key(engine::Key::Space);
+  eng.frame();
+  EXPECT_TRUE(journal.empty());
+  keys.key(engine::Key::Escape);
+  eng.frame();
+  eng.frame();  // no new key: nothing more
+  EXPECT_THAT(journal, ElementsAre("escape"));
+}
