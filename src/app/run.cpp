@@ -7,6 +7,7 @@
 #include "app/report_hooks.h"
 #include "core/game_state_machine.h"
 #include "core/register.h"
+#include "gameplay/register.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -14,6 +15,7 @@
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
+#include "util/math_utils.h"
 
 namespace cupful::app {
 
@@ -25,6 +27,7 @@ ReportHooks& reportHooks() {
 void registerAllComponents() {
   engine::registerPlatformComponents();
   cupful::registerCoreComponents();
+  cupful::registerGameplayComponents();
   reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
     auto* machine = e.scene().find<cupful::GameStateMachine>();
     return machine ? nlohmann::json(cupful::gameStateName(machine->CurrentState())) : nlohmann::json(nullptr);
@@ -62,6 +65,7 @@ int run(const Options& o) {
   const double dt = o.dt.value_or(1.0 / 60.0);
   engine::Engine eng(std::make_unique<engine::FixedClock>(dt));
   engine::Random::seed(o.seed.value_or(eng.tickMs()));
+  if (!o.seed) cupful::initMathUtils();
 
   auto& prefs = eng.add(engine::PrefStore::open(config.dataDir / "prefs.sqlite"));
   eng.emplace<engine::SaveStore>(prefs);
