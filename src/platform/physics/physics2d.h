@@ -1,0 +1,102 @@
+#pragma once
+/// @file
+/// Physics2D: the 2D rigid-body world (Box2D underneath, never visible here). It is an engine
+/// system and a service: add it with `engine.emplace<Physics2D>()` (installPlatform does) and
+/// find it with `engine.get<Physics2D>()`. Rigidbody2D, the colliders and Rigidbody3D join it by
+/// themselves when they are enabled.
+///
+/// Each fixed step (Engine::frame, after every fixedUpdate()):
+///  1. bodies and shapes added since the last step get their place in the world;
+///  2. bodies whose object was moved by code (or through a parent) are moved to it, and shapes
+///     whose object changed scale, or whose authored fields changed, are resized in place;
+///  3. the world steps (8 velocity and 3 position iterations by default);
+///  4. every non-static body that moved writes its pose back to its object;
+///  5. trigger areas are tested against the shapes they overlap now, and the calls go out:
+///     first every onTriggerExit, then every onTriggerEnter, then every onTriggerStay, then
+///     onContact for shapes that started touching in this step. Within each kind the order is
+///     that of the colliders' ids (the order in which they joined the world), so runs repeat.
+///
+/// Trigger rules. A pair of colliders of different bodies, at least one of them a trigger, is
+/// "inside" while their shapes overlap and at least one side has a Rigidbody2D (of any type:
+/// a kinematic shape entering a static area counts; two shapes without rigid bodies never do).
+/// Both sides are told: every enabled component of each collider's object gets the call with
+/// the *other* collider. Enter comes in the first step of the overlap, stay in every later step
+/// of it, exit in the first step without it. A resize or a body-type switch is not a leave.
+///
+/// A collider that leaves the world while inside a trigger pair (disabled, object deactivated,
+/// or destroyed — destruction disables first) ends the pair at once with onTriggerExit, while
+/// that collider still exists: the other side always hears it (if its object is active), and
+/// the leaving side's object hears it too when only the collider was switched off. A cup thus
+/// takes back the area of a shape that is destroyed inside it. During a scene unload nothing is
+/// told. No call ever reaches an object that is inactive or marked for destruction.
+///
+/// Contacts: onContact(Collision&) goes to both objects when two non-trigger shapes start
+/// touching (Box2D makes contacts only when one side is dynamic).
+
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/system.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody2D;
+class Rigidbody3D;
+namespace physics_detail {
+struct Access;
+}
+
+/// Settings of a Physics2D world.
+struct Physics2DSettings {
+  /// Acceleration of gravity in units (metres) per second squared.
+  glm::vec2 gravity{0.0f, -9.81f};
+  /// Solver iterations per step.
+  int velocityIterations = 8;
+  int positionIterations = 3;
+  /// Let resting bodies sleep (they cost nearly nothing then).
+  bool allowSleeping = true;
+};
+
+class Physics2D final : public EngineSystem {
+ public:
+  explicit Physics2D(const Physics2DSettings& settings = {});
+  ~Physics2D() override;
+  Physics2D(const Physics2D&) = delete;
+  Physics2D& operator=(const Physics2D&) = delete;
+
+  void setGravity(glm::vec2 gravity);
+  glm::vec2 gravity() const;
+
+  /// Every collider whose shape contains `world` (triggers included), the most recently added
+  /// first. Poses and shapes are brought up to date with the objects first. The pointers are
+  /// valid until the colliders leave the world; don't keep them across frames.
+  std::vector<Collider*> collidersAtPoint(glm::vec2 world);
+  /// Every collider whose shape overlaps the circle, the most recently added first.
+  std::vector<Collider*> overlapCircle(glm::vec2 center, float radius);
+
+  /// Number of bodies in the world (rigid bodies plus the static bodies of lone colliders).
+  size_t bodyCount() const;
+  /// Number of physics steps taken so far.
+  uint64_t stepCount() const;
+
+  // --- EngineSystem ---
+  /// One physics step: see the file comment. Called by the engine.
+  void fixedStep(float dt) override;
+  void sceneUnloading(Scene& scene) override;
+  void sceneLoaded(Scene& scene) override;
+
+  struct Impl;
+
+ private:
+  friend struct physics_detail::Access;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// Registers Rigidbody2D, BoxCollider2D, CircleCollider2D, PolygonCollider2D and Rigidbody3D
+/// with their authored fields in the global ComponentRegistry. Safe to call more than once.
+void registerPhysicsComponents();
+
+}  // namespace engine

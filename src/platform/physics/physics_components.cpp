@@ -1,0 +1,234 @@
+// The physics components: their links to the world, their methods on the live Box2D body, and
+// their registration for scene files.
+
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/log/log.h"
+#include "platform/physics/physics_internal.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+
+namespace engine {
+
+using physics_detail::Access;
+
+namespace {
+
+constexpr float kDegPerRad = 57.29577951308232f;
+
+Physics2D* findPhysics(Component& c, const char* type) {
+  Physics2D* p = c.engine().get<Physics2D>();
+  if (!p) Log::warning(std::string(type) + " on '" + c.gameObject().name() + "': this engine has no Physics2D, so it does nothing");
+  return p;
+}
+
+bool finite2(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- Collider
+
+Collider::~Collider() {
+  if (physics_ && record_) Access::impl(*physics_).removeCollider(*this, false);
+}
+
+void Collider::onEnable() {
+  physics_ = findPhysics(*this, "Collider");
+  if (physics_) Access::impl(*physics_).addCollider(*this);
+}
+
+void Collider::onDisable() {
+  if (physics_) Access::impl(*physics_).removeCollider(*this, true);
+  physics_ = nullptr;
+}
+
+Rigidbody2D* Collider::attachedRigidbody() const {
+  if (record_ && record_->body) return record_->body->rb;
+  for (const SceneObject* o = &gameObject(); o; o = o->transform().parent())
+    for (const auto& c : o->components())
+      if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
+  return nullptr;
+}
+
+bool Collider::inWorld() const {
+  if (!physics_ || !record_) return false;
+  Access::impl(*physics_).bindPending();
+  return record_ && record_->fixture != nullptr;
+}
+
+SceneObject& Collision::gameObject() const { return collider->gameObject(); }
+Rigidbody2D* Collision::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+
+// ---------------------------------------------------------------- Rigidbody2D
+
+Rigidbody2D::~Rigidbody2D() {
+  if (physics_ && record_) Access::impl(*physics_).removeBody(*this);
+}
+
+void Rigidbody2D::onEnable() {
+  physics_ = findPhysics(*this, "Rigidbody2D");
+  if (physics_) Access::impl(*physics_).addBody(*this);
+}
+
+void Rigidbody2D::onDisable() {
+  if (physics_) Access::impl(*physics_).removeBody(*this);
+  physics_ = nullptr;
+}
+
+glm::vec2 Rigidbody2D::velocity() const {
+  if (!record_) return velocity_;
+  const b2Vec2& v = record_->body->GetLinearVelocity();
+  return {v.x, v.y};
+}
+
+void Rigidbody2D::setVelocity(glm::vec2 v) {
+  if (!finite2(v)) {
+    Log::error("Rigidbody2D on '" + gameObject().name() + "': velocity must be finite; it stays as it was");
+    return;
+  }
+  if (!record_) {
+    velocity_ = v;
+    return;
+  }
+  record_->body->SetLinearVelocity(b2Vec2(v.x, v.y));
+}
+
+float Rigidbody2D::speed() const { return glm::length(velocity()); }
+
+float Rigidbody2D::angularVelocity() const {
+  return (record_ ? record_->body->GetAngularVelocity() : angularVelocity_) * kDegPerRad;
+}
+
+void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
+  if (!std::isfinite(degreesPerSecond)) {
+    Log::error("Rigidbody2D on '" + gameObject().name() + "': angular velocity must be finite; it stays as it was");
+    return;
+  }
+  const float w = degreesPerSecond / kDegPerRad;
+  if (record_) record_->body->SetAngularVelocity(w);
+  else angularVelocity_ = w;
+}
+
+void Rigidbody2D::setBodyType(BodyType type) {
+  bodyType = type;
+  if (record_) {
+    Access::impl(*physics_).setType(*record_, type);
+  } else if (type != BodyType::Dynamic) {
+    velocity_ = glm::vec2(0.0f);
+    angularVelocity_ = 0.0f;
+  }
+}
+
+void Rigidbody2D::addForce(glm::vec2 force) {
+  if (!record_ || !finite2(force)) return;
+  Access::impl(*physics_).bindPending();  // the mass must include every collider
+  record_->body->ApplyForceToCenter(b2Vec2(force.x, force.y), true);
+}
+
+void Rigidbody2D::addImpulse(glm::vec2 impulse) {
+  if (!record_ || !finite2(impulse)) return;
+  Access::impl(*physics_).bindPending();
+  record_->body->ApplyLinearImpulseToCenter(b2Vec2(impulse.x, impulse.y), true);
+}
+
+void Rigidbody2D::addTorque(float torque) {
+  if (!record_ || !std::isfinite(torque)) return;
+  Access::impl(*physics_).bindPending();
+  record_->body->ApplyTorque(torque, true);
+}
+
+bool Rigidbody2D::isAwake() const { return record_ && record_->body->IsAwake(); }
+
+void Rigidbody2D::wakeUp() {
+  if (record_) record_->body->SetAwake(true);
+}
+
+float Rigidbody2D::bodyMass() const {
+  if (!record_) return 0.0f;
+  Access::impl(*physics_).bindPending();
+  return record_ ? record_->body->GetMass() : 0.0f;
+}
+
+// ---------------------------------------------------------------- Rigidbody3D
+
+Rigidbody3D::~Rigidbody3D() {
+  if (physics_) Access::impl(*physics_).remove3D(*this);
+}
+
+void Rigidbody3D::onEnable() {
+  physics_ = findPhysics(*this, "Rigidbody3D");
+  if (physics_) Access::impl(*physics_).add3D(*this);
+}
+
+void Rigidbody3D::onDisable() {
+  if (physics_) Access::impl(*physics_).remove3D(*this);
+  physics_ = nullptr;
+}
+
+void Rigidbody3D::addForce(glm::vec3 force) {
+  if (std::isfinite(force.x) && std::isfinite(force.y) && std::isfinite(force.z)) force_ += force;
+}
+
+void Rigidbody3D::addTorque(glm::vec3 torque) {
+  if (std::isfinite(torque.x) && std::isfinite(torque.y) && std::isfinite(torque.z)) torque_ += torque;
+}
+
+void Rigidbody3D::integrate(float dt, glm::vec3 gravity) {
+  const float m = (mass > 0.0f && std::isfinite(mass)) ? mass : 1.0f;
+  // Semi-implicit Euler: velocities first, then the pose from the new velocities.
+  velocity_ += (force_ / m + (useGravity ? gravity : glm::vec3(0.0f))) * dt;
+  angularVelocity_ += (torque_ / m) * dt;
+  force_ = glm::vec3(0.0f);
+  torque_ = glm::vec3(0.0f);
+  if (drag > 0.0f) velocity_ *= 1.0f / (1.0f + drag * dt);
+  if (angularDrag > 0.0f) angularVelocity_ *= 1.0f / (1.0f + angularDrag * dt);
+
+  Transform& t = transform();
+  t.setPosition(t.position() + velocity_ * dt);
+  const float rate = glm::length(angularVelocity_);
+  if (rate > 1e-9f) t.setRotation(glm::angleAxis(rate * dt, angularVelocity_ / rate) * t.rotation());
+}
+
+// ---------------------------------------------------------------- registration
+
+void registerPhysicsComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  EnumNames<BodyType>::set({{"Dynamic", BodyType::Dynamic}, {"Kinematic", BodyType::Kinematic}, {"Static", BodyType::Static}});
+  ComponentRegistry& r = ComponentRegistry::global();
+  r.add<Rigidbody2D>("Rigidbody2D")
+      .field("bodyType", &Rigidbody2D::bodyType)
+      .field("gravityScale", &Rigidbody2D::gravityScale)
+      .field("mass", &Rigidbody2D::mass)
+      .field("linearDamping", &Rigidbody2D::linearDamping)
+      .field("angularDamping", &Rigidbody2D::angularDamping)
+      .field("fixedRotation", &Rigidbody2D::fixedRotation)
+      .field("bullet", &Rigidbody2D::bullet)
+      .method("SetKinematic", &Rigidbody2D::setKinematic)
+      .method("WakeUp", &Rigidbody2D::wakeUp);
+  auto common = [](auto builder) {
+    builder.field("isTrigger", &Collider::trigger)
+        .field("density", &Collider::density)
+        .field("friction", &Collider::friction)
+        .field("restitution", &Collider::restitution)
+        .method("SetTrigger", &Collider::setTrigger);
+    return builder;
+  };
+  common(r.add<BoxCollider2D>("BoxCollider2D")).field("size", &BoxCollider2D::size).field("offset", &BoxCollider2D::offset);
+  common(r.add<CircleCollider2D>("CircleCollider2D"))
+      .field("radius", &CircleCollider2D::radius)
+      .field("offset", &CircleCollider2D::offset);
+  common(r.add<PolygonCollider2D>("PolygonCollider2D"))
+      .field("points", &PolygonCollider2D::points)
+      .field("offset", &PolygonCollider2D::offset);
+  r.add<Rigidbody3D>("Rigidbody3D")
+      .field("mass", &Rigidbody3D::mass)
+      .field("useGravity", &Rigidbody3D::useGravity)
+      .field("drag", &Rigidbody3D::drag)
+      .field("angularDrag", &Rigidbody3D::angularDrag);
+}
+
+}  // namespace engine

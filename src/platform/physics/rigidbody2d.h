@@ -1,0 +1,93 @@
+#pragma once
+/// @file
+/// Rigidbody2D: makes a scene object (and the colliders on it and its children) a moving body
+/// of the Physics2D world. After each physics step a non-static body writes its pose back to
+/// its object (world x and y, keeping z; rotation about z). Moving the object by code, or moving
+/// any of its parents, moves the body before the next step.
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/component.h"
+
+namespace engine {
+
+class Physics2D;
+namespace physics_detail {
+struct BodyRec;
+struct Access;
+}  // namespace physics_detail
+
+/// How a body moves. Scene files name the values "Dynamic", "Kinematic" and "Static".
+enum class BodyType {
+  Dynamic,    ///< moved by gravity, forces and collisions
+  Kinematic,  ///< moved only by code or its own velocity; pushes dynamic bodies, feels nothing
+  Static,     ///< does not move by itself; code may still place it
+};
+
+/// A 2D rigid body. Authored fields may be changed by code; the world applies them at the next
+/// physics step. The methods work on the live body while the component is enabled in an engine
+/// that has a Physics2D; without one they read and write the values the body will start with.
+class Rigidbody2D final : public Component {
+ public:
+  // --- Authored fields ---
+  /// "bodyType": Dynamic, Kinematic or Static.
+  BodyType bodyType = BodyType::Dynamic;
+  /// "gravityScale": multiplies the world's gravity for this body.
+  float gravityScale = 1.0f;
+  /// "mass": total mass in kg; 0 or less means "from the colliders' density and area".
+  float mass = 0.0f;
+  /// "linearDamping": slows the velocity, per second (0 = none).
+  float linearDamping = 0.0f;
+  /// "angularDamping": slows the spin, per second.
+  float angularDamping = 0.05f;
+  /// "fixedRotation": the body never turns.
+  bool fixedRotation = false;
+  /// "bullet": continuous collision also against other moving bodies (for fast small shapes).
+  bool bullet = false;
+
+  ~Rigidbody2D() override;
+
+  /// Linear velocity of the centre of mass, units per second.
+  glm::vec2 velocity() const;
+  void setVelocity(glm::vec2 v);
+  /// Length of velocity().
+  float speed() const;
+  /// Spin in degrees per second, counter-clockwise positive.
+  float angularVelocity() const;
+  void setAngularVelocity(float degreesPerSecond);
+
+  BodyType type() const { return bodyType; }
+  /// Changes the body type at once, keeping its place, its trigger areas and (for a switch to
+  /// dynamic) its velocity. Becoming kinematic or static stops the body (velocity and spin 0).
+  /// Contacts with the other bodies come back in the next step.
+  void setBodyType(BodyType type);
+  bool isKinematic() const { return bodyType == BodyType::Kinematic; }
+  /// The kinematic switch: true makes the body kinematic, false dynamic (see setBodyType).
+  void setKinematic(bool kinematic) { setBodyType(kinematic ? BodyType::Kinematic : BodyType::Dynamic); }
+
+  /// Adds a force in newtons at the centre of mass, applied during the next physics step.
+  void addForce(glm::vec2 force);
+  /// Changes the velocity at once by impulse / mass (impulse in N·s) at the centre of mass.
+  void addImpulse(glm::vec2 impulse);
+  /// Adds a torque in N·m (counter-clockwise positive) for the next physics step.
+  void addTorque(float torque);
+
+  /// False while the world has put the resting body to sleep.
+  bool isAwake() const;
+  void wakeUp();
+  /// The body's mass in kg as the world uses it (0 for kinematic and static bodies).
+  float bodyMass() const;
+
+  /// Engine calls: join and leave the world.
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  friend struct physics_detail::Access;
+  Physics2D* physics_ = nullptr;
+  physics_detail::BodyRec* record_ = nullptr;  // owned by Physics2D
+  glm::vec2 velocity_{0.0f};                   // kept while out of the world
+  float angularVelocity_ = 0.0f;               // radians per second, kept while out of the world
+};
+
+}  // namespace engine
