@@ -1,0 +1,157 @@
+#include "platform/sdk/rating_prompt.h"
+
+#include <algorithm>
+
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/storage/pref_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kLaunchesKey = "RatingPrompt.Launches";
+constexpr const char* kAnswerKey = "RatingPrompt.Answer";
+constexpr const char* kNextLaunchKey = "RatingPrompt.NextLaunch";
+
+RectTransform& rect(SceneObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 size, glm::vec2 at) {
+  auto& r = o.addComponent<RectTransform>();
+  r.anchorMin = anchorMin;
+  r.anchorMax = anchorMax;
+  r.sizeDelta = size;
+  r.anchoredPosition = at;
+  return r;
+}
+
+Text& label(Scene& scene, SceneObject& parent, const char* name, const char* text, float fontSize, bool bold,
+            glm::vec2 size, glm::vec2 at) {
+  SceneObject& o = scene.createObject(name, &parent);
+  rect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, size, at);
+  auto& t = o.addComponent<Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.bold = bold;
+  return t;
+}
+
+}  // namespace
+
+RatingPrompt::RatingPrompt(Engine& engine, PrefStore* prefs, RatingPromptConfig config)
+    : engine_(engine), prefs_(prefs), config_(config) {
+  launch_ = readInt(kLaunchesKey, 0) + 1;
+  if (prefs_) prefs_->setInt(kLaunchesKey, launch_);
+}
+
+RatingPrompt* RatingPrompt::instance() {
+  Engine* e = Engine::current();
+  return e ? e->get<RatingPrompt>() : nullptr;
+}
+
+const char* RatingPrompt::answerName(Answer a) {
+  switch (a) {
+    case Answer::Rate: return "rate";
+    case Answer::Later: return "later";
+    case Answer::Never: return "never";
+  }
+  return "?";
+}
+
+std::int64_t RatingPrompt::readInt(const char* key, std::int64_t def) const {
+  if (prefs_) return prefs_->getInt(key, def);
+  return std::string_view(key) == kNextLaunchKey ? nextLaunchMem_ : def;
+}
+
+std::string RatingPrompt::readText(const char* key) const { return prefs_ ? prefs_->getText(key) : answerMem_; }
+
+bool RatingPrompt::wouldShow() const {
+  if (showing()) return false;
+  if (!readText(kAnswerKey).empty()) return false;
+  if (launch_ < config_.launchesBeforeFirstPrompt) return false;
+  if (launch_ < readInt(kNextLaunchKey, 0)) return false;
+  return shown_ < config_.promptsPerLaunch;
+}
+
+bool RatingPrompt::show() {
+  ++requests_;
+  if (!wouldShow()) return false;
+  buildDialog();
+  if (!showing()) return false;
+  ++shown_;
+  Log::info("RatingPrompt: shown (launch " + std::to_string(launch_) + ")");
+  return true;
+}
+
+void RatingPrompt::answer(Answer a) {
+  if (!showing()) return;
+  SceneObject* dialog = dialog_.get();
+  dialog_.reset();
+  engine_.destroy(*dialog);
+  switch (a) {
+    case Answer::Rate:
+    case Answer::Never:
+      if (prefs_) prefs_->setText(kAnswerKey, answerName(a));
+      else answerMem_ = answerName(a);
+      break;
+    case Answer::Later:
+      if (prefs_) prefs_->setInt(kNextLaunchKey, launch_ + std::max(1, config_.launchesAfterLater));
+      else nextLaunchMem_ = launch_ + std::max(1, config_.launchesAfterLater);
+      break;
+  }
+  Log::info(std::string("RatingPrompt: answered ") + answerName(a) +
+            (a == Answer::Rate ? " (the store's rating page would open here)" : ""));
+  answered.raise(a);
+}
+
+void RatingPrompt::buildDialog() {
+  Scene& scene = engine_.scene();
+  SceneObject& root = scene.createObject("RatingPrompt");
+  root.addComponent<Canvas>().sortingOrder = 1000;
+  rect(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+
+  // The shade covers the view and takes every press, so nothing under the dialog reacts.
+  SceneObject& shade = scene.createObject("RatingPromptShade", &root);
+  rect(shade, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  shade.addComponent<Image>().color = Color(0, 0, 0, 0.55f);
+
+  SceneObject& panel = scene.createObject("RatingPromptPanel", &root);
+  rect(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {880, 760}, {0, 0});
+  auto& panelImage = panel.addComponent<Image>();
+  panelImage.shape = ImageShape::RoundedRect;
+  panelImage.cornerRadius = 48;
+  panelImage.shadow = true;
+
+  label(scene, panel, "RatingPromptTitle", "Enjoying cupful?", 68, true, {800, 110}, {0, 260});
+  label(scene, panel, "RatingPromptBody", "A rating in the store helps us a lot.", 42, false, {800, 100}, {0, 150});
+
+  struct Choice {
+    const char* name;
+    const char* text;
+    Answer answer;
+    Color color;
+    float y;
+  };
+  const Choice choices[] = {
+      {"RatingPromptRate", "Rate", Answer::Rate, Color::hex(0x4CB6F2), 10},
+      {"RatingPromptLater", "Later", Answer::Later, Color::hex(0xD9DEE8), -130},
+      {"RatingPromptNever", "No, thanks", Answer::Never, Color::hex(0xD9DEE8), -270},
+  };
+  for (const Choice& c : choices) {
+    SceneObject& b = scene.createObject(c.name, &panel);
+    rect(b, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 110}, {0, c.y});
+    auto& image = b.addComponent<Image>();
+    image.shape = ImageShape::RoundedRect;
+    image.cornerRadius = 55;
+    image.color = c.color;
+    auto& button = b.addComponent<Button>();
+    const Answer a = c.answer;
+    // Owned by the button: the call goes away with the dialog.
+    button.clicked.subscribe(&button, [this, a] { answer(a); });
+    label(scene, b, (std::string(c.name) + "Label").c_str(), c.text, 46, true, {600, 110}, {0, 0});
+  }
+  dialog_ = Ref<SceneObject>(&root);
+}
+
+}  // namespace engine
