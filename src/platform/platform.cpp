@@ -10,6 +10,9 @@
 #include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
+#include "platform/sdk/analytics.h"
+#include "platform/sdk/rating_prompt.h"
+#include "platform/storage/pref_store.h"
 #include "platform/ui/ui_system.h"
 #include "platform/tween/tweens.h"
 
@@ -39,6 +42,10 @@ bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& 
     return false;  // rendering: opens the window (or the offscreen target)
   installUi(engine);  // user interface: keep after rendering, so it draws on top
   engine.emplace<Audio>(engine.time(), AudioConfig{config.assetsDir / "audio", !config.headless});  // last system
+  // Services with an SDK's shape (no frame hooks): analytics lines go to the data folder; the
+  // rating prompt remembers its answers in the preference store (added before, when there is one).
+  engine.emplace<Analytics>(config.dataDir.empty() ? std::filesystem::path() : config.dataDir / "analytics.jsonl", &engine.time());
+  engine.emplace<RatingPrompt>(engine, engine.get<PrefStore>());
   return true;
 }
 
