@@ -1,0 +1,552 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/wav.h"
+#include "platform/data/scene_files.h"
+#include "platform/log/log.h"
+#include "platform/platform.h"
+#include "platform/scene/engine.h"
+
+namespace fs = std::filesystem;
+using engine::Audio;
+using engine::AudioConfig;
+using engine::AudioSource;
+using engine::Engine;
+using engine::Log;
+using engine::PcmData;
+using testing::HasSubstr;
+
+namespace {
+
+constexpr double kFrame = 0.05;  // every test frame lasts 1/20 s
+
+// A WAV file described field by field, so tests can write the odd and the broken ones.
+struct WavSpec {
+  uint16_t format = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 8000;
+  uint16_t bits = 16;
+  int blockAlign = -1;  // -1: channels × bytes per sample
+  bool extensible = false;
+  bool dataBeforeFormat = false;
+  std::vector<uint8_t> oddChunk;  // a "LIST" chunk put before the data, unpadded size
+  std::vector<uint8_t> data;
+  long long claimedDataSize = -1;  // -1: the real size
+};
+
+void put16(std::vector<uint8_t>& v, uint32_t x) {
+  v.push_back(x & 0xFF);
+  v.push_back((x >> 8) & 0xFF);
+}
+void put32(std::vector<uint8_t>& v, uint32_t x) {
+  put16(v, x & 0xFFFF);
+  put16(v, x >> 16);
+}
+void tag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
+
+std::vector<uint8_t> wavBytes(const WavSpec& w) {
+  std::vector<uint8_t> fmt, body;
+  const uint16_t align = w.blockAlign >= 0 ? w.blockAlign : w.channels * (w.bits / 8);
+  put16(fmt, w.extensible ? 0xFFFE : w.format);
+  put16(fmt, w.channels);
+  put32(fmt, w.rate);
+  put32(fmt, w.rate * align);
+  put16(fmt, align);
+  put16(fmt, w.bits);
+  if (w.extensible) {
+    put16(fmt, 22);
+    put16(fmt, w.bits);
+    put32(fmt, 0);
+    put16(fmt, w.format);  // sub-format GUID: format code, then the fixed tail
+    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    fmt.insert(fmt.end(), tail, tail + 14);
+  }
+  auto chunk = [&](const char* id, const std::vector<uint8_t>& bytes, long long claimed = -1) {
+    tag(body, id);
+    put32(body, claimed >= 0 ? static_cast<uint32_t>(claimed) : static_cast<uint32_t>(bytes.size()));
+    body.insert(body.end(), bytes.begin(), bytes.end());
+    if (bytes.size() % 2) body.push_back(0);
+  };
+  if (!w.dataBeforeFormat) chunk("fmt ", fmt);
+  if (!w.oddChunk.empty()) chunk("LIST", w.oddChunk);
+  chunk("data", w.data, w.claimedDataSize);
+  if (w.dataBeforeFormat) chunk("fmt ", fmt);
+  std::vector<uint8_t> out;
+  tag(out, "RIFF");
+  put32(out, static_cast<uint32_t>(4 + body.size()));
+  tag(out, "WAVE");
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+PcmData silence(double seconds, int rate = 8000) {
+  PcmData p;
+  p.sampleRate = rate;
+  p.samples.assign(static_cast<size_t>(std::lround(seconds * rate)), 0);
+  return p;
+}
+
+// Sets an environment variable for the life of the guard.
+struct EnvGuard {
+  std::string name;
+  std::string old;
+  bool had;
+  EnvGuard(const char* n, const char* value) : name(n), had(std::getenv(n) != nullptr) {
+    if (had) old = std::getenv(n);
+    setenv(n, value, 1);
+  }
+  ~EnvGuard() {
+    if (had) setenv(name.c_str(), old.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
+bool logged(engine::LogLevel level, const std::vector<std::string>& words) {
+  for (const auto& line : Log::lines()) {
+    if (line.level != level) continue;
+    bool all = true;
+    for (const auto& w : words) all = all && line.text.find(w) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
+struct AudioTest : ::testing::Test {
+  fs::path dir;
+  Engine eng{std::make_unique<engine::FixedClock>(kFrame)};
+  Audio* audio = nullptr;
+
+  AudioTest() {
+    Log::setEcho(false);
+    Log::clear();
+    dir = fs::temp_directory_path() /
+          ("cupful-audio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+    fs::create_directories(dir / "audio");
+    writeClip("half", silence(0.5));     // 10 frames
+    writeClip("second", silence(1.0));   // 20 frames
+    audio = &eng.emplace<Audio>(eng.time(), AudioConfig{dir / "audio"});
+  }
+  ~AudioTest() override {
+    Log::setEcho(true);
+    fs::remove_all(dir);
+  }
+
+  void writeClip(const std::string& name, const PcmData& pcm) {
+    std::string error;
+    ASSERT_TRUE(engine::writeWavFile(dir / "audio" / (name + ".wav"), pcm, error)) << error;
+  }
+  void writeBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir / "audio" / (name + ".wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  AudioSource& source(const std::string& clip, bool loop = false) {
+    auto& s = eng.scene().createObject("speaker").addComponent<AudioSource>();
+    s.setClip(clip);
+    s.setLoop(loop);
+    return s;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) eng.frame();
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- playback on the frame clock
+
+TEST_F(AudioTest, PlaysForTheClipLengthOfFrameTimeWhateverTheClockSpeed) {
+  // Voices follow the unscaled frame clock, like a sound card: the clock speed factor (even 0,
+  // a paused game) neither stretches nor freezes a playing sound.
+  for (float scale : {1.0f, 0.0f, 3.0f}) {
+    SCOPED_TRACE(scale);
+    eng.time().setTimeScale(scale);
+    AudioSource& s = source("half");
+    EXPECT_DOUBLE_EQ(s.length(), 0.5);
+    s.play();
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_EQ(s.time(), 0.0);
+    frames(9);
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_NEAR(s.time(), 0.45, 1e-9);
+    frames(1);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(s.time(), 0.0);
+    EXPECT_EQ(audio->playingCount(), 0u);
+  }
+}
+
+TEST_F(AudioTest, PlayAgainRestartsFromTheBeginning) {
+  AudioSource& s = source("half");
+  s.play();
+  frames(6);
+  s.play();
+  EXPECT_EQ(s.time(), 0.0);
+  EXPECT_EQ(audio->playingCount(), 1u);  // the first playback does not go on beside it
+  frames(9);  // 15 frames after the first play: only a restarted sound is still going
+  EXPECT_TRUE(s.isPlaying());
+  frames(1);
+  EXPECT_FALSE(s.isPlaying());
+}
+
+TEST_F(AudioTest, LoopKeepsPlayingAndWrapsItsPosition) {
+  AudioSource& s = source("half", true);
+  s.play();
+  frames(25);
+  EXPECT_TRUE(s.isPlaying());
+  EXPECT_NEAR(s.time(), 0.25, 1e-9);
+  s.stop();
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_EQ(audio->playingCount(), 0u);
+}
+
+TEST_F(AudioTest, PitchChangesSpeedAndIsLimited) {
+  AudioSource& s = source("second");
+  s.setPitch(2.0f);
+  s.play();
+  frames(5);
+  EXPECT_NEAR(s.time(), 0.5, 1e-9);  // twice as fast through the clip
+  frames(5);
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_DOUBLE_EQ(s.length(), 1.0);  // the clip's length stays the clip's
+
+  struct Case {
+    float in, out;
+  } cases[] = {{0.1f, 0.5f}, {1.5f, 1.5f}, {9.0f, 2.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}};
+  for (const Case& c : cases) {
+    s.setPitch(c.in);
+    EXPECT_EQ(s.pitch(), c.out) << c.in;
+  }
+}
+
+TEST_F(AudioTest, EveryWayOfEndingStopsTheSound) {
+  struct Case {
+    const char* name;
+    std::function<void(AudioSource&)> end;
+  } cases[] = {
+      {"stop", [](AudioSource& s) { s.stop(); }},
+      {"disable", [](AudioSource& s) { s.setEnabled(false); }},
+      {"deactivate", [](AudioSource& s) { s.gameObject().setActive(false); }},
+      {"destroy", [this](AudioSource& s) { eng.destroy(s.gameObject()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioSource& s = source("second", true);
+    engine::Ref<AudioSource> ref(&s);
+    s.play();
+    frames(1);
+    c.end(s);
+    frames(1);
+    if (ref) EXPECT_FALSE(ref->isPlaying());
+    EXPECT_EQ(audio->playingCount(), 0u);
+  }
+}
+
+TEST_F(AudioTest, VolumeIsLimitedAndPlayOnADisabledSourceDoesNothing) {
+  AudioSource& s = source("half");
+  struct Case {
+    float in, out;
+  } cases[] = {{-0.5f, 0}, {0, 0}, {0.3f, 0.3f}, {1, 1}, {7, 1}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Case& c : cases) {
+    s.setVolume(c.in);
+    EXPECT_EQ(s.volume(), c.out) << c.in;
+  }
+  s.setEnabled(false);
+  s.play();
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_TRUE(logged(engine::LogLevel::Warning, {"speaker", "disabled"}));
+}
+
+TEST_F(AudioTest, ChangingTheClipStopsPlaybackButSettingTheSameOneDoesNot) {
+  AudioSource& s = source("half");
+  s.play();
+  s.setClip("half");
+  EXPECT_TRUE(s.isPlaying());
+  s.setClip("second");
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_DOUBLE_EQ(s.length(), 1.0);
+  s.play();
+  frames(15);
+  EXPECT_TRUE(s.isPlaying());
+}
+
+TEST_F(AudioTest, MissingClipIsLoggedAndTheSourceStaysSilent) {
+  AudioSource& s = source("no_such_clip");
+  EXPECT_TRUE(logged(engine::LogLevel::Error, {"speaker", "no_such_clip"}));
+  EXPECT_EQ(s.clip(), "no_such_clip");
+  EXPECT_EQ(s.clipData(), nullptr);
+  EXPECT_EQ(s.length(), 0.0);
+  s.play();
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_EQ(audio->playingCount(), 0u);
+
+  std::string error;
+  EXPECT_EQ(audio->clip("../audio/half", &error), nullptr);  // names, never paths
+  EXPECT_THAT(error, HasSubstr("plain name"));
+}
+
+TEST(AudioSourceAlone, WithoutAnAudioServiceItSaysSoAndStaysSilent) {
+  Log::setEcho(false);
+  Log::clear();
+  Engine bare{std::make_unique<engine::FixedClock>(kFrame)};
+  auto& s = bare.scene().createObject("lonely").addComponent<AudioSource>();
+  s.setClip("half");
+  s.play();
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_TRUE(logged(engine::LogLevel::Error, {"lonely", "no Audio service"}));
+  Log::setEcho(true);
+}
+
+// ---------------------------------------------------------------- WAV files
+
+TEST_F(AudioTest, CorruptOrUnsupportedWavFilesAreRefused) {
+  const std::vector<uint8_t> samples(200, 0);
+  auto spec = [&](std::function<void(WavSpec&)> edit) {
+    WavSpec w;
+    w.data = samples;
+    edit(w);
+    return wavBytes(w);
+  };
+  std::vector<uint8_t> truncated = spec([](WavSpec&) {});
+  truncated.resize(truncated.size() - 50);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;
+  } cases[] = {
+      {"empty", {}, "not a WAV"},
+      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, "not a WAV"},
+      {"truncated", truncated, "truncated"},
+      {"no_samples", spec([](WavSpec& w) { w.data.clear(); }), "no samples"},
+      {"adpcm", spec([](WavSpec& w) { w.format = 2; w.bits = 4; w.blockAlign = 256; }), "encoding 2"},
+      {"six_channels", spec([](WavSpec& w) { w.channels = 6; }), "6 channels"},
+      {"rate_zero", spec([](WavSpec& w) { w.rate = 0; }), "sample rate"},
+      {"odd_block", spec([](WavSpec& w) { w.blockAlign = 3; }), "block size"},
+      {"data_first", spec([](WavSpec& w) { w.dataBeforeFormat = true; }), "before the format"},
+      {"huge_claim", spec([](WavSpec& w) { w.claimedDataSize = 0x7FFFFFF0; }), "truncated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(c.name, c.bytes);
+    std::string error;
+    EXPECT_EQ(audio->clip(c.name, &error), nullptr);
+    EXPECT_THAT(error, HasSubstr(c.says));
+    EXPECT_THAT(error, HasSubstr(std::string(c.name) + ".wav"));
+  }
+  // Through a source: logged as an error naming the object and the file.
+  source("truncated");
+  EXPECT_TRUE(logged(engine::LogLevel::Error, {"speaker", "truncated.wav", "truncated"}));
+}
+
+TEST(Wav, ReadsTheUsualPcmEncodingsToSixteenBits) {
+  // Two frames per file: +full scale then −half scale (left), silence (right when stereo).
+  auto le = [](std::initializer_list<int> bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); };
+  auto f32 = [](float a, float b) {
+    std::vector<uint8_t> v(8);
+    std::memcpy(v.data(), &a, 4);
+    std::memcpy(v.data() + 4, &b, 4);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    uint16_t format, bits, channels;
+    bool extensible;
+    std::vector<uint8_t> data;
+    int16_t first, second;
+  } cases[] = {
+      {"u8", 1, 8, 1, false, le({255, 64}), 127 * 256, -64 * 256},
+      {"s16", 1, 16, 1, false, le({0xFF, 0x7F, 0x00, 0xC0}), 32767, -16384},
+      {"s24", 1, 24, 1, false, le({0xFF, 0xFF, 0x7F, 0x00, 0x00, 0xC0}), 32767, -16384},
+      {"s32", 1, 32, 1, false, le({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0xC0}), 32767, -16384},
+      {"f32", 3, 32, 1, false, f32(1.0f, -0.5f), 32767, -16384},
+      {"f32_clipped", 3, 32, 1, false, f32(3.0f, std::numeric_limits<float>::quiet_NaN()), 32767, 0},
+      {"s16_stereo", 1, 16, 2, false, le({0xFF, 0x7F, 0, 0, 0x00, 0xC0, 0, 0}), 32767, -16384},
+      {"s16_extensible", 1, 16, 1, true, le({0xFF, 0x7F, 0x00, 0xC0}), 32767, -16384},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavSpec w;
+    w.format = c.format;
+    w.bits = c.bits;
+    w.channels = c.channels;
+    w.extensible = c.extensible;
+    w.rate = 22050;
+    w.oddChunk = {'x', 'y', 'z'};  // an odd-sized chunk before the data: its pad byte is skipped
+    w.data = c.data;
+    const auto bytes = wavBytes(w);
+    PcmData pcm;
+    std::string error;
+    ASSERT_TRUE(engine::decodeWav(bytes.data(), bytes.size(), pcm, error)) << error;
+    EXPECT_EQ(pcm.sampleRate, 22050);
+    EXPECT_EQ(pcm.channels, c.channels);
+    ASSERT_EQ(pcm.frames(), 2u);
+    EXPECT_EQ(pcm.samples[0], c.first);
+    EXPECT_EQ(pcm.samples[c.channels], c.second);
+  }
+}
+
+TEST(Wav, WrittenFilesReadBackTheSame) {
+  PcmData pcm;
+  pcm.sampleRate = 44100;
+  pcm.channels = 2;
+  pcm.samples = {0, -1, 32767, -32768, 1234, -4321, 7, 8, 9, 10, 11};  // odd count: last half-frame dropped
+  const auto bytes = engine::encodeWav(pcm);
+  PcmData back;
+  std::string error;
+  ASSERT_TRUE(engine::decodeWav(bytes.data(), bytes.size(), back, error)) << error;
+  EXPECT_EQ(back.sampleRate, 44100);
+  EXPECT_EQ(back.channels, 2);
+  pcm.samples.pop_back();
+  EXPECT_EQ(back.samples, pcm.samples);
+}
+
+TEST(AudioAssets, EveryGeneratedClipLoadsWithItsIntendedShape) {
+  Engine eng;
+  Audio audio(eng.time(), AudioConfig{fs::path(CUPFUL_ASSET_DIR) / "audio"});
+  struct Case {
+    const char* name;
+    double minSeconds, maxSeconds;
+    int rate;
+  } cases[] = {
+      {"throw", 0.15, 0.35, 44100},    {"press", 0.03, 0.1, 44100},     {"win", 0.7, 1.3, 44100},
+      {"lose", 0.5, 1.1, 44100},       {"cup_enter", 0.08, 0.3, 44100}, {"music_1", 20, 40, 22050},
+      {"music_2", 20, 40, 22050},      {"music_3", 20, 40, 22050},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const engine::AudioClip* clip = audio.clip(c.name, &error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_GE(clip->length(), c.minSeconds);
+    EXPECT_LE(clip->length(), c.maxSeconds);
+    EXPECT_EQ(clip->sampleRate(), c.rate);
+    EXPECT_EQ(clip->channels(), 1);
+    int peak = 0;
+    for (int16_t v : clip->pcm().samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 3000);   // audible
+    EXPECT_LT(peak, 32000);  // not clipped
+  }
+}
+
+// ---------------------------------------------------------------- scene files
+
+struct AudioSceneTest : AudioTest {
+  std::shared_ptr<engine::SceneFileSource> files;
+  AudioSceneTest() {
+    engine::registerPlatformComponents();
+    fs::create_directories(dir / "scenes");
+    files = std::make_shared<engine::SceneFileSource>(dir);
+    eng.setSceneSource(files);
+  }
+  bool load(const std::string& component, std::string* error = nullptr) {
+    std::ofstream(dir / "scenes" / "S.json")
+        << R"({"objects": [{"name": "music", "id": "m", "components": [)" + component + "]}]}";
+    std::string err;
+    const bool ok = eng.loadSceneNow("S", &err);
+    if (error) *error = err;
+    return ok;
+  }
+};
+
+TEST_F(AudioSceneTest, AuthoredSourcePlaysOnEveryEnableWithItsValues) {
+  ASSERT_TRUE(load(R"({"type": "AudioSource", "clip": "half", "volume": 0.25, "loop": true,
+                      "playOnAwake": true, "pitch": 1.5})"));
+  auto* s = eng.scene().find<AudioSource>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->clip(), "half");
+  EXPECT_EQ(s->volume(), 0.25f);
+  EXPECT_EQ(s->pitch(), 1.5f);
+  EXPECT_TRUE(s->isPlaying());
+  frames(3);
+  EXPECT_NEAR(s->time(), 0.225, 1e-9);
+  s->setEnabled(false);
+  s->setEnabled(true);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(s->time(), 0.0);
+}
+
+TEST_F(AudioSceneTest, BadAuthoredValuesRefuseTheScene) {
+  struct Case {
+    const char* component;
+    const char* says;
+  } cases[] = {
+      {R"({"type": "AudioSource", "volume": 1.5})", "volume"},
+      {R"({"type": "AudioSource", "volume": "loud"})", "volume"},
+      {R"({"type": "AudioSource", "pitch": 0.1})", "pitch"},
+      {R"({"type": "AudioSource", "clip": "../secret"})", "plain name"},
+      {R"({"type": "AudioSource", "clip": 3})", "clip"},
+      {R"({"type": "AudioSource", "loop": 1})", "loop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    std::string error;
+    EXPECT_FALSE(load(c.component, &error));
+    EXPECT_THAT(error, HasSubstr(c.says));
+    EXPECT_THAT(error, HasSubstr("AudioSource"));
+  }
+}
+
+// ---------------------------------------------------------------- the sound device
+
+TEST_F(AudioTest, SoundDeviceKeepsEachVoiceOnItsOwnChannel) {
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  AudioConfig config{dir / "audio", true};
+  config.voices = 2;  // fewer channels than voices: the mixer has to grow
+  Audio device(eng.time(), config);
+  ASSERT_TRUE(device.hasDevice());
+  EXPECT_STREQ(device.backendName(), "sdl_mixer");
+  const engine::AudioClip* loop = device.clip("second");
+  ASSERT_NE(loop, nullptr);
+  std::vector<engine::VoiceId> voices;
+  for (int i = 0; i < 5; ++i) voices.push_back(device.play(*loop, 0.5f, true, i % 2 ? 1.0f : 1.5f));
+  device.stop(voices[0]);
+  device.stop(voices[3]);
+  voices.push_back(device.play(*loop, 1.0f, true));  // reuses a freed channel
+  device.stop(voices[5]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Stopping one voice silenced no other: each had a channel of its own.
+  for (size_t i : {1u, 2u, 4u}) EXPECT_TRUE(device.isPlaying(voices[i])) << i;
+  EXPECT_EQ(device.playingCount(), 3u);
+
+  // A short sound the device has finished playing reports so, even before the frame clock
+  // gets there.
+  device.addClip("blip", silence(0.02, 44100));
+  const engine::VoiceId blip = device.play(*device.clip("blip"), 1.0f, false);
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ended = !device.isPlaying(blip);
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(AudioTest, DeviceThatCannotOpenFallsBackToSilent) {
+  {
+    EnvGuard driver("SDL_AUDIODRIVER", "no_such_driver");
+    Audio a(eng.time(), AudioConfig{dir / "audio", true});
+    EXPECT_FALSE(a.hasDevice());
+    EXPECT_STREQ(a.backendName(), "silent");
+    EXPECT_TRUE(logged(engine::LogLevel::Warning, {"no sound device"}));
+    const engine::VoiceId v = a.play(*a.clip("half"), 1.0f, false);
+    EXPECT_TRUE(a.isPlaying(v));  // the state goes on without a device
+  }
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  Audio first(eng.time(), AudioConfig{dir / "audio", true});
+  Audio second(eng.time(), AudioConfig{dir / "audio", true});
+  EXPECT_TRUE(first.hasDevice());
+  EXPECT_FALSE(second.hasDevice());  // one mixer per program
+}
