@@ -12,6 +12,8 @@
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/platform.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
@@ -36,11 +38,53 @@ void registerAllComponents() {
 
 namespace {
 
-constexpr const char* kDefaultScene = "Demo";
-
 int fail(const std::string& message) {
   std::fprintf(stderr, "cupful: %s\n", message.c_str());
   return 1;
+}
+
+// The main menu when the game has one, otherwise the engine demo.
+std::string defaultScene(const std::filesystem::path& assets) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(assets / "scenes" / "MainMenu.json", ec) ? "MainMenu" : "Demo";
+}
+
+// Makes an engine with storage and the platform installed; nullptr with `error` on failure.
+std::unique_ptr<engine::Engine> makeEngine(const Options& o, const engine::PlatformConfig& config, std::string& error) {
+  std::unique_ptr<engine::FrameClock> clock;
+  if (config.headless || o.dt) clock = std::make_unique<engine::FixedClock>(o.dt.value_or(1.0 / 60.0));
+  else clock = std::make_unique<engine::RealClock>();
+  auto eng = std::make_unique<engine::Engine>(std::move(clock));
+  engine::Random::seed(o.seed.value_or(eng->tickMs()));
+  if (!o.seed) cupful::initMathUtils();
+  auto& prefs = eng->add(engine::PrefStore::open(config.dataDir / "prefs.sqlite"));
+  eng->emplace<engine::SaveStore>(prefs);
+  if (!engine::installPlatform(*eng, config, error)) return nullptr;
+  return eng;
+}
+
+// Runs frames headless until the frame count or game time is reached (or the game quits).
+// The last frame is drawn and captured when a screenshot is asked for.
+bool runHeadless(engine::Engine& eng, const Options& o, const std::string& screenshot, std::string& error) {
+  const int64_t frames = o.frames.value_or(o.seconds ? INT64_MAX : 180);
+  engine::Renderer* renderer = eng.get<engine::Renderer>();
+  bool captured = screenshot.empty();
+  std::string shotError;
+  for (int64_t i = 0; i < frames && !eng.quitRequested(); ++i) {
+    if (o.seconds && eng.time().time() + 1e-9 >= *o.seconds) break;
+    const bool last = (i + 1 == frames) || (o.seconds && eng.time().time() + o.dt.value_or(1.0 / 60.0) + 1e-9 >= *o.seconds);
+    if (last && !screenshot.empty() && renderer)
+      renderer->requestScreenshot(screenshot, [&](bool ok, const std::string& e) {
+        captured = ok;
+        shotError = e;
+      });
+    eng.frame(renderer && renderer->needsDraw());
+  }
+  if (!captured) {
+    error = "the screenshot '" + screenshot + "' was not written" + (shotError.empty() ? "" : ": " + shotError);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,10 +94,7 @@ int run(const Options& o) {
   registerAllComponents();
 
   engine::PlatformConfig config;
-  config.headless = true;
-  if (!o.headless)
-    std::fprintf(stderr, "cupful: the window build is not in yet; running scene '%s' headless for %lld frames\n",
-                 o.scene.empty() ? kDefaultScene : o.scene.c_str(), static_cast<long long>(o.frames.value_or(60)));
+  config.headless = o.headless;
   if (!o.assetsDir.empty()) config.assetsDir = o.assetsDir;
   config.dataDir = o.dataDir.empty() ? engine::defaultDataDirectory() : fs::path(o.dataDir);
   config.scriptFile = o.script;
@@ -61,31 +102,37 @@ int run(const Options& o) {
   if (!fs::is_directory(config.assetsDir / "scenes", ec))
     return fail("no scenes folder in the assets folder '" + config.assetsDir.string() + "'");
   engine::DataAssets::setDirectory(config.assetsDir / "data");
-
-  const double dt = o.dt.value_or(1.0 / 60.0);
-  engine::Engine eng(std::make_unique<engine::FixedClock>(dt));
-  engine::Random::seed(o.seed.value_or(eng.tickMs()));
-  if (!o.seed) cupful::initMathUtils();
-
-  auto& prefs = eng.add(engine::PrefStore::open(config.dataDir / "prefs.sqlite"));
-  eng.emplace<engine::SaveStore>(prefs);
+  const std::string first = o.scene.empty() ? defaultScene(config.assetsDir) : o.scene;
 
   std::string error;
-  if (!engine::installPlatform(eng, config, error)) return fail(error);
-
-  const std::string first = o.scene.empty() ? kDefaultScene : o.scene;
-  if (!eng.loadSceneNow(first, &error)) return fail(error);
-
-  // Headless: run the requested frames (or game seconds) as fast as the simulation allows.
-  const int64_t frames = o.frames.value_or(o.seconds ? INT64_MAX : 60);
-  for (int64_t i = 0; i < frames && !eng.quitRequested(); ++i) {
-    if (o.seconds && eng.time().time() + 1e-9 >= *o.seconds) break;
-    eng.frame(false);
+  std::string screenshot = o.screenshot;
+  auto eng = makeEngine(o, config, error);
+  if (!eng && !config.headless && (o.script.empty() || error.find(o.script) == std::string::npos)) {
+    // No display (or no usable video driver): play headless instead, and say where to look.
+    const std::string why = error;
+    config.headless = true;
+    if (screenshot.empty()) screenshot = (config.dataDir / "screenshots" / (first + ".png")).string();
+    std::fprintf(stderr,
+                 "cupful: no window could be opened (%s); running '%s' headless for %lld frames instead and "
+                 "writing a screenshot to %s\n",
+                 why.c_str(), first.c_str(), static_cast<long long>(o.frames.value_or(180)), screenshot.c_str());
+    error.clear();
+    eng = makeEngine(o, config, error);
   }
+  if (!eng) return fail(error);
+  if (!eng->loadSceneNow(first, &error)) return fail(error);
 
   int status = 0;
-  if (!o.report.empty() && !writeReport(eng, o.report, error)) status = fail(error);
-  eng.shutdown();
+  if (config.headless) {
+    if (!runHeadless(*eng, o, screenshot, error)) status = fail(error);
+  } else {
+    engine::runWindowLoop(*eng);
+    if (!screenshot.empty()) {
+      if (auto* r = eng->get<engine::Renderer>(); r && !r->captureTo(screenshot, error)) status = fail(error);
+    }
+  }
+  if (!o.report.empty() && !writeReport(*eng, o.report, error)) status = fail(error);
+  eng->shutdown();
   return status;
 }
 
