@@ -7,6 +7,7 @@
 #include "platform/input/sdl_input_backend.h"
 #include "platform/platform.h"
 #include "platform/render/screen.h"
+#include "platform/render/window.h"
 #include "platform/scene/engine.h"
 
 namespace engine {
@@ -19,7 +20,8 @@ bool installInput(Engine& engine, const PlatformConfig& config, std::string& err
     backend = std::move(script);
   } else if (!config.headless) {
     if (!engine.get<Screen>()) engine.emplace<Screen>(config.windowWidth, config.windowHeight);
-    backend = std::make_unique<SdlInputBackend>(*engine.get<Screen>());
+    if (!engine.get<SdlEventHub>()) engine.emplace<SdlEventHub>();
+    backend = std::make_unique<SdlInputBackend>(*engine.get<SdlEventHub>(), *engine.get<Screen>());
   }
   engine.emplace<Input>().setBackend(std::move(backend));
   return true;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/render/screen.h"
+#include "platform/render/window.h"
 
 namespace engine {
 
@@ -45,70 +46,66 @@ Key fromSdl(SDL_Keycode k) {
   }
 }
 
-}  // namespace
-
-int SdlInputBackend::fingerIndex(int64_t sdlFinger, bool create) {
-  for (size_t i = 0; i < fingers_.size(); ++i)
-    if (fingers_[i] == sdlFinger) return static_cast<int>(i);
+// Our finger id for an SDL finger: the slot it holds in `fingers` (-1 marks a free slot).
+int fingerIndex(std::vector<int64_t>& fingers, int64_t sdlFinger, bool create) {
+  for (size_t i = 0; i < fingers.size(); ++i)
+    if (fingers[i] == sdlFinger) return static_cast<int>(i);
   if (!create) return -1;
-  for (size_t i = 0; i < fingers_.size(); ++i)
-    if (fingers_[i] == -1) {
-      fingers_[i] = sdlFinger;
+  for (size_t i = 0; i < fingers.size(); ++i)
+    if (fingers[i] == -1) {
+      fingers[i] = sdlFinger;
       return static_cast<int>(i);
     }
-  fingers_.push_back(sdlFinger);
-  return static_cast<int>(fingers_.size() - 1);
+  fingers.push_back(sdlFinger);
+  return static_cast<int>(fingers.size() - 1);
 }
 
-bool SdlInputBackend::handle(const void* sdlEvent, Input& input) {
-  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+// Translates one SDL event into our input events (nothing for events that aren't input).
+void translate(const SDL_Event& e, const Screen& screen, std::vector<int64_t>& fingers, std::vector<InputEvent>& out) {
   using K = InputEvent::Kind;
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-      input.apply({K::PointerMove, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
-      return true;
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+      out.push_back({K::PointerMove, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
+      return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
-      input.apply({e.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
-                   {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
-      return true;
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+      out.push_back({e.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
+                          {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+      return;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      const glm::vec2 at{e.tfinger.x * static_cast<float>(screen_.width()), e.tfinger.y * static_cast<float>(screen_.height())};
-      const int finger = fingerIndex(static_cast<int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
-      if (finger < 0) return true;  // motion or lift of a finger that went down before we listened
+      const glm::vec2 at{e.tfinger.x * static_cast<float>(screen.width()), e.tfinger.y * static_cast<float>(screen.height())};
+      const int finger = fingerIndex(fingers, static_cast<int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
+      if (finger < 0) return;  // motion or lift of a finger that went down before we listened
       const K kind = e.type == SDL_FINGERDOWN ? K::TouchDown : e.type == SDL_FINGERUP ? K::TouchUp : K::TouchMove;
-      input.apply({kind, at, finger});
-      if (e.type == SDL_FINGERUP) fingers_[static_cast<size_t>(finger)] = -1;
-      return true;
+      out.push_back({kind, at, finger});
+      if (e.type == SDL_FINGERUP) fingers[static_cast<size_t>(finger)] = -1;
+      return;
     }
     case SDL_KEYDOWN:
-      if (!e.key.repeat) input.apply({K::KeyDown, {}, 0, fromSdl(e.key.keysym.sym)});
-      return true;
-    case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-    case SDL_TEXTEDITING:
-    case SDL_MOUSEWHEEL:
-      return true;
+      if (!e.key.repeat) out.push_back({K::KeyDown, {}, 0, fromSdl(e.key.keysym.sym)});
+      return;
     default:
-      return false;
+      return;
   }
 }
 
+}  // namespace
+
+SdlInputBackend::SdlInputBackend(SdlEventHub& hub, const Screen& screen) : hub_(hub), screen_(screen) {
+  token_ = hub_.subscribe([this](const SDL_Event& e) { translate(e, screen_, fingers_, pending_); });
+}
+
+SdlInputBackend::~SdlInputBackend() { hub_.unsubscribe(token_); }
+
 void SdlInputBackend::poll(Input& input) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  SDL_PumpEvents();
-  SDL_Event events[64];
-  // Only the input ranges: window and quit events stay queued for the window.
-  const std::pair<Uint32, Uint32> ranges[] = {{SDL_KEYDOWN, SDL_MOUSEWHEEL}, {SDL_FINGERDOWN, SDL_FINGERMOTION}};
-  for (auto [first, last] : ranges) {
-    int n;
-    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, first, last)) > 0)
-      for (int i = 0; i < n; ++i) handle(&events[i], input);
-  }
+  hub_.pump();
+  std::vector<InputEvent> events;
+  events.swap(pending_);
+  for (const InputEvent& e : events) input.apply(e);
 }
 
 }  // namespace engine

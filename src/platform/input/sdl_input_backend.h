@@ -7,31 +7,34 @@
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/scene/event.h"
 
 namespace engine {
 
 class Screen;
+class SdlEventHub;
 
-/// Reads SDL's queued mouse, touch and keyboard events on each poll (window and quit events are
-/// left in SDL's queue for the window). SDL's own touch-to-mouse emulation is ignored: the first
-/// finger becomes the primary button through Input. Finger coordinates (fractions of the window)
-/// are scaled by the Screen's window size. Needs SDL's video subsystem to be initialised by the
-/// window; until then poll() reads nothing.
+/// Listens to the window's event hub for mouse, touch and keyboard events and feeds them to
+/// Input on each poll. poll() pumps the hub first (Input runs first in the frame); events the
+/// hub hands over later in the frame (when the renderer pumps) wait for the next poll, so the
+/// input state never changes in the middle of a frame. SDL's own touch-to-mouse emulation is
+/// ignored: the first finger becomes the primary button through Input. Finger coordinates
+/// (fractions of the window) are scaled by the Screen's window size.
 class SdlInputBackend final : public InputBackend {
  public:
-  /// `screen` (not owned; must outlive this) gives the window size for touch coordinates.
-  explicit SdlInputBackend(const Screen& screen) : screen_(screen) {}
+  /// `hub` and `screen` are not owned and must outlive this backend (the engine adds both
+  /// before Input and destroys them after it).
+  SdlInputBackend(SdlEventHub& hub, const Screen& screen);
+  ~SdlInputBackend() override;
 
   void poll(Input& input) override;
 
-  /// Translates one SDL event (an `SDL_Event`, passed opaquely so no SDL type appears here)
-  /// into `input`. For a window that pumps SDL events itself and hands the input ones over.
-  /// Returns whether the event was an input event.
-  bool handle(const void* sdlEvent, Input& input);
-
  private:
-  int fingerIndex(int64_t sdlFinger, bool create);
+
+  SdlEventHub& hub_;
   const Screen& screen_;
+  SubscriptionToken token_ = 0;
+  std::vector<InputEvent> pending_;
   std::vector<int64_t> fingers_;  // slot i holds the SDL finger that is our finger i (-1: free)
 };
 

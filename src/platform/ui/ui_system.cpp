@@ -5,6 +5,8 @@
 
 #include "platform/input/scripted_input.h"
 #include "platform/log/log.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics2d.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
@@ -112,8 +114,8 @@ void UISystem::draw(DrawContext& dc) const {
 }
 
 void UISystem::render() {
-  if (!drawContext_) return;
-  if (DrawContext* dc = drawContext_()) draw(*dc);
+  DrawContext* dc = drawContext_ ? drawContext_() : engine_.get<DrawContext>();
+  if (dc) draw(*dc);
 }
 
 void UISystem::sceneUnloading(Scene&) {
@@ -202,8 +204,18 @@ void UISystem::drag(glm::vec2 at, int pointerId) {
 
 void UISystem::pressWorld(glm::vec2 pixel) {
   Camera* camera = Camera::main(engine_);
-  if (!camera) return;
-  (void)camera->screenToWorld(pixel);
+  Physics2D* physics = engine_.get<Physics2D>();
+  if (!camera || !physics) return;
+  const glm::vec3 world = camera->screenToWorld(pixel);
+  const std::vector<Collider*> hits = physics->collidersAtPoint(glm::vec2(world));
+  if (hits.empty()) return;
+  SceneObject& object = hits.front()->gameObject();  // the collider that joined the world last
+  if (!object.activeInHierarchy() || object.destroyRequested()) return;
+  std::vector<Ref<Component>> targets;
+  for (const auto& c : object.components())
+    if (c->isActiveAndEnabled()) targets.emplace_back(c.get());
+  for (const Ref<Component>& r : targets)
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->onPointerDownOnCollider();
 }
 
 void UISystem::dispatchPointer(Input& input) {

@@ -15,8 +15,9 @@
 ///    object, or its nearest ancestor that has any), remembering the click and drag handlers
 ///    found from it;
 ///  - down elsewhere: the press is converted to world coordinates with the main camera and the
-///    first collider Physics2D::collidersAtPoint() returns gets onPointerDownOnCollider() on
-///    every enabled component of its object (nothing happens without a camera or physics);
+///    first collider Physics2D::collidersAtPoint() returns there (triggers included; the one
+///    that joined the physics world last) gets onPointerDownOnCollider() on every enabled
+///    component of its object. Nothing happens without a main camera or a Physics2D;
 ///  - up: onPointerUp() to the handlers found from the press target, then onPointerClick() when
 ///    the click handler found from the release target is the one found at the press.
 /// Then a press that has moved 20 reference units from where it went down begins a drag
@@ -53,8 +54,8 @@ class UISystem final : public EngineSystem, public PointerDispatcher {
   explicit UISystem(Engine& engine);
   ~UISystem() override;
 
-  /// Where render() gets its drawing surface: the renderer's DrawContext of the frame being
-  /// drawn, or nullptr to skip drawing.
+  /// Where render() gets its drawing surface, or nullptr to skip drawing. Without a provider
+  /// it is the engine's DrawContext service (the renderer's).
   void setDrawContextProvider(std::function<DrawContext*()> provider) { drawContext_ = std::move(provider); }
 
   /// The topmost raycast target under a window pixel, or nullptr.
