@@ -1,0 +1,123 @@
+#include "levels/game_data.h"
+
+#include <climits>
+#include <cmath>
+
+#include "platform/scene/scene_source.h"
+
+namespace cupful {
+
+namespace {
+
+const char* kindOf(const nlohmann::json& v) { return v.type_name(); }
+
+bool readReal(const nlohmann::json& v, const char* name, double& out, std::string& error) {
+  if (!v.is_number()) {
+    error = std::string("\"") + name + "\" must be a number, not " + kindOf(v);
+    return false;
+  }
+  out = v.get<double>();
+  return true;
+}
+
+bool readInt(const nlohmann::json& v, const std::string& name, int& out, std::string& error) {
+  if (!v.is_number()) {
+    error = "\"" + name + "\" must be a whole number, not " + kindOf(v);
+    return false;
+  }
+  const double d = v.get<double>();  // exact for every value an int can hold
+  if (!(d >= INT_MIN && d <= INT_MAX)) {
+    error = "\"" + name + "\" is out of range";
+    return false;
+  }
+  if (d != std::floor(d)) {
+    error = "\"" + name + "\" must be a whole number, not a fraction";
+    return false;
+  }
+  out = static_cast<int>(d);
+  return true;
+}
+
+bool readText(const nlohmann::json& v, const char* name, std::string& out, std::string& error) {
+  if (!v.is_string()) {
+    error = std::string("\"") + name + "\" must be a text, not " + kindOf(v);
+    return false;
+  }
+  out = v.get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+bool GameData::Parse(const nlohmann::json& j, GameData& out, std::string& error) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& v = it.value();
+    bool ok = true;
+    if (key == "defaultFixedDeltaTime") ok = readReal(v, "defaultFixedDeltaTime", out.defaultFixedDeltaTime, error);
+    else if (key == "fixedDeltaTime") ok = readReal(v, "fixedDeltaTime", out.fixedDeltaTime, error);
+    else if (key == "mainMenuSceneName") ok = readText(v, "mainMenuSceneName", out.mainMenuSceneName, error);
+    else if (key == "infinityModeSceneName") ok = readText(v, "infinityModeSceneName", out.infinityModeSceneName, error);
+    else if (key == "infinityModeActualSceneName")
+      ok = readText(v, "infinityModeActualSceneName", out.infinityModeActualSceneName, error);
+    else if (key == "levelScenePrefix") ok = readText(v, "levelScenePrefix", out.levelScenePrefix, error);
+    else if (key == "buyLevelTemplate") {
+      if (v.is_null()) {
+        out.buyLevelTemplate = {};
+      } else if ((ok = readText(v, "buyLevelTemplate", out.buyLevelTemplate.name, error)) &&
+                 !out.buyLevelTemplate.name.empty() && !engine::isPlainName(out.buyLevelTemplate.name)) {
+        error = "\"buyLevelTemplate\" must be a template name (letters, digits, '_' or '-'), not '" +
+                out.buyLevelTemplate.name + "'";
+        ok = false;
+      }
+    } else {
+      engine::Log::warning("GameData: unknown field \"" + key + "\" skipped");
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool LevelsData::Parse(const nlohmann::json& j, LevelsData& out, std::string& error) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& v = it.value();
+    if (key == "levelsNumber") {
+      if (!readInt(v, "levelsNumber", out.levelsNumber, error)) return false;
+      if (out.levelsNumber < 0) {
+        error = "\"levelsNumber\" must not be negative";
+        return false;
+      }
+    } else if (key == "levelDatas") {
+      if (!v.is_array()) {
+        error = std::string("\"levelDatas\" must be an array, not ") + kindOf(v);
+        return false;
+      }
+      out.levelDatas.clear();
+      for (size_t i = 0; i < v.size(); ++i) {
+        const std::string where = "levelDatas[" + std::to_string(i) + "]";
+        if (!v[i].is_object()) {
+          error = "\"" + where + "\" must be an object, not " + kindOf(v[i]);
+          return false;
+        }
+        LevelData d;
+        for (auto f = v[i].begin(); f != v[i].end(); ++f) {
+          if (f.key() == "completionReward") {
+            if (!readInt(f.value(), where + ".completionReward", d.completionReward, error)) return false;
+          } else {
+            engine::Log::warning("LevelsData: unknown field \"" + where + "." + f.key() + "\" skipped");
+          }
+        }
+        out.levelDatas.push_back(d);
+      }
+    } else {
+      engine::Log::warning("LevelsData: unknown field \"" + key + "\" skipped");
+    }
+  }
+  if (out.levelDatas.size() < static_cast<size_t>(out.levelsNumber))
+    engine::Log::warning("LevelsData: levelsNumber is " + std::to_string(out.levelsNumber) + " but levelDatas holds " +
+                         std::to_string(out.levelDatas.size()) + " entries; the levels without one pay no reward");
+  return true;
+}
+
+}  // namespace cupful

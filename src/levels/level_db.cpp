@@ -1,0 +1,73 @@
+#include "levels/level_db.h"
+
+#include <climits>
+#include <string>
+
+#include "levels/level.h"
+#include "levels/prefs.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/storage/pref_store.h"
+
+namespace cupful {
+
+namespace {
+
+std::string key(const char* prefix, int levelNumber) { return prefix + std::to_string(levelNumber); }
+
+int toInt(std::int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+
+}  // namespace
+
+void LevelDB::awake() {
+  level = scene().find<Level>();
+  if (level) SetLastLevel(level->levelNumber);
+  _currentLevelNumber = level ? level->levelNumber : 0;
+  const int attempts = GetLevelAttempts(_currentLevelNumber);
+  SetLevelAttempts(_currentLevelNumber, attempts == INT_MAX ? attempts : attempts + 1);
+}
+
+void LevelDB::SetLastLevel(int levelNumber) {
+  if (auto* prefs = levelPrefs(engine(), "LevelDB")) prefs->setInt(LastLevelKey, levelNumber);
+}
+
+int LevelDB::GetLastLevel() const {
+  auto* prefs = levelPrefs(engine(), "LevelDB");
+  return prefs ? toInt(prefs->getInt(LastLevelKey, 1)) : 1;
+}
+
+void LevelDB::SetLevelCompleted(int levelNumber) {
+  if (auto* prefs = levelPrefs(engine(), "LevelDB")) prefs->setInt(key(LevelCompletedKey, levelNumber), 1);
+}
+
+void LevelDB::SetCurrentLevelCompleted() {
+  if (!level) {
+    engine::Log::error("LevelDB: no Level in scene '" + engine().activeSceneName() + "' to mark as completed");
+    return;
+  }
+  SetLevelCompleted(level->levelNumber);
+}
+
+bool LevelDB::IsLevelCompleted(int levelNumber) const {
+  auto* prefs = levelPrefs(engine(), "LevelDB");
+  return prefs && prefs->hasKey(key(LevelCompletedKey, levelNumber));
+}
+
+bool LevelDB::IsCurrentLevelCompleted() const { return level && IsLevelCompleted(level->levelNumber); }
+
+void LevelDB::SetLevelAttempts(int levelNumber, int newAttempts) {
+  if (auto* prefs = levelPrefs(engine(), "LevelDB")) prefs->setInt(key(LevelAttemptsKey, levelNumber), newAttempts);
+}
+
+int LevelDB::GetLevelAttempts(int levelNumber) const {
+  auto* prefs = levelPrefs(engine(), "LevelDB");
+  return prefs ? toInt(prefs->getInt(key(LevelAttemptsKey, levelNumber), 0)) : 0;
+}
+
+int LevelDB::GetCurrentLevelAttempts() const { return GetLevelAttempts(_currentLevelNumber); }
+
+void LevelDB::OnGameWin() {
+  if (level) SetLevelCompleted(level->levelNumber);
+}
+
+}  // namespace cupful

@@ -1,0 +1,54 @@
+#include "levels/windows.h"
+
+#include <string>
+
+#include "levels/level.h"
+#include "levels/level_db.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/graphic.h"
+
+namespace cupful {
+
+namespace {
+
+void setWindowActive(const engine::Component& self, engine::Ref<engine::SceneObject>& window, bool active,
+                     const char* field) {
+  if (engine::SceneObject* w = window.get()) {
+    w->setActive(active);
+    return;
+  }
+  engine::Log::warning("'" + self.gameObject().name() + "': no " + field + " to " + (active ? "open" : "close"));
+}
+
+}  // namespace
+
+void WinWindowHandler::OnGameWin() { setWindowActive(*this, winWindow, true, "winWindow"); }
+
+void LoseWindowHandler::OnGameLose() { OpenLoseWindow(); }
+
+void LoseWindowHandler::OpenLoseWindow() {
+  if (canOpen) setWindowActive(*this, loseWindow, true, "loseWindow");
+}
+
+void LoseWindowHandler::CloseLoseWindow() { setWindowActive(*this, loseWindow, false, "loseWindow"); }
+
+void LevelCompletionRewardText::start() {
+  level = scene().find<Level>();
+  textMesh = getComponent<engine::Text>();
+  if (!level || !textMesh) {
+    engine::Log::warning("LevelCompletionRewardText on '" + gameObject().name() + "': " +
+                         (level ? "no Text on its object" : "the scene has no Level"));
+    return;
+  }
+  textMesh->text = "+" + std::to_string(level->CompletionReward());
+}
+
+void ShowTipAfterAttempts::start() {
+  levelDb = scene().find<LevelDB>();
+  if (!levelDb) engine::Log::warning("ShowTipAfterAttempts on '" + gameObject().name() + "': the scene has no LevelDB");
+  const int attempts = levelDb ? levelDb->GetCurrentLevelAttempts() : 0;
+  if (attempts < attemptsToShow) engine().destroy(gameObject());
+}
+
+}  // namespace cupful

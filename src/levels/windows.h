@@ -1,0 +1,72 @@
+#pragma once
+/// @file
+/// The win and lose windows: opened on the level's end, the lose window stood in for by the
+/// suggestion window, the completion-reward label and the tip shown after enough attempts.
+/// The windows' contents are authored scene objects; these components only switch them.
+
+#include "core/game_state_machine.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+class Text;
+}
+
+namespace cupful {
+
+class Level;
+class LevelDB;
+
+/// Activates `winWindow` when the level is won.
+class WinWindowHandler : public GameStateListener {
+ public:
+  /// The win window's scene object, authored inactive.
+  engine::Ref<engine::SceneObject> winWindow;
+
+ protected:
+  void OnGameWin() override;
+};
+
+/// Activates `loseWindow` when the level is lost, unless a suggestion window has taken its
+/// place (canOpen false).
+class LoseWindowHandler : public GameStateListener {
+ public:
+  /// The lose window's scene object, authored inactive.
+  engine::Ref<engine::SceneObject> loseWindow;
+  /// While false a loss does not open the lose window. Written by the suggestion window.
+  bool canOpen = true;
+
+  /// Activates loseWindow if canOpen.
+  void OpenLoseWindow();
+  /// Deactivates loseWindow, whatever canOpen says.
+  void CloseLoseWindow();
+
+ protected:
+  void OnGameLose() override;
+};
+
+/// On a UI Text: on its first frame writes "+" and the level's completion reward (also when
+/// the level was completed before and the reward won't be paid again).
+class LevelCompletionRewardText : public engine::Component {
+ public:
+  void start() override;
+
+ private:
+  engine::Ref<Level> level;
+  engine::Ref<engine::Text> textMesh;
+};
+
+/// On a tip's scene object: on its first frame destroys the object when the level has been
+/// entered fewer than `attemptsToShow` times (this entry included).
+class ShowTipAfterAttempts : public engine::Component {
+ public:
+  /// The attempt from which the tip is shown.
+  int attemptsToShow = 3;
+
+  void start() override;
+
+ private:
+  engine::Ref<LevelDB> levelDb;
+};
+
+}  // namespace cupful
