@@ -303,7 +303,12 @@ TEST_F(UiFixture, SliderDragSetsClampedWholeValuesAndReportsEachChangeOnce) {
   auto at = [&](float fraction) { return px(-500 + 1000 * fraction, 0); };
   queue->press(at(0.31f));   // a press on the track jumps there: 3.1 → 3
   frame();
-  queue->move(at(0.34f));    // 3.4 → still 3: no change, no event
+  queue->move(at(0.33f));    // 3.3 → still 3: no change, no event
+  frame();
+  queue->move(at(0.345f));   // 15 reference units, under the drag threshold: a slider follows anyway
+  frame();
+  EXPECT_FLOAT_EQ(slider.value(), 3);
+  queue->move(at(0.355f));   // 3.55 → 4
   frame();
   queue->move(at(0.72f));
   frame();
@@ -314,14 +319,14 @@ TEST_F(UiFixture, SliderDragSetsClampedWholeValuesAndReportsEachChangeOnce) {
   frame();
   queue->release(at(2.0f));
   frame();
-  EXPECT_THAT(seen, ElementsAre(3.0f, 7.0f, 10.0f));
+  EXPECT_THAT(seen, ElementsAre(3.0f, 4.0f, 7.0f, 10.0f));
   EXPECT_FLOAT_EQ(slider.value(), 10);
 
   slider.setValue(10);       // unchanged: silent
   slider.setValue(-4);       // clamped to 0
   slider.setValue(4.4f);     // rounded to 4
   slider.setValueWithoutNotify(9);
-  EXPECT_THAT(seen, ElementsAre(3.0f, 7.0f, 10.0f, 0.0f, 4.0f));
+  EXPECT_THAT(seen, ElementsAre(3.0f, 4.0f, 7.0f, 10.0f, 0.0f, 4.0f));
   EXPECT_FLOAT_EQ(slider.value(), 9);
 }
 

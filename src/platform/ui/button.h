@@ -92,6 +92,7 @@ class Slider : public Graphic, public PointerDownHandler, public DragHandler {
   void onEnable() override;
   void onPointerDown(const PointerEvent& e) override;
   void onDrag(const PointerEvent& e) override;
+  bool dragsAtOnce() const override { return true; }
   void draw(DrawContext& dc, const UIDrawArgs& args) const override;
 
  private:

@@ -71,6 +71,9 @@ class DragHandler {
  public:
   virtual ~DragHandler() = default;
   virtual void onDrag(const PointerEvent& e) = 0;
+  /// True for handlers that follow the pointer from its first movement (a slider): their drag
+  /// begins without the distance threshold.
+  virtual bool dragsAtOnce() const { return false; }
 };
 
 }  // namespace engine

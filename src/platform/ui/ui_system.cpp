@@ -186,10 +186,13 @@ void UISystem::drag(glm::vec2 at, int pointerId) {
   if (!pressing_ || !pressed) return;
   const PointerEvent e{at, pointerId};
   if (!dragging_) {
-    if (glm::length(at - pressAt_) < kDragThreshold * screen().referenceScale()) return;
+    if (at == pressAt_) return;
     SceneObject* begin = handlerObject<BeginDragHandler>(pressed);
     SceneObject* dragger = handlerObject<DragHandler>(pressed);
     if (!begin && !dragger) return;
+    bool atOnce = false;
+    send<DragHandler>(dragger, [&](DragHandler& h) { atOnce = atOnce || h.dragsAtOnce(); });
+    if (!atOnce && glm::length(at - pressAt_) < kDragThreshold * screen().referenceScale()) return;
     dragging_ = true;
     dragObject_ = Ref<SceneObject>(dragger);
     lastDragAt_ = at;

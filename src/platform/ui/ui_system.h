@@ -20,8 +20,9 @@
 ///    component of its object. Nothing happens without a main camera or a Physics2D;
 ///  - up: onPointerUp() to the handlers found from the press target, then onPointerClick() when
 ///    the click handler found from the release target is the one found at the press.
-/// Then a press that has moved 20 reference units from where it went down begins a drag
-/// (onBeginDrag(), then onDrag() every frame the pointer moves), and the hovered element is
+/// Then a press that has moved 20 reference units from where it went down (or at all, for a
+/// drag handler that drags at once) begins a drag (onBeginDrag(), then onDrag() every frame
+/// the pointer moves), and the hovered element is
 /// updated: onPointerExit() to the objects the pointer left, onPointerEnter() to those it
 /// entered (the hit object and its ancestors count as one chain). Finally
 /// Input::setPointerOverUI() is set from a raycast at the pointer. Only the primary pointer
