@@ -9,16 +9,16 @@
 
 namespace cupful::app {
 
-nlohmann::json buildReport(engine::Engine& engine) {
-  using nlohmann::json;
+nlohmann::ordered_json buildReport(engine::Engine& engine) {
+  using json = nlohmann::ordered_json;
   json r = json::object();
   r["scene"] = engine.activeSceneName();
-  r["state"] = reportHooks().state ? reportHooks().state(engine) : json(nullptr);
+  r["state"] = reportHooks().state ? json(reportHooks().state(engine)) : json(nullptr);
   r["frames"] = engine.time().frameCount();
   r["gameTime"] = engine.time().time();
   engine::PrefStore* prefs = engine.get<engine::PrefStore>();
   r["money"] = prefs ? prefs->getInt("Money", 0) : 0;
-  r["prefs"] = prefs ? prefs->entriesJson() : json::object();
+  r["prefs"] = prefs ? json(prefs->entriesJson()) : json::object();
   r["analytics"] = reportHooks().analytics ? reportHooks().analytics(engine) : json::array();
   json log = json::array();
   for (const engine::LogLine& l : engine::Log::lines())

@@ -14,7 +14,8 @@ namespace cupful::app {
 
 /// Builds the report of the run so far: "scene", "state", "frames", "gameTime", "money",
 /// "prefs", "analytics", "log", "scenes".
-nlohmann::json buildReport(engine::Engine& engine);
+/// Keys stay in this order (and the analytics properties in the order they were logged).
+nlohmann::ordered_json buildReport(engine::Engine& engine);
 
 /// Writes the report as pretty JSON; false with `error` set if the file can't be written.
 bool writeReport(engine::Engine& engine, const std::string& path, std::string& error);

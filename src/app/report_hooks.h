@@ -17,7 +17,8 @@ struct ReportHooks {
   /// The name of the level's state, or null in a scene without a state machine.
   std::function<nlohmann::json(engine::Engine&)> state;
   /// Every analytics event of the run, in order: [{"name": …, "properties": {…}}].
-  std::function<nlohmann::json(engine::Engine&)> analytics;
+  /// Ordered JSON: each event's properties stay in the order they were logged.
+  std::function<nlohmann::ordered_json(engine::Engine&)> analytics;
 };
 
 ReportHooks& reportHooks();
