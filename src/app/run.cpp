@@ -7,7 +7,9 @@
 #include "app/report_hooks.h"
 #include "core/game_state_machine.h"
 #include "core/register.h"
+#include "economy/register.h"
 #include "gameplay/register.h"
+#include "levels/register.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -15,6 +17,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/scene/engine.h"
+#include "platform/sdk/analytics.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
 #include "util/math_utils.h"
@@ -30,9 +33,15 @@ void registerAllComponents() {
   engine::registerPlatformComponents();
   cupful::registerCoreComponents();
   cupful::registerGameplayComponents();
+  cupful::registerLevelsComponents();
+  cupful::registerEconomyComponents();
   reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
     auto* machine = e.scene().find<cupful::GameStateMachine>();
     return machine ? nlohmann::json(cupful::gameStateName(machine->CurrentState())) : nlohmann::json(nullptr);
+  };
+  reportHooks().analytics = [](engine::Engine& e) -> nlohmann::ordered_json {
+    auto* analytics = e.get<engine::Analytics>();
+    return analytics ? analytics->eventsJson() : nlohmann::ordered_json::array();
   };
 }
 
