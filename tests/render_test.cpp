@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -334,6 +336,55 @@ TEST_F(RenderTest, DrawContextClipsNestInsideEachOther) {
   EXPECT_THAT(img.at(310, 250), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));
   EXPECT_THAT(img.at(400, 700), NearColor(Rgb{0, 0, 0}, 0));
   EXPECT_THAT(img.at(400, 755), NearColor(rgb(Color(0.2f, 0.4f, 0.6f)), 1));
+}
+
+TEST(RendererWindowTest, WindowModeDrawsThroughItsTargetAndHandlesQuitAndResize) {
+  // The offscreen video driver stands in for a display: a real window, its own SDL renderer.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::registerRenderComponents();
+  Engine engine;
+  Screen& screen = engine.emplace<Screen>(270, 480);
+  engine::RendererConfig config;
+  config.headless = false;
+  config.vsync = false;
+  std::string error;
+  Renderer* renderer = Renderer::install(engine, config, error);
+  ASSERT_NE(renderer, nullptr) << error;
+  EXPECT_TRUE(renderer->needsDraw());
+  SceneObject& cam = engine.scene().createObject("Camera");
+  cam.addComponent<Camera>().backgroundColor = Color(0, 0, 0);
+  SceneObject& ball = engine.scene().createObject("Ball");
+  auto& s = ball.addComponent<SpriteRenderer>();
+  s.shape = SpriteShape::Circle;
+  s.size = {4, 4};
+  s.color = Color(1, 0, 0);
+  s.outlineWidth = 0.3f;
+  s.outlineColor = Color(0, 0, 1);
+  engine.frame(renderer->needsDraw());
+  // Presented, yet still readable: the frame lives in the target texture.
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(renderer->readPixels(rgb, w, h, error)) << error;
+  ASSERT_EQ(w, 270);
+  auto px = [&](int x, int y) { return Rgb{rgb[(y * w + x) * 3], rgb[(y * w + x) * 3 + 1], rgb[(y * w + x) * 3 + 2]}; };
+  EXPECT_THAT(px(135, 240), NearColor(Rgb{255, 0, 0}, 1));
+  glm::vec2 rim = Camera::main(engine)->worldToScreen({-1.95f, 0, 0});
+  EXPECT_THAT(px(static_cast<int>(rim.x), 240), NearColor(Rgb{0, 0, 255}, 40));
+  EXPECT_THAT(px(5, 5), NearColor(Rgb{0, 0, 0}, 0));
+
+  SDL_Event resize{};
+  resize.type = SDL_WINDOWEVENT;
+  resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, 480, 480);
+  SDL_PushEvent(&resize);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  engine.frame(true);
+  EXPECT_TRUE(engine.quitRequested());
+  EXPECT_EQ(screen.width(), 480);
 }
 
 // ---------------------------------------------------------------- visibility

@@ -123,7 +123,7 @@ struct Renderer::Impl {
     width = w;
     height = h;
     text.setRenderer(sdl);
-    canvas.setRenderer(sdl);
+    canvas.setRenderer(sdl, headless ? surface : nullptr);
     return true;
   }
 

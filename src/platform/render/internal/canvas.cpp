@@ -1,6 +1,7 @@
 #include "platform/render/internal/canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/render/geometry.h"
@@ -22,11 +23,13 @@ SDL_Color SdlCanvas::toSdl(Color c, float alphaScale) {
   return SDL_Color{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alphaScale)};
 }
 
-void SdlCanvas::setRenderer(SDL_Renderer* renderer) {
+void SdlCanvas::setRenderer(SDL_Renderer* renderer, SDL_Surface* surface) {
   flush();
   renderer_ = renderer;
+  surface_ = renderer && surface && surface->format->format == SDL_PIXELFORMAT_XRGB8888 ? surface : nullptr;
   clips_.clear();
   hasBase_ = false;
+  applyClip();
 }
 
 void SdlCanvas::flush() {
@@ -64,38 +67,46 @@ void SdlCanvas::fillPath(std::span<const glm::vec2> points, bool convex, Color f
     normals_[i] = m / cosHalf;
   }
 
+  // Rings from the inside out, each an offset of the outline along the miters with a colour:
+  // the fill covers the innermost, strips join neighbours, the last fades to transparent.
   const bool stroked = outlineWidth > 0 && outline.a > 0;
-  // Rings from the inside out: each is (offset along the miter, colour). The fill covers the
-  // innermost ring; strips join neighbouring rings.
-  struct Ring {
-    float offset;
-    SDL_Color color;
-  };
-  Ring rings[4];
   int ringCount = 0;
+  auto ring = [&](float offset, SDL_Color color) {
+    Ring& r = rings_[ringCount++];
+    r.color = color;
+    r.points.resize(n);
+    for (size_t i = 0; i < n; ++i) r.points[i] = p[i] + normals_[i] * offset;
+  };
   if (stroked) {
     float w = std::max(outlineWidth, 1.0f);
-    rings[ringCount++] = {-(w + 0.5f), toSdl(fill)};
-    rings[ringCount++] = {-(w - 0.5f), toSdl(outline)};
-    rings[ringCount++] = {-0.5f, toSdl(outline)};
-    rings[ringCount++] = {0.5f, toSdl(outline, 0)};
+    ring(-(w + 0.5f), toSdl(fill));
+    ring(-(w - 0.5f), toSdl(outline));
+    ring(-0.5f, toSdl(outline));
+    ring(0.5f, toSdl(outline, 0));
   } else {
-    rings[ringCount++] = {-0.5f, toSdl(fill)};
-    rings[ringCount++] = {0.5f, toSdl(fill, 0)};
+    ring(-0.5f, toSdl(fill));
+    ring(0.5f, toSdl(fill, 0));
+  }
+
+  if (surface_) {
+    // Our own surface: exact coverage straight into its pixels. The fill covers the first ring
+    // (the inner edge of the stroke), the stroke lies between it and the outline.
+    if (stroked) {
+      std::vector<glm::vec2>& inner = rings_[0].points;
+      for (size_t i = 0; i < n; ++i) inner[i] = p[i] - normals_[i] * std::max(outlineWidth, 1.0f);
+      rasterise(p, &inner, fill, outline);
+    } else {
+      rasterise(p, nullptr, fill, Color::clear());
+    }
+    return;
   }
 
   const int base = static_cast<int>(vertices_.size());
   for (int r = 0; r < ringCount; ++r)
-    for (size_t i = 0; i < n; ++i) {
-      glm::vec2 q = p[i] + normals_[i] * rings[r].offset;
-      vertices_.push_back(SDL_Vertex{SDL_FPoint{q.x, q.y}, rings[r].color, SDL_FPoint{0, 0}});
-    }
-  // Fill of the innermost ring, unless it is fully transparent.
-  if (rings[0].color.a > 0) {
-    if (convex) {
-      for (size_t i = 1; i + 1 < n; ++i)
-        indices_.insert(indices_.end(), {base, base + static_cast<int>(i), base + static_cast<int>(i + 1)});
-    } else if (!geometry::triangulate(p, base, indices_)) {
+    for (size_t i = 0; i < n; ++i)
+      vertices_.push_back(SDL_Vertex{SDL_FPoint{rings_[r].points[i].x, rings_[r].points[i].y}, rings_[r].color, SDL_FPoint{0, 0}});
+  if (rings_[0].color.a > 0) {
+    if (convex || !geometry::triangulate(p, base, indices_)) {
       for (size_t i = 1; i + 1 < n; ++i)
         indices_.insert(indices_.end(), {base, base + static_cast<int>(i), base + static_cast<int>(i + 1)});
     }
@@ -108,6 +119,147 @@ void SdlCanvas::fillPath(std::span<const glm::vec2> points, bool convex, Color f
     }
   }
   if (vertices_.size() > 60000) flush();
+}
+
+namespace {
+
+// A polygon's edges, sorted by their top; horizontal ones add nothing.
+void buildEdges(std::span<const glm::vec2> poly, std::vector<ScanEdge>& edges) {
+  edges.clear();
+  for (size_t i = 0, n = poly.size(); i < n; ++i) {
+    glm::vec2 a = poly[i], b = poly[(i + 1) % n];
+    if (a.y == b.y) continue;
+    if (a.y > b.y) std::swap(a, b);
+    edges.push_back({a.y, b.y, a.x, (b.x - a.x) / (b.y - a.y)});
+  }
+  std::sort(edges.begin(), edges.end(), [](const ScanEdge& l, const ScanEdge& r) { return l.y0 < r.y0; });
+}
+
+// Edges crossing the sample rows, as the rows go down: each edge enters once and leaves once.
+struct ActiveEdges {
+  const std::vector<ScanEdge>* edges = nullptr;
+  size_t next = 0;
+  std::vector<ScanEdge> active;
+  void reset(const std::vector<ScanEdge>& e) {
+    edges = &e;
+    next = 0;
+    active.clear();
+  }
+  void advance(float yc) {
+    while (next < edges->size() && (*edges)[next].y0 <= yc) active.push_back((*edges)[next++]);
+    std::erase_if(active, [yc](const ScanEdge& e) { return e.y1 <= yc; });
+  }
+};
+
+// Adds the even-odd coverage of one sample row at height `yc` into `direct`/`diff` (indices
+// relative to `left`), weighted by `w`.
+void coverRow(ActiveEdges& edges, float yc, int left, int width, float w, std::vector<float>& xs, std::vector<float>& direct,
+              std::vector<float>& diff) {
+  edges.advance(yc);
+  xs.clear();
+  for (const ScanEdge& e : edges.active)
+    if (e.y0 <= yc) xs.push_back(e.x0 + (yc - e.y0) * e.slope);
+  std::sort(xs.begin(), xs.end());
+  const float lo = static_cast<float>(left), hi = static_cast<float>(left + width);
+  for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+    float xa = std::clamp(xs[k], lo, hi), xb = std::clamp(xs[k + 1], lo, hi);
+    if (xb <= xa) continue;
+    int ia = static_cast<int>(std::floor(xa)) - left, ib = static_cast<int>(std::floor(xb)) - left;
+    if (ib >= width) ib = width - 1;
+    if (ia == ib) {
+      direct[ia] += (xb - xa) * w;
+    } else {
+      direct[ia] += (static_cast<float>(ia + left + 1) - xa) * w;
+      direct[ib] += (xb - static_cast<float>(ib + left)) * w;
+      diff[ia + 1] += w;
+      diff[ib] -= w;
+    }
+  }
+}
+
+}  // namespace
+
+void SdlCanvas::rasterise(std::span<const glm::vec2> outer, const std::vector<glm::vec2>* inner, Color fill, Color stroke) {
+  SDL_RenderFlush(renderer_);  // queued SDL drawing first, to keep the order
+  float top = outer[0].y, bottom = top, minX = outer[0].x, maxX = minX;
+  for (const glm::vec2& q : outer) {
+    top = std::min(top, q.y);
+    bottom = std::max(bottom, q.y);
+    minX = std::min(minX, q.x);
+    maxX = std::max(maxX, q.x);
+  }
+  int x0 = std::max(static_cast<int>(std::floor(minX)), clip_.x), x1 = std::min(static_cast<int>(std::ceil(maxX)), clip_.x + clip_.w);
+  int y0 = std::max(static_cast<int>(std::floor(top)), clip_.y), y1 = std::min(static_cast<int>(std::ceil(bottom)), clip_.y + clip_.h);
+  if (x1 <= x0 || y1 <= y0) return;
+  const int width = x1 - x0;
+  buildEdges(outer, edgesOuter_);
+  if (inner) buildEdges(*inner, edgesInner_);
+  static ActiveEdges activeOuter, activeInner;  // reused buffers; the engine is single-threaded
+  activeOuter.reset(edgesOuter_);
+  activeInner.reset(edgesInner_);
+  covOuter_.assign(static_cast<size_t>(width) + 1, 0);
+  diffOuter_.assign(static_cast<size_t>(width) + 1, 0);
+  covInner_.assign(static_cast<size_t>(width) + 1, 0);
+  diffInner_.assign(static_cast<size_t>(width) + 1, 0);
+
+  // Colours as 0..255 integers; alpha scaled to 0..256 by coverage per pixel.
+  auto channels = [](Color c, int out[4]) {
+    out[0] = static_cast<int>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
+    out[1] = static_cast<int>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
+    out[2] = static_cast<int>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
+    out[3] = static_cast<int>(std::lround(std::clamp(c.a, 0.0f, 1.0f) * 256));
+  };
+  int fc[4], sc[4];
+  channels(fill, fc);
+  channels(stroke, sc);
+  const bool fillOpaque = fc[3] == 256;
+  // The surface is XRGB8888 (setRenderer refuses others).
+  const Uint32 fillPixel = (static_cast<Uint32>(fc[0]) << 16) | (static_cast<Uint32>(fc[1]) << 8) | static_cast<Uint32>(fc[2]);
+  auto blend = [](Uint32& px, const int c[4], int a) {
+    int r = static_cast<int>((px >> 16) & 0xFF), g = static_cast<int>((px >> 8) & 0xFF), b = static_cast<int>(px & 0xFF);
+    int ia = 256 - a;
+    px = (static_cast<Uint32>((c[0] * a + r * ia) >> 8) << 16) | (static_cast<Uint32>((c[1] * a + g * ia) >> 8) << 8) |
+         static_cast<Uint32>((c[2] * a + b * ia) >> 8);
+  };
+
+  constexpr int kSamples = 4;  // sample rows per pixel row; columns are exact
+  constexpr float kWeight = 1.0f / kSamples;
+  for (int y = y0; y < y1; ++y) {
+    std::fill(covOuter_.begin(), covOuter_.end(), 0.0f);
+    std::fill(diffOuter_.begin(), diffOuter_.end(), 0.0f);
+    if (inner) {
+      std::fill(covInner_.begin(), covInner_.end(), 0.0f);
+      std::fill(diffInner_.begin(), diffInner_.end(), 0.0f);
+    }
+    for (int s = 0; s < kSamples; ++s) {
+      float yc = static_cast<float>(y) + (static_cast<float>(s) + 0.5f) * kWeight;
+      coverRow(activeOuter, yc, x0, width, kWeight, xs_, covOuter_, diffOuter_);
+      if (inner) coverRow(activeInner, yc, x0, width, kWeight, xs_, covInner_, diffInner_);
+    }
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch);
+    float runOuter = 0, runInner = 0;
+    for (int i = 0; i < width; ++i) {
+      runOuter += diffOuter_[i];
+      float co = std::clamp(runOuter + covOuter_[i], 0.0f, 1.0f);
+      if (co <= 0.002f) {
+        if (inner) runInner += diffInner_[i];
+        continue;
+      }
+      Uint32& px = row[x0 + i];
+      if (!inner) {
+        if (co >= 0.998f && fillOpaque) px = fillPixel;
+        else blend(px, fc, static_cast<int>(co * static_cast<float>(fc[3])));
+        continue;
+      }
+      runInner += diffInner_[i];
+      float ci = std::clamp(runInner + covInner_[i], 0.0f, co);
+      if (ci > 0.002f) {
+        if (ci >= 0.998f && fillOpaque) px = fillPixel;
+        else blend(px, fc, static_cast<int>(ci * static_cast<float>(fc[3])));
+      }
+      if (co - ci > 0.002f) blend(px, sc, static_cast<int>((co - ci) * static_cast<float>(sc[3])));
+    }
+  }
 }
 
 void SdlCanvas::fillRect(const PixelRect& rect, Color color) {
@@ -191,6 +343,7 @@ void SdlCanvas::popClip() {
 void SdlCanvas::applyClip() {
   if (!renderer_) return;
   const PixelRect* r = !clips_.empty() ? &clips_.back() : hasBase_ ? &base_ : nullptr;
+  clip_ = surface_ ? SDL_Rect{0, 0, surface_->w, surface_->h} : SDL_Rect{0, 0, 0, 0};
   if (!r) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
@@ -198,6 +351,10 @@ void SdlCanvas::applyClip() {
   int x0 = static_cast<int>(std::lround(r->x)), y0 = static_cast<int>(std::lround(r->y));
   int x1 = static_cast<int>(std::lround(r->x + r->w)), y1 = static_cast<int>(std::lround(r->y + r->h));
   SDL_Rect rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  if (surface_) {
+    SDL_Rect whole{0, 0, surface_->w, surface_->h};
+    if (!SDL_IntersectRect(&rect, &whole, &clip_)) clip_ = SDL_Rect{0, 0, 0, 0};
+  }
   if (rect.w == 0 || rect.h == 0) {
     // SDL treats an empty clip as "no clip": clip to a pixel off the target instead.
     rect = SDL_Rect{-2, -2, 1, 1};

@@ -2,8 +2,11 @@
 /// @file
 /// Platform-internal (render .cpp files only; includes SDL): the DrawContext on an SDL
 /// renderer. Filled shapes get a one-pixel feathered edge (vertex alpha falling to 0) so they
-/// look smooth on every backend; geometry is batched and sent in one SDL_RenderGeometry call
-/// until a text, a clip change or the end of the frame needs it flushed.
+/// look smooth. With a window's renderer, geometry is batched and sent in one
+/// SDL_RenderGeometry call until a text, a clip change or the end of the frame needs it
+/// flushed. SDL's software rasteriser blends each triangle through a temporary surface of its
+/// bounding box, which is slow for many shapes; so headless, where we own the target surface,
+/// shapes are rasterised straight into it with exact area coverage.
 
 #include <vector>
 
@@ -14,12 +17,18 @@
 
 namespace engine {
 
+/// One polygon edge for scanline coverage: y0 < y1, x at y0, dx/dy.
+struct ScanEdge {
+  float y0, y1, x0, slope;
+};
+
 class SdlCanvas final : public DrawContext {
  public:
   explicit SdlCanvas(TextEngine& text) : text_(text) {}
 
-  /// The SDL renderer to draw on (null: every call does nothing). Flushes first.
-  void setRenderer(SDL_Renderer* renderer);
+  /// The SDL renderer to draw on (null: every call does nothing). Flushes first. With the
+  /// `surface` a software renderer draws on, filled shapes are rasterised straight into it.
+  void setRenderer(SDL_Renderer* renderer, SDL_Surface* surface = nullptr);
   SDL_Renderer* renderer() const { return renderer_; }
 
   // DrawContext
@@ -46,7 +55,14 @@ class SdlCanvas final : public DrawContext {
   void flush();
 
  private:
+  struct Ring {
+    std::vector<glm::vec2> points;
+    SDL_Color color;
+  };
   void applyClip();
+  // Surface path: area coverage of `outer` (4 sample rows per pixel, exact across), filled
+  // inside `inner` with `fill` and between the two with `stroke` (no inner: all `fill`).
+  void rasterise(std::span<const glm::vec2> outer, const std::vector<glm::vec2>* inner, Color fill, Color stroke);
   static SDL_Color toSdl(Color c, float alphaScale = 1);
 
   TextEngine& text_;
@@ -54,6 +70,11 @@ class SdlCanvas final : public DrawContext {
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<glm::vec2> scratch_, normals_;
+  Ring rings_[4];
+  SDL_Surface* surface_ = nullptr;  // the software renderer's target, drawn on directly
+  SDL_Rect clip_{0, 0, 0, 0};       // the current clip on surface_
+  std::vector<ScanEdge> edgesOuter_, edgesInner_;
+  std::vector<float> xs_, covOuter_, diffOuter_, covInner_, diffInner_;
   std::vector<PixelRect> clips_;
   bool hasBase_ = false;
   PixelRect base_;
