@@ -91,21 +91,29 @@ class SdlMixerBackend final : public AudioBackend {
     return chunks_.emplace(key, std::move(c)).first->second.chunk;  // the buffer moves, its address stays
   }
 
-  // Resamples to stereo, reading `step` source frames per device frame (linear interpolation).
+  // Resamples to stereo, reading `step` source frames per device frame (linear interpolation
+  // in 16.16 fixed point: a 30 s song converts in a few milliseconds).
   static std::vector<int16_t> convert(const PcmData& in, double step) {
     const size_t inFrames = in.frames();
     const size_t outFrames = std::max<size_t>(1, static_cast<size_t>(std::ceil(inFrames / step)));
     std::vector<int16_t> out(outFrames * 2);
-    const int chans = in.channels;
-    for (size_t i = 0; i < outFrames; ++i) {
-      const double src = i * step;
-      const size_t a = std::min(static_cast<size_t>(src), inFrames - 1);
-      const size_t b = std::min(a + 1, inFrames - 1);
-      const double t = src - static_cast<double>(a);
-      for (int c = 0; c < 2; ++c) {
-        const int ic = c < chans ? c : 0;
-        const double va = in.samples[a * chans + ic], vb = in.samples[b * chans + ic];
-        out[i * 2 + c] = static_cast<int16_t>(std::lround(va + (vb - va) * t));
+    const int16_t* src = in.samples.data();
+    const bool stereo = in.channels == 2;
+    const uint64_t inc = static_cast<uint64_t>(std::llround(step * 65536.0));
+    const size_t last = inFrames - 1;
+    uint64_t pos = 0;
+    for (size_t i = 0; i < outFrames; ++i, pos += inc) {
+      const size_t a = std::min(static_cast<size_t>(pos >> 16), last);
+      const size_t b = std::min(a + 1, last);
+      const int64_t t = static_cast<int64_t>(pos & 0xFFFF);
+      if (stereo) {
+        for (int c = 0; c < 2; ++c) {
+          const int64_t va = src[a * 2 + c], vb = src[b * 2 + c];
+          out[i * 2 + c] = static_cast<int16_t>(va + (((vb - va) * t) >> 16));
+        }
+      } else {
+        const int64_t va = src[a], vb = src[b];
+        out[i * 2] = out[i * 2 + 1] = static_cast<int16_t>(va + (((vb - va) * t) >> 16));
       }
     }
     return out;

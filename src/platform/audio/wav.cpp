@@ -1,6 +1,7 @@
 #include "platform/audio/wav.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -132,8 +133,12 @@ bool decodeWav(const uint8_t* data, size_t size, PcmData& out, std::string& erro
       pcm.channels = channels;
       pcm.samples.resize(frames * channels);
       const uint8_t* s = data + body;
-      for (size_t i = 0; i < pcm.samples.size(); ++i, s += bytesPerSample)
-        pcm.samples[i] = sampleAt(s, format, bits);
+      if (format == kFormatPcm && bits == 16 && std::endian::native == std::endian::little) {
+        std::memcpy(pcm.samples.data(), s, pcm.samples.size() * 2);  // already our layout
+      } else {
+        for (size_t i = 0; i < pcm.samples.size(); ++i, s += bytesPerSample)
+          pcm.samples[i] = sampleAt(s, format, bits);
+      }
       out = std::move(pcm);
       return true;
     }
