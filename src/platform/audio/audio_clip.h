@@ -23,8 +23,11 @@ class AudioClip {
   const std::string& name() const { return name_; }
   /// Length in seconds at normal pitch.
   double length() const { return pcm_.seconds(); }
+  /// Frames per second of the stored samples, Hz.
   int sampleRate() const { return pcm_.sampleRate; }
+  /// 1 (mono) or 2 (stereo).
   int channels() const { return pcm_.channels; }
+  /// Number of sample frames (one value per channel each).
   size_t frames() const { return pcm_.frames(); }
   /// The samples, 16-bit, interleaved by channel.
   const PcmData& pcm() const { return pcm_; }

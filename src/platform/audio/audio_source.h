@@ -47,18 +47,24 @@ class AudioSource final : public Component {
   /// Playback position in seconds of the clip; 0 when not playing.
   double time() const;
 
+  /// Linear gain, 0 (silent) to 1 (full).
   float volume() const { return volume_; }
   /// Linear gain, limited to 0..1 (NaN counts as 0). Applies at once to a playing sound.
   void setVolume(float volume);
+  /// Whether play() repeats the clip until stop().
   bool loop() const { return loop_; }
   /// Takes effect at the next play().
   void setLoop(bool loop) { loop_ = loop; }
+  /// Whether the source plays from the start each time it is enabled.
   bool playOnAwake() const { return playOnAwake_; }
   void setPlayOnAwake(bool play) { playOnAwake_ = play; }
+  /// Playback-rate factor (2 = twice as fast and an octave higher).
   float pitch() const { return pitch_; }
   /// Playback-rate factor, limited to 0.5..2; takes effect at the next play().
   void setPitch(float pitch);
 
+  /// Engine calls. awake(): looks the clip up. onEnable(): plays when playOnAwake.
+  /// onDisable() (also before destruction): stops.
   void awake() override;
   void onEnable() override;
   void onDisable() override;
