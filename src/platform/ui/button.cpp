@@ -89,7 +89,7 @@ float Slider::normalizedValue() const {
 
 void Slider::setNormalizedValue(float t) { setValue(minValue + (maxValue - minValue) * std::clamp(t, 0.0f, 1.0f)); }
 
-void Slider::awake() { value_ = clampValue(value_); }
+void Slider::onAwake() { value_ = clampValue(value_); }
 
 void Slider::onEnable() { layoutChildren(); }
 

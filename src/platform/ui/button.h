@@ -88,7 +88,6 @@ class Slider : public Graphic, public PointerDownHandler, public DragHandler {
   float normalizedValue() const;
   void setNormalizedValue(float t);
 
-  void awake() override;
   void onEnable() override;
   void onPointerDown(const PointerEvent& e) override;
   void onDrag(const PointerEvent& e) override;
@@ -104,6 +103,7 @@ class Slider : public Graphic, public PointerDownHandler, public DragHandler {
   // The x span (pixels) that the handle's centre travels, for drawing and for the pointer.
   void handleSpan(const PixelRect& r, float& x0, float& x1) const;
 
+  void onAwake() override;
   float value_ = 0;
   std::vector<bool> dynamicCalls_;  // per authored call: gets the value instead of its arg
 };

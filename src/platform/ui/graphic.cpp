@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/ui_internal.h"
+
 namespace engine {
 
 namespace {
@@ -22,6 +24,16 @@ void fillShape(DrawContext& dc, ImageShape shape, const PixelRect& r, float radi
 }  // namespace
 
 Color Graphic::drawColor() const { return times(color, stateTint); }
+
+Graphic::~Graphic() {
+  if (indexedOn_) ui_detail::Index::global().remove(indexedOn_, this);
+}
+
+void Graphic::awake() {
+  indexedOn_ = &gameObject();
+  ui_detail::Index::global().add(indexedOn_, this);
+  onAwake();
+}
 
 void Image::draw(DrawContext& dc, const UIDrawArgs& args) const {
   const Color c = drawColor();

@@ -49,6 +49,17 @@ class Graphic : public Component, public Tintable {
   /// Draws the graphic into `args.rect`. Called by the UI system during render, only while the
   /// graphic is enabled on an active object under a canvas. Must not change the scene.
   virtual void draw(DrawContext& dc, const UIDrawArgs& args) const = 0;
+
+  ~Graphic() override;
+  /// Makes the graphic known to the UI; subclasses use onAwake() instead.
+  void awake() final;
+
+ protected:
+  /// Called once on creation, like awake(), for subclasses.
+  virtual void onAwake() {}
+
+ private:
+  const SceneObject* indexedOn_ = nullptr;
 };
 
 enum class ImageShape { Rect, RoundedRect, Circle };

@@ -28,6 +28,12 @@ class Canvas : public Component {
   /// Canvases are drawn in increasing order (equal orders in creation order); higher ones are
   /// drawn later, so they cover lower ones and get the pointer first.
   int sortingOrder = 0;
+
+  ~Canvas() override;
+  void awake() override;
+
+ private:
+  const SceneObject* indexedOn_ = nullptr;
 };
 
 /// The layout rectangle of a user-interface object, relative to its parent's rectangle (the
@@ -58,6 +64,12 @@ class RectTransform : public Component {
   glm::vec2 localSize() const;
   /// The product of the local scales (x, y) of this object and its UI ancestors.
   glm::vec2 viewScale() const;
+
+  ~RectTransform() override;
+  void awake() override;
+
+ private:
+  const SceneObject* indexedOn_ = nullptr;
 };
 
 /// Reference rectangle → window pixels.

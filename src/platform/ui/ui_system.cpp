@@ -11,6 +11,7 @@
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/ui_internal.h"
 
 namespace engine {
 
@@ -40,16 +41,29 @@ void send(SceneObject* o, F&& f) {
     if (Component* c = r.get(); c && c->isActiveAndEnabled()) f(*dynamic_cast<H*>(c));
 }
 
-void collect(const SceneObject& o, std::vector<Graphic*>& out) {
+// Walks an object and its descendants in drawing order, carrying the layout frame down.
+void collect(const SceneObject& o, const ui_detail::Frame& parent, const Screen& screen, float k,
+             std::vector<UISystem::DrawItem>& out) {
   if (!o.activeSelf()) return;
-  for (const auto& c : o.components())
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled() && g->rectTransform()) out.push_back(g);
-  for (const SceneObject* child : o.transform().children()) collect(*child, out);
+  const ui_detail::Index& index = ui_detail::Index::global();
+  const ui_detail::Node* node = index.node(&o);
+  ui_detail::Frame frame = parent;
+  if (node && node->canvas) frame = ui_detail::Frame{};
+  else if (node && node->rect) frame = ui_detail::childFrame(*node->rect, parent);
+  if (node && node->rect && !node->graphics.empty()) {
+    const glm::vec2 a = frame.origin, b = frame.origin + frame.scale * frame.size;
+    const PixelRect rect = toPixels(UIRect{glm::min(a, b), glm::max(a, b)}, screen);
+    const glm::vec2 scale = glm::abs(frame.scale);
+    for (Graphic* g : node->graphics)
+      if (g->isActiveAndEnabled()) out.push_back({g, rect, k * std::min(scale.x, scale.y)});
+  }
+  for (const SceneObject* child : o.transform().children()) collect(*child, frame, screen, k, out);
 }
 
 bool hasCanvasAncestor(const SceneObject& o) {
+  const ui_detail::Index& index = ui_detail::Index::global();
   for (const SceneObject* p = o.transform().parent(); p; p = p->transform().parent())
-    if (p->getComponent<Canvas>()) return true;
+    if (const ui_detail::Node* n = index.node(p); n && n->canvas) return true;
   return false;
 }
 
@@ -70,24 +84,34 @@ const Screen& UISystem::screen() const {
   return s ? *s : fallback;
 }
 
-std::vector<Graphic*> UISystem::drawList() const {
+std::vector<UISystem::DrawItem> UISystem::drawItems() const {
   std::vector<Canvas*> canvases;
-  for (Canvas* c : engine_.scene().findAll<Canvas>())
-    if (c->isActiveAndEnabled() && !hasCanvasAncestor(c->gameObject())) canvases.push_back(c);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  const Scene* scene = &engine_.scene();
+  for (Canvas* c : ui_detail::Index::global().canvases())
+    if (c->isActiveAndEnabled() && c->gameObject().scene() == scene && !hasCanvasAncestor(c->gameObject()))
+      canvases.push_back(c);
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->gameObject().creationIndex() < b->gameObject().creationIndex();
+  });
+  std::vector<DrawItem> out;
+  const Screen& s = screen();
+  const float k = s.referenceScale();
+  for (Canvas* c : canvases)
+    if (c->gameObject().activeInHierarchy()) collect(c->gameObject(), ui_detail::Frame{}, s, k, out);
+  return out;
+}
+
+std::vector<Graphic*> UISystem::drawList() const {
   std::vector<Graphic*> out;
-  for (Canvas* c : canvases) collect(c->gameObject(), out);
+  for (const DrawItem& d : drawItems()) out.push_back(d.graphic);
   return out;
 }
 
 Graphic* UISystem::raycast(glm::vec2 pixel) const {
-  const std::vector<Graphic*> list = drawList();
-  const Screen& s = screen();
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    Graphic* g = *it;
-    if (g->raycastTarget && g->rectTransform()->pixelRect(s).contains(pixel)) return g;
-  }
+  const std::vector<DrawItem> list = drawItems();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (it->graphic->raycastTarget && it->rect.contains(pixel)) return it->graphic;
   return nullptr;
 }
 
@@ -101,16 +125,7 @@ std::optional<glm::vec2> UISystem::centerOf(std::string_view name) const {
 }
 
 void UISystem::draw(DrawContext& dc) const {
-  const Screen& s = screen();
-  const float k = s.referenceScale();
-  for (const Graphic* g : drawList()) {
-    const RectTransform* rt = g->rectTransform();
-    const glm::vec2 scale = glm::abs(rt->viewScale());
-    UIDrawArgs args;
-    args.rect = rt->pixelRect(s);
-    args.scale = k * std::min(scale.x, scale.y);
-    g->draw(dc, args);
-  }
+  for (const DrawItem& d : drawItems()) d.graphic->draw(dc, UIDrawArgs{d.rect, d.scale});
 }
 
 void UISystem::render() {

@@ -59,6 +59,15 @@ class UISystem final : public EngineSystem, public PointerDispatcher {
   /// it is the engine's DrawContext service (the renderer's).
   void setDrawContextProvider(std::function<DrawContext*()> provider) { drawContext_ = std::move(provider); }
 
+  /// One graphic to draw: where (window pixels) and at what scale (pixels per reference unit).
+  struct DrawItem {
+    Graphic* graphic;
+    PixelRect rect;
+    float scale;
+  };
+  /// Every graphic that would be drawn now, in drawing order, with its rectangle.
+  std::vector<DrawItem> drawItems() const;
+
   /// The topmost raycast target under a window pixel, or nullptr.
   Graphic* raycast(glm::vec2 pixel) const;
   /// Every graphic that would be drawn now, in drawing order.
