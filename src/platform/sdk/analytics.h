@@ -38,9 +38,13 @@ class AnalyticsProperties {
 
   /// Sets `key` to `value`. A key already present keeps its place and takes the new value.
   AnalyticsProperties& set(std::string key, AnalyticsValue value);
-  /// Shorthands that pick the value's kind from the argument.
+  /// Shorthands that pick the value's kind from the argument's type (each needs its own
+  /// overload: a double must never be taken for an int by the usual conversions).
   AnalyticsProperties& set(std::string key, int value) { return set(std::move(key), AnalyticsValue(std::int64_t{value})); }
+  AnalyticsProperties& set(std::string key, std::int64_t value) { return set(std::move(key), AnalyticsValue(value)); }
+  AnalyticsProperties& set(std::string key, double value) { return set(std::move(key), AnalyticsValue(value)); }
   AnalyticsProperties& set(std::string key, const char* value) { return set(std::move(key), AnalyticsValue(std::string(value))); }
+  AnalyticsProperties& set(std::string key, std::string value) { return set(std::move(key), AnalyticsValue(std::move(value))); }
 
   /// The value under `key`, or nullptr.
   const AnalyticsValue* find(std::string_view key) const;
