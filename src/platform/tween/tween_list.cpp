@@ -131,8 +131,8 @@ void TweenList::build() {
         case K::Fade: t.from(s.relative ? tint->tintColor().a + s.to.x : s.to.x); break;
         case K::Color: {
           const Color c = tint->tintColor();
-          t.from(s.relative ? Color(c.r + s.to.x, c.g + s.to.y, c.b + s.to.z, c.a + s.to.w)
-                            : Color(s.to.x, s.to.y, s.to.z, s.to.w));
+          t.fromColor(s.relative ? Color(c.r + s.to.x, c.g + s.to.y, c.b + s.to.z, c.a + s.to.w)
+                                 : Color(s.to.x, s.to.y, s.to.z, s.to.w));
           break;
         }
         default: break;

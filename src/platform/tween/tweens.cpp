@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -141,6 +142,7 @@ Tween& Tween::setSnapping(bool snapping) {
   if (i < 0) return *this;
   if (snapping) owner_->hot_[i].flags |= Tweens::kSnap;
   else owner_->hot_[i].flags &= ~Tweens::kSnap;
+  Tweens::updateFastFlag(owner_->hot_[i]);
   return *this;
 }
 
@@ -149,7 +151,7 @@ Tween& Tween::from(const glm::vec3& start) {
   return *this;
 }
 
-Tween& Tween::from(const Color& start) {
+Tween& Tween::fromColor(const Color& start) {
   if (owner_) owner_->setFrom(handle_, glm::vec4(start.r, start.g, start.b, start.a));
   return *this;
 }
@@ -230,7 +232,8 @@ Tween Tweens::make(TweenKind kind, void* target, HandleId targetId, HandleId obj
   h.target = target;
   h.targetId = targetId;
   h.kind = kind;
-  h.duration = duration;
+  c.duration = duration;
+  h.invDuration = duration > 0 ? 1.0f / duration : std::numeric_limits<float>::infinity();
   h.flags = kUsed | kPlaying;
   c.endGiven = end;
   c.objectId = objectId;
@@ -422,6 +425,7 @@ void Tweens::setFrom(TweenHandle handle, const glm::vec4& start) {
   computeChange(i);
   h.base = c.origin;
   apply(h, c.origin);
+  updateFastFlag(h);
 }
 
 void Tweens::restartSlot(uint32_t i, bool includeDelay) {
@@ -435,6 +439,7 @@ void Tweens::restartSlot(uint32_t i, bool includeDelay) {
     h.base = c.origin;
     apply(h, c.origin);
   }
+  updateFastFlag(h);
 }
 
 glm::vec4 Tweens::shakeOffset(uint32_t i, float t) const {
@@ -491,7 +496,7 @@ void Tweens::finish(uint32_t i) {
     }
   }
   c.loopsDone = last + 1;
-  h.elapsed = h.duration;
+  h.elapsed = c.duration;
   h.flags = static_cast<uint16_t>((h.flags & ~kPlaying) | kComplete);
   apply(h, v);
   if (h.flags & kAutoKill) release(i);
@@ -500,24 +505,24 @@ void Tweens::finish(uint32_t i) {
 void Tweens::loopBoundary(uint32_t i) {
   Hot& h = hot_[i];
   Cold& c = cold_[i];
-  if (h.kind == TweenKind::Shake && h.elapsed < h.duration) {
-    glm::vec4 v = c.origin + shakeOffset(i, h.elapsed / h.duration);
+  if (h.kind == TweenKind::Shake && h.elapsed < c.duration) {
+    glm::vec4 v = c.origin + shakeOffset(i, h.elapsed / c.duration);
     apply(h, v);
     return;
   }
-  if (!(h.duration > 0)) {
+  if (!(c.duration > 0)) {
     finish(i);
     return;
   }
-  const double q = std::floor(static_cast<double>(h.elapsed) / h.duration);
+  const double q = std::floor(static_cast<double>(h.elapsed) / c.duration);
   const int passed = static_cast<int>(std::min(q, 1.0e9));
   if (c.loops >= 0 && static_cast<int64_t>(c.loopsDone) + passed >= c.loops) {
     finish(i);
     return;
   }
   c.loopsDone = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(c.loopsDone) + passed, INT32_MAX));
-  h.elapsed = static_cast<float>(h.elapsed - static_cast<double>(passed) * h.duration);
-  if (!(h.elapsed >= 0 && h.elapsed < h.duration)) h.elapsed = 0;
+  h.elapsed = static_cast<float>(h.elapsed - static_cast<double>(passed) * c.duration);
+  if (!(h.elapsed >= 0 && h.elapsed < c.duration)) h.elapsed = 0;
   if (h.kind != TweenKind::Shake) {
     switch (h.loopKind) {
       case LoopKind::Restart: break;
@@ -531,31 +536,83 @@ void Tweens::loopBoundary(uint32_t i) {
         break;
     }
   }
-  apply(h, valueAt(i, h.elapsed / h.duration));
+  apply(h, valueAt(i, h.elapsed / c.duration));
+}
+
+void Tweens::updateFastFlag(Hot& h) {
+  const bool fast = h.kind == TweenKind::Position && (h.flags & (kStarted | kSnap)) == kStarted && h.elapsed >= 0;
+  h.flags = static_cast<uint16_t>(fast ? (h.flags | kFastMove) : (h.flags & ~kFastMove));
+}
+
+namespace {
+// The everyday curves inline (the same formulas as evaluateEase), the rest through it.
+inline float easeInline(Ease ease, float u, const EaseParams* cold) {
+  switch (ease) {
+    case Ease::Linear: return u;
+    case Ease::OutQuad: return 1 - (1 - u) * (1 - u);
+    case Ease::InQuad: return u * u;
+    case Ease::InOutQuad: return u < 0.5f ? 0.5f * ((2 * u) * (2 * u)) : 1 - 0.5f * ((2 - 2 * u) * (2 - 2 * u));
+    default: return evaluateEase(ease, u, usesParams(ease) ? *cold : kNoParams);
+  }
+}
+}  // namespace
+
+// Everything but the common case: delays, start-up, loop ends, shakes and the other kinds.
+void Tweens::stepGeneral(uint32_t i, float dt) {
+  Hot& h = hot_[i];
+  const float e = h.elapsed + dt;
+  h.elapsed = e;
+  if (e < 0) return;  // still waiting out its delay
+  if (!(h.flags & kStarted)) startUp(i);
+  const float t = e * h.invDuration;
+  if (!(t < 1) || h.kind == TweenKind::Shake) {
+    loopBoundary(i);
+  } else {
+    const float u = (h.flags & kReverse) ? 1 - t : t;
+    apply(h, h.base + h.change * easeInline(h.ease, u, &cold_[i].easeParams));
+  }
+  if (h.flags & kUsed) updateFastFlag(h);
 }
 
 void Tweens::advance(float dt) {
   if (!(dt >= 0)) dt = 0;
   const uint32_t n = static_cast<uint32_t>(hot_.size());
+  // Nothing in the loop adds tweens, so the pool does not move while it runs.
+  Hot* const hot = hot_.data();
+  // Targets live all over the heap; the pool knows which ones come next, so it asks for them
+  // a few tweens ahead and the writes rarely wait on memory. (A prefetch never faults, even
+  // for a freed or null target.)
+  constexpr uint32_t kAhead = 16;
+  const uint32_t prefetchEnd = n > kAhead ? n - kAhead : 0;
   for (uint32_t i = 0; i < n; ++i) {
-    Hot& h = hot_[i];
-    if (!(h.flags & kPlaying)) continue;
+    if (i < prefetchEnd) {
+      const char* next = static_cast<const char*>(hot[i + kAhead].target);
+      __builtin_prefetch(next, 1);       // the position…
+      __builtin_prefetch(next + 48, 1);  // …and the parent link
+    }
+    Hot& h = hot[i];
+    const uint16_t flags = h.flags;
+    if (!(flags & kPlaying)) continue;
     if (!HandleTable::alive(h.targetId)) {
       release(i);
       continue;
     }
-    const float e = h.elapsed + dt;
-    h.elapsed = e;
-    if (e < 0) continue;  // still waiting out its delay
-    if (!(h.flags & kStarted)) startUp(i);
-    if (e < h.duration && h.kind != TweenKind::Shake) {
-      const float t = e / h.duration;
-      const float u = (h.flags & kReverse) ? 1 - t : t;
-      const float k = h.ease == Ease::Linear ? u : evaluateEase(h.ease, u, usesParams(h.ease) ? cold_[i].easeParams : kNoParams);
-      apply(h, h.base + h.change * k);
-    } else {
-      loopBoundary(i);
+    if (flags & kFastMove) {
+      const float e = h.elapsed + dt;
+      const float t = e * h.invDuration;
+      if (t < 1) {  // inside the current loop: no bookkeeping
+        h.elapsed = e;
+        const float back = (flags & kReverse) ? 1.0f : 0.0f;
+        const float u = t + back * (1 - 2 * t);  // t going forth, 1 - t going back
+        const float k = easeInline(h.ease, u, &cold_[i].easeParams);
+        const glm::vec3 p = glm::vec3(h.base) + glm::vec3(h.change) * k;
+        Transform& tr = transformOf(h.target);
+        if (!tr.parent()) tr.setLocalPosition(p);  // a root's local position is its world one
+        else tr.setPosition(p);
+        continue;
+      }
     }
+    stepGeneral(i, dt);
   }
 }
 

@@ -117,11 +117,12 @@ class Tween {
   Tween& setAutoKill(bool autoKill = true);
   /// Round positions to whole units.
   Tween& setSnapping(bool snapping = true);
-  /// Turns the tween into a from-tween: it jumps at once to `start` (an absolute value; for
-  /// Alpha use the float overload) and runs from there to the value it was built with.
+  /// Turns the tween into a from-tween: it jumps at once to `start` (an absolute value) and runs
+  /// from there to the value it was built with. from(float) is an alpha for Alpha tweens and a
+  /// uniform factor otherwise; fromColor() is for Color tweens.
   Tween& from(const glm::vec3& start);
-  Tween& from(const Color& start);
   Tween& from(float start);
+  Tween& fromColor(const Color& start);
 
   // --- control ---
   /// Resumes a paused tween where it stands. A completed tween stays completed.
@@ -220,7 +221,7 @@ class Tweens final : public EngineSystem {
     glm::vec4 base{0.0f};        // start of the current loop (moves on with incremental loops)
     glm::vec4 change{0.0f};      // end minus start of one loop
     float elapsed = 0;           // seconds into the current loop; negative while in the delay
-    float duration = 0;          // seconds per loop
+    float invDuration = 0;       // 1 / seconds per loop (infinite for an instant tween)
     uint16_t flags = 0;
     TweenKind kind = TweenKind::Position;
     Ease ease = kDefaultEase;
@@ -229,6 +230,7 @@ class Tweens final : public EngineSystem {
   // Everything else, read when a tween starts, ends a loop or is controlled.
   struct Cold {
     uint32_t generation = 1;     // of this slot; bumped when it is freed
+    float duration = 0;          // seconds per loop
     int32_t loops = 1;           // -1: without end
     int32_t loopsDone = 0;
     float delay = 0;
@@ -243,7 +245,10 @@ class Tweens final : public EngineSystem {
   };
   static constexpr uint16_t kUsed = 1 << 0, kPlaying = 1 << 1, kComplete = 1 << 2, kStarted = 1 << 3,
                             kRelative = 1 << 4, kFrom = 1 << 5, kSnap = 1 << 6, kAutoKill = 1 << 7,
-                            kFadeOut = 1 << 8, kReverse = 1 << 9;
+                            kFadeOut = 1 << 8, kReverse = 1 << 9,
+                            // A started, unsnapped world-position tween past its delay: the
+                            // common case, which the frame's step handles inline.
+                            kFastMove = 1 << 10;
 
   Tween make(TweenKind kind, void* target, HandleId targetId, HandleId objectId, const glm::vec4& end, float duration);
   // The slot of a live handle whose target still exists; frees the tween of a dead target.
@@ -256,6 +261,8 @@ class Tweens final : public EngineSystem {
   void loopBoundary(uint32_t index);
   void finish(uint32_t index);
   void apply(const Hot& h, const glm::vec4& value);
+  void stepGeneral(uint32_t index, float dt);
+  static void updateFastFlag(Hot& h);
   glm::vec4 valueAt(uint32_t index, float t) const;
   glm::vec4 shakeOffset(uint32_t index, float t) const;
   glm::vec4 readTarget(const Hot& h) const;
