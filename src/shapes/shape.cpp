@@ -1,0 +1,92 @@
+#include "shapes/shape.h"
+
+#include <cmath>
+
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/scene/engine.h"
+#include "shapes/spawn_starter.h"
+#include "util/math_utils.h"
+
+namespace cupful {
+
+float PrecalculatedShapeSquare::Area() const {
+  const glm::vec3& s = transform().localScale();
+  float a = precalculatedScalePerUnit * (s.x * s.y);
+  if (a < 1.3f) a *= 0.7f;
+  if (a > 1.5f) a = a / (std::sqrt(s.x) / 1.5f);
+  return a;
+}
+
+// --- ShapeGrow ---
+
+void ShapeGrow::start() {
+  rb = getComponent<engine::Rigidbody2D>();
+  spawnProvider = scene().find<ShapeSpawnProvider>();
+  scaleLimiter = scene().find<ShapeScaleLimiter>();
+  timeFromCreation = engine().time().time();
+  if (randomizeDirection) rotSpeed *= static_cast<float>(MathUtils::RandomSign());
+}
+
+void ShapeGrow::update() {
+  if (isThrown_) return;
+  if (engine().time().time() - timeFromCreation < MinTimeToThrow) return;
+  const engine::Input* input = engine().get<engine::Input>();
+  const bool pressed = input && (input->touchCount() > 0 || input->primaryHeld());
+  if (!pressed) {
+    if (ShapeSpawnProvider* p = spawnProvider.get()) p->CanSpawn(true);
+    Throw();
+    return;
+  }
+  const float dt = engine().time().deltaTime();
+  transform().rotate({0.0f, 0.0f, rotSpeed * dt});
+  glm::vec3 scale = transform().localScale();
+  if (const ShapeScaleLimiter* limit = scaleLimiter.get(); limit && scale.x > limit->maxShapeScale) return;
+  scale.x += growSpeed * dt;
+  scale.y += growSpeed * dt;
+  transform().setLocalScale(scale);
+  if (ShapeSpawnProvider* p = spawnProvider.get()) p->CanSpawn(false);
+}
+
+void ShapeGrow::Throw() {
+  if (engine::Rigidbody2D* body = rb.get()) body->setKinematic(false);
+  isThrown_ = true;
+  Thrown.raise();
+}
+
+// --- Shape ---
+
+void Shape::awake() {
+  rb = getComponent<engine::Rigidbody2D>();
+  square = getComponent<IHaveSquare>();
+  grow = getComponent<ShapeGrow>();
+}
+
+bool Shape::IsMoving() const {
+  const engine::Rigidbody2D* body = rb.get();
+  if (body && body->speed() >= 0.1f) return true;
+  const ShapeGrow* g = grow.get();
+  if (!g) return false;
+  return !g->IsThrown();
+}
+
+float Shape::Area() const {
+  const IHaveSquare* s = square.get();
+  return s ? s->Area() : 0.0f;
+}
+
+// --- Zones ---
+
+void ShapeKinematicZone::onTriggerStay(engine::Collider& other) {
+  if (!other.gameObject().getComponent<Shape>()) return;
+  engine::Rigidbody2D* body = other.attachedRigidbody();
+  if (body && body->type() == engine::BodyType::Dynamic && body->speed() <= 0.01f) body->setKinematic(true);
+}
+
+void CupParenting::onTriggerEnter(engine::Collider& other) {
+  engine::SceneObject& o = other.gameObject();
+  if (o.getComponent<Shape>()) o.transform().setParent(&gameObject(), true);
+}
+
+}  // namespace cupful

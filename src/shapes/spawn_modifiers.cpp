@@ -1,0 +1,53 @@
+#include "shapes/spawn_modifiers.h"
+
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/physics/rigidbody3d.h"
+#include "platform/render/camera.h"
+#include "platform/scene/engine.h"
+#include "shapes/spawn_starter.h"
+#include "shapes/spawner.h"
+
+namespace cupful {
+
+void BaseSpawnModifer::onEnable() {
+  spawner = getComponent<BaseSpawner>();
+  if (BaseSpawner* s = spawner.get())
+    token_ = s->ObjectSpawned.subscribe(this, [this](engine::SceneObject* o) { OnObjectSpawn(o); });
+  else
+    engine::Log::error("Spawn modifier on '" + gameObject().name() + "' has no spawner on its object");
+  AfterEnable();
+}
+
+void BaseSpawnModifer::onDisable() {
+  if (BaseSpawner* s = spawner.get()) s->ObjectSpawned.unsubscribe(token_);
+  token_ = 0;
+}
+
+void PhysicsSpawnModifer::OnObjectSpawn(engine::SceneObject* instance) {
+  if (!instance) return;
+  if (auto* body = instance->getComponent<engine::Rigidbody3D>()) {
+    body->addForce(force);
+    body->addTorque(torque);
+  }
+}
+
+void PositionSpawnModifer::OnObjectSpawn(engine::SceneObject* instance) {
+  engine::SceneObject* target = swift.get();
+  if (!instance || !target) return;
+  instance->transform().setPosition(target->transform().position());
+  instance->transform().setRotation(target->transform().rotation());
+}
+
+void TouchPositionModifier::AfterEnable() { shapeSpawnStarter = getComponent<ShapeSpawnStarter>(); }
+
+void TouchPositionModifier::OnObjectSpawn(engine::SceneObject* instance) {
+  ShapeSpawnStarter* starter = shapeSpawnStarter.get();
+  const engine::Input* input = engine().get<engine::Input>();
+  engine::Camera* camera = engine::Camera::main(engine());
+  if (!instance || !starter || !input || !camera) return;
+  const glm::vec3 world = camera->screenToWorld(input->pointerPosition());
+  if (starter->IsClickInsideSpawner()) instance->transform().setPosition({world.x, world.y, 0.0f});
+}
+
+}  // namespace cupful

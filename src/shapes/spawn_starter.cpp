@@ -1,0 +1,147 @@
+#include "shapes/spawn_starter.h"
+
+#include <glm/glm.hpp>
+
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/scene/engine.h"
+#include "platform/tween/tween_list.h"
+#include "shapes/spawner.h"
+
+namespace cupful {
+
+void BaseSpawnStarter::awake() { spawner = getComponent<BaseSpawner>(); }
+
+void BaseSpawnStarter::SpawnObject() {
+  if (BaseSpawner* s = spawner.get()) s->SpawnObject();
+}
+
+// --- ShapeSpawnStarter ---
+
+void ShapeSpawnStarter::start() {
+  checkFullLine = scene().find<IFillLineState>();
+  gameStateMachine = scene().find<GameStateMachine>();
+  ad = scene().find<IAdState>();
+  const double now = engine().time().time();
+  timeFromStart = now;
+  isOneShapeSpawnerExists = scene().findAll<ShapeSpawnStarter>().size() == 1;
+  timeToNextSpawn = now;
+}
+
+void ShapeSpawnStarter::update() {
+  if (const IAdState* a = ad.get(); a && a->AdStarted()) return;
+  if (const GameStateMachine* m = gameStateMachine.get()) {
+    const GameState s = m->CurrentState();
+    if (s == GameState::Win || s == GameState::Lose) return;
+  }
+  if (engine().time().time() - timeFromStart < MinTimeFromStartToAllowSpawn) return;
+  MouseInput();
+  TouchInput();
+}
+
+void ShapeSpawnStarter::MouseInput() {
+  const engine::Input* input = engine().get<engine::Input>();
+  if (!input || input->pointerOverUI()) return;
+  const double now = engine().time().time();
+  if (input->primaryDown()) {
+    TrySpawnShape(SpawnKind::Tap);
+    timeToNextSpawn = now + delayToNextSpawn;
+  } else if (input->primaryHeld() && now > timeToNextSpawn) {
+    TrySpawnShape(SpawnKind::Hold);
+    timeToNextSpawn = now + delayToNextSpawn;
+  }
+}
+
+void ShapeSpawnStarter::TouchInput() {
+  const engine::Input* input = engine().get<engine::Input>();
+  if (!input || input->pointerOverUI()) return;
+  const double now = engine().time().time();
+  const int touches = input->touchCount();
+  if (previousTouchNumber == 1 && touches == 0) {  // the only finger was just lifted
+    TrySpawnShape(SpawnKind::Tap);
+    timeToNextSpawn = now + delayToNextSpawn;
+    previousTouchNumber = 0;
+    return;
+  }
+  previousTouchNumber = touches;
+  if (touches >= 1 && now > timeToNextSpawn) {
+    TrySpawnShape(SpawnKind::Hold);
+    timeToNextSpawn = now + delayToNextSpawn;
+  }
+}
+
+void ShapeSpawnStarter::TrySpawnShape(SpawnKind kind) {
+  const IFillLineState* line = checkFullLine.get();
+  const bool fillLineClear = !line || line->ShapesNumber() == 0;
+  bool allowed = fillLineClear;
+  if (!isOneShapeSpawnerExists) allowed = IsClickInsideSpawner() && fillLineClear;
+  if (!allowed || !canSpawn) return;
+  if (kind == SpawnKind::Tap) ++countOfTaps_;
+  else ++countOfHolds_;
+  SpawnObject();
+}
+
+bool ShapeSpawnStarter::IsClickInsideSpawner() const {
+  const engine::Input* input = engine().get<engine::Input>();
+  engine::Camera* camera = engine::Camera::main(engine());
+  if (!input || !camera) return false;
+  const glm::vec3 world = camera->screenToWorld(input->pointerPosition());
+  const glm::vec3 press(world.x, world.y, 0.0f);
+  return glm::distance(transform().position(), press) <= spawnerRadius;
+}
+
+// --- ShapeSpawnProvider ---
+
+void ShapeSpawnProvider::awake() {
+  spawners.clear();
+  for (ShapeSpawnStarter* s : scene().findAll<ShapeSpawnStarter>()) spawners.emplace_back(s);
+}
+
+void ShapeSpawnProvider::CanSpawn(bool value) {
+  for (const auto& s : spawners)
+    if (ShapeSpawnStarter* starter = s.get()) starter->canSpawn = value;
+}
+
+int ShapeSpawnProvider::CountOfTaps() const {
+  int n = 0;
+  for (const auto& s : spawners)
+    if (const ShapeSpawnStarter* starter = s.get()) n += starter->CountOfTaps();
+  return n;
+}
+
+int ShapeSpawnProvider::CountOfHolds() const {
+  int n = 0;
+  for (const auto& s : spawners)
+    if (const ShapeSpawnStarter* starter = s.get()) n += starter->CountOfHolds();
+  return n;
+}
+
+// --- AutoSpawner ---
+
+void AutoSpawner::start() { timeToNextSpawn = engine().time().time() + delayBetweenSpawns; }
+
+void AutoSpawner::update() {
+  const double now = engine().time().time();
+  if (now <= timeToNextSpawn) return;
+  if (spawnsNumber == -1) {
+    SpawnObject();
+  } else if (spawnedNumber < spawnsNumber) {
+    SpawnObject();
+    ++spawnedNumber;
+  }
+  timeToNextSpawn = now + delayBetweenSpawns;
+}
+
+// --- SpawnerHint ---
+
+void SpawnerHint::update() {
+  const engine::Input* input = engine().get<engine::Input>();
+  if (!input || !(input->primaryHeld() || input->touchCount() >= 1)) return;
+  if (engine::TweenList* anim = hideAnim.get()) {
+    anim->pauseAll();
+    anim->play("Hide");
+  }
+  if (engine::Component* text = hintText.get()) text->gameObject().setActive(false);
+}
+
+}  // namespace cupful
