@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/authored_actions.h"
+#include "core/button_listener.h"
 #include "core/game_state_machine.h"
 #include "core/game_triggers.h"
 #include "core/pausable.h"
@@ -9,7 +10,13 @@
 #include "gameplay/health.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics2d.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/render/particle_system.h"
+#include "platform/ui/button.h"
 #include "platform/scene/engine.h"
+#include "shapes/shape.h"
 
 using cupful::GameState;
 using cupful::GameStateMachine;
@@ -196,4 +203,103 @@ TEST_F(CoreTest, DoActionOnKeyDownRunsInTheFrameItsKeyWentDown) {
   eng.frame();
   eng.frame();  // no new key: nothing more
   EXPECT_THAT(journal, ElementsAre("escape"));
+}
+
+// ---------------------------------------------------------------- effects and click components
+
+TEST_F(CoreTest, GameStateVfxPlaysTheEffectOfTheOutcome) {
+  struct Case {
+    GameState end;
+    bool winPlays, losePlays;
+  };
+  for (const Case& c : {Case{GameState::Win, true, false}, Case{GameState::Lose, false, true}}) {
+    engine::Engine e;
+    auto& m = e.scene().createObject("m").addComponent<GameStateMachine>();
+    engine::SceneObject& winFx = e.scene().createObject("winFx");
+    engine::SceneObject& loseFx = e.scene().createObject("loseFx");
+    auto& winPs = winFx.addComponent<engine::ParticleSystem>();
+    auto& losePs = loseFx.addComponent<engine::ParticleSystem>();
+    winFx.setActive(false);
+    loseFx.setActive(false);
+    auto& vfx = e.scene().createObject("vfx").addComponent<cupful::GameStateVFX>();
+    vfx.winParticles = &winPs;
+    vfx.loseParticles = &losePs;
+    e.scene().createObject("bare").addComponent<cupful::GameStateVFX>();  // empty slots: nothing
+    m.CurrentState(GameState::Running);
+    m.CurrentState(c.end);
+    EXPECT_EQ(winFx.activeSelf() && winPs.isPlaying(), c.winPlays);
+    EXPECT_EQ(loseFx.activeSelf() && losePs.isPlaying(), c.losePlays);
+  }
+}
+
+TEST_F(CoreTest, ClickComponentsActOnEveryClickOfTheirButton) {
+  engine::SceneObject& runObj = object("resume");
+  auto& runButton = runObj.addComponent<engine::Button>();
+  runObj.addComponent<cupful::RunGameOnClick>();
+  engine::SceneObject& pauseObj = object("pause");
+  auto& pauseButton = pauseObj.addComponent<engine::Button>();
+  pauseObj.addComponent<cupful::PauseGameOnClick>();
+  engine::SceneObject& actObj = object("act");
+  auto& actButton = actObj.addComponent<engine::Button>();
+  note(actObj.addComponent<cupful::DoActionOnClick>().action, "clicked");
+
+  runButton.click();
+  EXPECT_EQ(machine.CurrentState(), GameState::Running);
+  pauseButton.click();
+  EXPECT_EQ(machine.CurrentState(), GameState::Pause);
+  runButton.click();
+  EXPECT_EQ(machine.CurrentState(), GameState::Running);
+  actButton.click();
+  actButton.click();
+  EXPECT_THAT(journal, ElementsAre("clicked", "clicked"));
+
+  // Without a button there is nothing to hear, and nothing breaks.
+  engine::SceneObject& lone = object("lone");
+  lone.addComponent<cupful::DoActionOnClick>();
+  eng.frame();
+}
+
+namespace {
+
+// Lava with a static trigger area at the origin; bodies dropped into it.
+struct LavaTest : CoreTest {
+  engine::Physics2D& physics = eng.emplace<engine::Physics2D>();
+  LavaTest() {
+    engine::SceneObject& lava = object("lava");
+    auto& area = lava.addComponent<engine::BoxCollider2D>();
+    area.size = {4, 1};
+    area.trigger = true;
+    lava.addComponent<cupful::Lava>();
+  }
+  engine::SceneObject& body(const char* name, bool shape, glm::vec2 at) {
+    engine::SceneObject& o = object(name);
+    o.transform().setPosition(glm::vec3(at, 0));
+    o.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
+    o.addComponent<engine::CircleCollider2D>().radius = 0.25f;
+    if (shape) o.addComponent<cupful::Shape>();
+    return o;
+  }
+};
+
+}  // namespace
+
+TEST_F(LavaTest, OnlyAShapeEnteringTheLavaLosesTheLevel) {
+  machine.CurrentState(GameState::Running);
+  body("rock", false, {0, 0});
+  eng.frame();
+  EXPECT_EQ(machine.CurrentState(), GameState::Running);
+  engine::SceneObject& shape = body("shape", true, {0, 3});
+  eng.frame();
+  EXPECT_EQ(machine.CurrentState(), GameState::Running);
+  shape.transform().setPosition({1, 0, 0});
+  eng.frame();
+  EXPECT_EQ(machine.CurrentState(), GameState::Lose);
+}
+
+TEST_F(LavaTest, AShapeInTheLavaAfterAWinChangesNothing) {
+  machine.CurrentState(GameState::Running);
+  machine.CurrentState(GameState::Win);
+  body("shape", true, {0, 0});
+  eng.frame();
+  EXPECT_EQ(machine.CurrentState(), GameState::Win);
 }

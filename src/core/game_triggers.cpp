@@ -1,7 +1,9 @@
 #include "core/game_triggers.h"
 
 #include "platform/log/log.h"
+#include "platform/physics/collider.h"
 #include "platform/scene/scene.h"
+#include "shapes/shape.h"
 
 namespace cupful {
 
@@ -9,6 +11,11 @@ void RunGameOnStart::start() {
   stateMachine = scene().find<GameStateMachine>();
   if (GameStateMachine* m = stateMachine.get()) m->CurrentState(GameState::Running);
   else engine::Log::warning("RunGameOnStart: the scene has no GameStateMachine");
+}
+
+void Lava::onTriggerEnter(engine::Collider& other) {
+  if (!other.gameObject().getComponent<Shape>()) return;
+  if (GameStateMachine* m = scene().find<GameStateMachine>()) m->CurrentState(GameState::Lose);
 }
 
 void LoseGameOnDestroy::start() { gameStateMachine = scene().find<GameStateMachine>(); }

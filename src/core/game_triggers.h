@@ -1,7 +1,8 @@
 #pragma once
 /// @file
 /// Components that start and lose a level from the scene: RunGameOnStart (Running on the first
-/// frame), LoseGameOnDestroy (Lose when its object is destroyed).
+/// frame), Lava (Lose when a shape enters its trigger area), LoseGameOnDestroy (Lose when its
+/// object is destroyed).
 
 #include "core/game_state_machine.h"
 #include "platform/scene/handle.h"
@@ -15,6 +16,13 @@ class RunGameOnStart : public engine::Component {
 
  private:
   engine::Ref<GameStateMachine> stateMachine;
+};
+
+/// A lethal zone: when a body whose object carries a Shape enters the trigger area on this
+/// object, writes Lose to the scene's machine. Other bodies are ignored.
+class Lava : public engine::Component {
+ public:
+  void onTriggerEnter(engine::Collider& other) override;
 };
 
 /// Writes Lose to the scene's machine when its object is destroyed, whatever the reason (the

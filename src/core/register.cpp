@@ -1,6 +1,7 @@
 #include "core/register.h"
 
 #include "core/authored_actions.h"
+#include "core/button_listener.h"
 #include "core/game_state_machine.h"
 #include "core/game_triggers.h"
 #include "core/pausable.h"
@@ -26,8 +27,14 @@ void registerCoreComponents() {
   r.add<DoActionOnGameState>("DoActionOnGameState")
       .field("state", &DoActionOnGameState::state)
       .field("action", &DoActionOnGameState::action);
+  r.add<GameStateVFX>("GameStateVFX")
+      .field("winParticles", &GameStateVFX::winParticles)
+      .field("loseParticles", &GameStateVFX::loseParticles);
   r.add<BlackinHandler>("BlackinHandler").field("blackin", &BlackinHandler::blackin);
   r.add<RunGameOnStart>("RunGameOnStart");
+  r.add<RunGameOnClick>("RunGameOnClick");
+  r.add<PauseGameOnClick>("PauseGameOnClick");
+  r.add<Lava>("Lava");
   r.add<LoseGameOnDestroy>("LoseGameOnDestroy");
   r.add<PausableManager>("PausableManager");
   r.add<PausableObject>("PausableObject");
@@ -38,6 +45,7 @@ void registerCoreComponents() {
   r.add<DoActionOnKeyDown>("DoActionOnKeyDown")
       .field("keyCode", &DoActionOnKeyDown::keyCode)
       .field("action", &DoActionOnKeyDown::action);
+  r.add<DoActionOnClick>("DoActionOnClick").field("action", &DoActionOnClick::action);
 }
 
 }  // namespace cupful

@@ -7,6 +7,17 @@ void DoActionOnGameState::OnStateChange() {
   if (m && m->CurrentState() == state && action.hasCalls()) action.invoke();
 }
 
+namespace {
+void playEffect(engine::ParticleSystem* effect) {
+  if (!effect) return;
+  effect->gameObject().setActive(true);
+  effect->play();
+}
+}  // namespace
+
+void GameStateVFX::OnGameWin() { playEffect(winParticles.get()); }
+void GameStateVFX::OnGameLose() { playEffect(loseParticles.get()); }
+
 void BlackinHandler::OnGameWin() { Show(); }
 void BlackinHandler::OnGameLose() { Show(); }
 

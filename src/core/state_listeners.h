@@ -8,9 +8,7 @@
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"
 
-namespace engine {
-class ParticleSystem;
-}
+#include "platform/render/particle_system.h"
 
 namespace cupful {
 
@@ -23,6 +21,19 @@ class DoActionOnGameState : public GameStateListener {
 
  protected:
   void OnStateChange() override;
+};
+
+/// Plays a particle effect when the level is won and another when it is lost.
+class GameStateVFX : public GameStateListener {
+ public:
+  /// Played on a win (its object is activated first); empty does nothing.
+  engine::Ref<engine::ParticleSystem> winParticles;
+  /// Played on a loss; empty does nothing.
+  engine::Ref<engine::ParticleSystem> loseParticles;
+
+ protected:
+  void OnGameWin() override;
+  void OnGameLose() override;
 };
 
 /// Activates the darkening overlay `blackin` when the level is won or lost.
