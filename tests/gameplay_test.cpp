@@ -5,13 +5,18 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "gameplay/activator.h"
 #include "gameplay/health.h"
 #include "gameplay/lifetimer.h"
 #include "gameplay/usable.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics2d.h"
+#include "platform/physics/rigidbody2d.h"
 #include "platform/scene/engine.h"
+#include "shapes/shape.h"
 
 using cupful::Health;
 using testing::ElementsAre;
@@ -220,4 +225,30 @@ TEST_F(HealthTest, BonusAppliesItsEffectThenDiesThroughItsHealth) {
   EXPECT_EQ(h.LastAttacker(), &h.gameObject());  // killed by itself
   eng.frame();
   EXPECT_FALSE(ref);
+}
+
+TEST(ActivatorTest, FiresOnceOnTheFirstContactWithAShape) {
+  engine::Engine eng;
+  eng.emplace<engine::Physics2D>();
+  engine::SceneObject& pad = eng.scene().createObject("pad");
+  pad.addComponent<engine::BoxCollider2D>().size = {6, 0.5f};
+  auto& activator = pad.addComponent<cupful::Activator>();
+  int fired = 0;
+  activator.action.listeners.subscribe([&] { ++fired; });
+  auto drop = [&](const char* name, float x, bool shape) {
+    engine::SceneObject& o = eng.scene().createObject(name);
+    o.transform().setPosition({x, 1, 0});
+    o.addComponent<engine::Rigidbody2D>();
+    o.addComponent<engine::CircleCollider2D>().radius = 0.25f;
+    if (shape) o.addComponent<cupful::Shape>();
+  };
+  drop("rock", -2, false);
+  for (int i = 0; i < 60; ++i) eng.frame();
+  EXPECT_EQ(fired, 0);
+  EXPECT_FALSE(activator.isActivated);
+  drop("shape", 0, true);
+  drop("shape2", 2, true);
+  for (int i = 0; i < 60; ++i) eng.frame();
+  EXPECT_EQ(fired, 1);
+  EXPECT_TRUE(activator.isActivated);
 }

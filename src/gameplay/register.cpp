@@ -1,9 +1,11 @@
 #include "gameplay/register.h"
 
+#include "gameplay/activator.h"
 #include "gameplay/health.h"
 #include "gameplay/lifetimer.h"
 #include "gameplay/markers.h"
 #include "gameplay/usable.h"
+#include "gameplay/weapon.h"
 #include "platform/scene/registry.h"
 
 namespace cupful {
@@ -18,6 +20,8 @@ void registerGameplayComponents() {
   r.add<Lifetimer>("Lifetimer")
       .field("minLifetime", &Lifetimer::minLifetime)
       .field("maxLifetime", &Lifetimer::maxLifetime);
+  r.add<Activator>("Activator").field("action", &Activator::action);
+  r.add<Weapon>("Weapon").isA("BaseSpawnStarter").method("SpawnObject", &BaseSpawnStarter::SpawnObject);
   r.add<Unit>("Unit");
   r.add<Player>("Player").isA("Unit");
 }
