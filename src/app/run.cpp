@@ -10,6 +10,7 @@
 #include "economy/register.h"
 #include "gameplay/register.h"
 #include "levels/register.h"
+#include "shapes/register.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -33,6 +34,7 @@ void registerAllComponents() {
   engine::registerPlatformComponents();
   cupful::registerCoreComponents();
   cupful::registerGameplayComponents();
+  cupful::registerShapesComponents();
   cupful::registerLevelsComponents();
   cupful::registerEconomyComponents();
   reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
