@@ -30,6 +30,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "shapes/spawn_starter.h"
+#include "levels_support.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -46,56 +47,6 @@ using testing::HasSubstr;
 using testing_support::stage;
 
 namespace testing_levels {
-
-constexpr const char* kGameData = R"({"mainMenuSceneName": "MainMenu", "levelScenePrefix": "Level",
-  "infinityModeSceneName": "Endless", "infinityModeActualSceneName": "EndlessPlay"})";
-constexpr const char* kLevelsData = R"({"levelsNumber": 5, "levelDatas": [{"completionReward": 10},
-  {"completionReward": 15}, {"completionReward": 20}, {"completionReward": 25}, {"completionReward": 30}]})";
-
-/// A folder of data assets for one test; the previous folder is restored afterwards.
-struct DataFolder {
-  fs::path dir;
-  fs::path previous = engine::DataAssets::directory();
-  DataFolder() {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("cupful-levels-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    write("GameData", kGameData);
-    write("LevelsData", kLevelsData);
-    engine::DataAssets::setDirectory(dir);
-  }
-  ~DataFolder() {
-    engine::DataAssets::setDirectory(previous);
-    fs::remove_all(dir);
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / (name + ".json")) << text;
-    engine::DataAssets::clearCache();
-  }
-  void remove(const std::string& name) {
-    fs::remove(dir / (name + ".json"));
-    engine::DataAssets::clearCache();
-  }
-};
-
-/// Cup totals the test chooses.
-struct FakeCups : engine::Component, cupful::ICupTotals {
-  float square = 0;
-  float CupsSquare() const override { return square; }
-};
-
-bool logged(const std::string& part) {
-  for (const auto& l : engine::Log::lines())
-    if (l.text.find(part) != std::string::npos) return true;
-  return false;
-}
-
-int loggedCount(const std::string& part) {
-  int n = 0;
-  for (const auto& l : engine::Log::lines()) n += l.text.find(part) != std::string::npos;
-  return n;
-}
 
 /// A level's world: data assets, preferences in memory, analytics recorded, a 540 × 960 window
 /// with a camera of half-height 5 (96 pixels per unit), input from a queue, physics and the UI
