@@ -8,6 +8,7 @@
 #include "core/pausable.h"
 #include "core/state_listeners.h"
 #include "gameplay/health.h"
+#include "levels/level.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
@@ -16,7 +17,11 @@
 #include "platform/render/particle_system.h"
 #include "platform/ui/button.h"
 #include "platform/scene/engine.h"
+#include "platform/storage/pref_store.h"
 #include "shapes/shape.h"
+#include "shapes/spawn_starter.h"
+#include "shapes/spawner.h"
+#include "test_support.h"
 
 using cupful::GameState;
 using cupful::GameStateMachine;
@@ -302,4 +307,80 @@ TEST_F(LavaTest, AShapeInTheLavaAfterAWinChangesNothing) {
   body("shape", true, {0, 0});
   eng.frame();
   EXPECT_EQ(machine.CurrentState(), GameState::Win);
+}
+
+namespace {
+
+// A level with a guide panel: the start button is a child of the panel; one spawn starter.
+struct GuideTest : CoreTest {
+  engine::PrefStore& prefs = eng.add(engine::PrefStore::openInMemory());
+  engine::Input& input = eng.emplace<engine::Input>();
+  engine::QueuedInputBackend* queue = nullptr;
+  std::shared_ptr<testing_support::CodeSceneSource> source = std::make_shared<testing_support::CodeSceneSource>();
+  cupful::ShapeSpawnStarter* starter = nullptr;
+  engine::SceneObject* panel = nullptr;
+  engine::SceneObject* help = nullptr;
+  engine::Button* startButton = nullptr;
+  int spawns = 0;
+
+  GuideTest() {
+    auto q = std::make_unique<engine::QueuedInputBackend>();
+    queue = q.get();
+    input.setBackend(std::move(q));
+    eng.setSceneSource(source);
+    source->templates["Dot"] = [](engine::StagedObjects& s) { testing_support::stage(s, "Dot"); };
+  }
+  void build() {
+    add<cupful::Level>("level", [](auto& l) { l.levelNumber = 3; });
+    engine::SceneObject& s = object("spawner");
+    auto& sp = s.addComponent<cupful::RandomObjectSpawner>();
+    sp.templates = {engine::TemplateRef{"Dot"}};
+    sp.ObjectSpawned.subscribe([this](engine::SceneObject*) { ++spawns; });
+    starter = &s.addComponent<cupful::ShapeSpawnStarter>();
+    object("provider").addComponent<cupful::ShapeSpawnProvider>();
+    help = &object("help");
+    auto& helpButton = help->addComponent<engine::Button>();
+    help->setActive(false);
+    panel = &object("panel");
+    engine::SceneObject& start = eng.scene().createObject("start", panel);
+    startButton = &start.addComponent<engine::Button>();
+    start.addComponent<cupful::StartGameOnClick>().helpButton = &helpButton;
+  }
+  void tap() {
+    queue->press({100, 100});
+    eng.frame();
+    queue->release({100, 100});
+    eng.frame();
+  }
+};
+
+}  // namespace
+
+TEST_F(GuideTest, FirstVisitWaitsForTheStartButtonAndRemembersTheGuide) {
+  build();
+  for (int i = 0; i < 3; ++i) eng.frame();
+  EXPECT_EQ(machine.CurrentState(), GameState::Pregame);
+  EXPECT_FALSE(starter->canSpawn);
+  tap();
+  EXPECT_EQ(spawns, 0);
+  startButton->click();
+  EXPECT_EQ(machine.CurrentState(), GameState::Running);
+  EXPECT_TRUE(starter->canSpawn);
+  EXPECT_EQ(prefs.getInt("GuideRead3", 0), 1);
+  EXPECT_TRUE(panel->activeSelf());  // the click itself neither hides the panel
+  EXPECT_FALSE(help->activeSelf());  // nor shows the help button
+  tap();
+  EXPECT_EQ(spawns, 1);
+}
+
+TEST_F(GuideTest, ALaterVisitSkipsTheGuideOnTheFirstFrame) {
+  prefs.setInt("GuideRead3", 7);  // only the key's presence counts
+  build();
+  eng.frame();
+  EXPECT_EQ(machine.CurrentState(), GameState::Running);
+  EXPECT_TRUE(starter->canSpawn);
+  EXPECT_TRUE(help->activeSelf());
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(prefs.getInt("GuideRead3", 0), 1);
+  EXPECT_FALSE(prefs.hasKey("GuideRead4"));
 }

@@ -34,6 +34,10 @@ void registerCoreComponents() {
   r.add<RunGameOnStart>("RunGameOnStart");
   r.add<RunGameOnClick>("RunGameOnClick");
   r.add<PauseGameOnClick>("PauseGameOnClick");
+  r.add<StartGameOnClick>("StartGameOnClick")
+      .field("helpButton", &StartGameOnClick::helpButton)
+      .method("StartGame", &StartGameOnClick::StartGame)
+      .method("CheckIfRead", &StartGameOnClick::CheckIfRead);
   r.add<Lava>("Lava");
   r.add<LoseGameOnDestroy>("LoseGameOnDestroy");
   r.add<PausableManager>("PausableManager");
