@@ -7,6 +7,7 @@
 #include "app/report_hooks.h"
 #include "core/game_state_machine.h"
 #include "core/register.h"
+#include "cups/register.h"
 #include "economy/register.h"
 #include "gameplay/register.h"
 #include "levels/register.h"
@@ -35,6 +36,7 @@ void registerAllComponents() {
   cupful::registerCoreComponents();
   cupful::registerGameplayComponents();
   cupful::registerShapesComponents();
+  cupful::registerCupsComponents();
   cupful::registerLevelsComponents();
   cupful::registerEconomyComponents();
   reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
