@@ -1,0 +1,132 @@
+#include "cups/cup_calculators.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cups/cup_text.h"
+#include "cups/win_rules.h"
+#include "levels/player_db.h"
+#include "platform/log/log.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/engine.h"
+#include "shapes/shape.h"
+#include "shapes/spawner.h"
+
+namespace cupful {
+
+// ---------------------------------------------------------------- BaseCupSquareCalculator
+
+float BaseCupSquareCalculator::ShapesSquare() const { return std::min(shapesSquare, CupSquare()); }
+
+void BaseCupSquareCalculator::ShapesSquare(float value) {
+  if (!AreasApproximatelyEqual(value, shapesSquare)) ScoreChanged.raise(value - shapesSquare);
+  shapesSquare = value;
+}
+
+void BaseCupSquareCalculator::onEnable() {
+  GameStateListener::onEnable();
+  playerDb = scene().find<PlayerDB>();
+  checkFullLine = scene().find<CheckFullLine>();
+  if (CheckFullLine* line = checkFullLine.get())
+    timeUpToken_ = line->TimeWasUp.subscribe(this, [this](Shape* s) { RemoveFailShapeSquare(s); });
+}
+
+void BaseCupSquareCalculator::onDisable() {
+  GameStateListener::onDisable();
+  if (CheckFullLine* line = checkFullLine.get()) line->TimeWasUp.unsubscribe(timeUpToken_);
+  timeUpToken_ = 0;
+}
+
+void BaseCupSquareCalculator::RemoveFailShapeSquare(Shape* failShape) {
+  if (!failShape) return;
+  auto it = std::find(shapes.begin(), shapes.end(), failShape);
+  if (it != shapes.end()) shapes.erase(it);
+  AddToCounted(-failShape->Area());
+}
+
+void BaseCupSquareCalculator::SetToFull() { IsFull.raise(); }
+
+void BaseCupSquareCalculator::CheckFull() {
+  if (!IsCupFull()) return;
+  if (wasFull) return;
+  if (const CheckFullLine* line = checkFullLine.get(); line && line->ShapesNumber() > 0) return;
+  for (auto it = shapes.rbegin(); it != shapes.rend(); ++it)
+    if (const Shape* s = it->get(); s && s->IsMoving()) return;
+  SetToFull();
+  wasFull = true;
+}
+
+void BaseCupSquareCalculator::PayCountedArea() {
+  PlayerDB* db = playerDb.get();
+  if (!db) {
+    engine::Log::warning("Cup '" + gameObject().name() + "': no PlayerDB in the scene, the area in it is not paid");
+    return;
+  }
+  const float counted = ShapesSquare();
+  if (!std::isfinite(counted) || std::fabs(counted) > 1e9f) {
+    engine::Log::error("Cup '" + gameObject().name() + "': the counted area is out of range, nothing is paid");
+    return;
+  }
+  db->Money(db->Money() + static_cast<int>(counted));  // the cast drops the fraction, towards zero
+}
+
+// ---------------------------------------------------------------- CupSquareCalculator
+
+void CupSquareCalculator::onTriggerEnter(engine::Collider& other) {
+  engine::SceneObject& o = other.gameObject();
+  const IHaveSquare* square = o.getComponent<IHaveSquare>();
+  if (!square) return;
+  AddToCounted(square->Area());
+  if (Shape* s = o.getComponent<Shape>()) shapes.emplace_back(s);
+  ShapeEnter.raise();
+}
+
+void CupSquareCalculator::onTriggerExit(engine::Collider& other) {
+  engine::SceneObject& o = other.gameObject();
+  const IHaveSquare* square = o.getComponent<IHaveSquare>();
+  if (!square) return;
+  AddToCounted(-square->Area());
+  if (Shape* s = o.getComponent<Shape>()) {
+    auto it = std::find(shapes.begin(), shapes.end(), s);
+    if (it != shapes.end()) shapes.erase(it);
+  }
+}
+
+void CupSquareCalculator::update() { CheckFull(); }
+
+// ---------------------------------------------------------------- CupExpandedSquareCalculator
+
+void CupExpandedSquareCalculator::onEnable() {
+  BaseCupSquareCalculator::onEnable();
+  shapeSpawner = scene().find<BaseSpawner>();
+  if (BaseSpawner* spawner = shapeSpawner.get())
+    spawnToken_ = spawner->ObjectSpawned.subscribe(this, [this](engine::SceneObject* o) { AddShape(o); });
+  // Started once: they keep running while the cup is disabled, as repeating calls do.
+  engine::Timers& timers = engine().timers();
+  if (!timers.isPending(this, "UpdateAreas"))
+    invokeRepeating("UpdateAreas", RepeatPeriod, RepeatPeriod, [this] { UpdateAreas(); });
+  if (!timers.isPending(this, "CheckForFull"))
+    invokeRepeating("CheckForFull", RepeatPeriod, RepeatPeriod, [this] { CheckForFull(); });
+}
+
+void CupExpandedSquareCalculator::onDisable() {
+  BaseCupSquareCalculator::onDisable();
+  if (BaseSpawner* spawner = shapeSpawner.get()) spawner->ObjectSpawned.unsubscribe(spawnToken_);
+  spawnToken_ = 0;
+}
+
+void CupExpandedSquareCalculator::AddShape(engine::SceneObject* shapeObj) {
+  Shape* s = shapeObj ? shapeObj->getComponent<Shape>() : nullptr;
+  if (!s) return;
+  if (std::find(shapes.begin(), shapes.end(), s) != shapes.end()) return;
+  shapes.emplace_back(s);
+}
+
+void CupExpandedSquareCalculator::UpdateAreas() {
+  float sum = 0;
+  for (const auto& ref : shapes)
+    if (const Shape* s = ref.get(); s && !s->IsMoving()) sum += s->Area();
+  ShapesSquare(sum);
+}
+
+}  // namespace cupful

@@ -1,0 +1,139 @@
+#pragma once
+/// @file
+/// Cup calculators: the area of the shapes a cup holds, every change of it, the one report that
+/// the cup is full, and the payment of the counted area into the money when the level ends.
+///
+/// CupSquareCalculator is the ordinary cup (it counts the shapes entering and leaving its
+/// trigger area); CupExpandedSquareCalculator is the open cup (it counts every resting shape of
+/// the scene's spawner, wherever it lies). Both derive from BaseCupSquareCalculator, which the
+/// win rule, the provider, the bar and the points text find by type.
+
+#include <vector>
+
+#include "core/game_state_machine.h"
+#include "platform/scene/event.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+class Collider;
+class SceneObject;
+}  // namespace engine
+
+namespace cupful {
+
+class CheckFullLine;
+class PlayerDB;
+class Shape;
+class BaseSpawner;
+
+/// Base of both cups; not used on its own (not registered for scene files).
+class BaseCupSquareCalculator : public GameStateListener {
+ public:
+  // --- Authored ---
+  /// Share of the cup's area that must be filled (1 = all of it).
+  float squareFactor = 1;
+  /// The cup's area, world square units (computed when the level is made).
+  float precalculatedCupSquare = 0;
+
+  /// The required area and the cap of the counted area: precalculatedCupSquare × squareFactor.
+  float CupSquare() const { return precalculatedCupSquare * squareFactor; }
+  /// The counted area: the stored area, capped at CupSquare(). May be below 0 (see
+  /// RemoveFailShapeSquare).
+  float ShapesSquare() const;
+  /// Stores `value`. Unless it is approximately equal to the stored area, ScoreChanged is raised
+  /// first with (value − stored area) — the difference of stored values, not of counted ones.
+  void ShapesSquare(float value);
+  /// The stored area, uncapped (0 at the start of the scene, never reset).
+  float StoredSquare() const { return shapesSquare; }
+  /// True once the full report has been made (it is made at most once).
+  bool WasFull() const { return wasFull; }
+  /// The shapes that count for this cup, in the order they were added (entries of destroyed
+  /// shapes read empty).
+  const std::vector<engine::Ref<Shape>>& Shapes() const { return shapes; }
+
+  /// Raised with each real change of the stored area. Subscribers that are components pass
+  /// themselves as owner.
+  engine::Event<float> ScoreChanged;
+  /// Raised once, when the cup becomes full (counted area reached, nothing listed moving, the
+  /// fill line empty).
+  engine::Event<> IsFull;
+
+  /// Run by the fill line's TimeWasUp, in every cup of the scene: drops `failShape` from the
+  /// list if it is there and subtracts its area from the counted area (even if it was never in
+  /// this cup). A null shape changes nothing.
+  void RemoveFailShapeSquare(Shape* failShape);
+
+  /// Finds the scene's PlayerDB and CheckFullLine and listens to the line's TimeWasUp.
+  void onEnable() override;
+  void onDisable() override;
+
+ protected:
+  /// The counted area has reached the required area.
+  bool IsCupFull() const { return CupSquare() <= ShapesSquare(); }
+  /// Raises IsFull.
+  void SetToFull();
+  /// The full check shared by both cups: when the cup is full, has not reported yet, the fill
+  /// line (if any) is empty and no listed shape moves, raises IsFull and remembers it.
+  void CheckFull();
+  /// Writes the counted area plus `area` (negative to take a shape out). Every single-shape
+  /// change starts from the counted, capped area, so an overflow above CupSquare() is forgotten.
+  void AddToCounted(float area) { ShapesSquare(ShapesSquare() + area); }
+
+  /// Both outcomes pay: the counted area, fraction dropped, is added to the money.
+  void OnGameWin() override { PayCountedArea(); }
+  void OnGameLose() override { PayCountedArea(); }
+
+  engine::Ref<PlayerDB> playerDb;
+  engine::Ref<CheckFullLine> checkFullLine;
+  std::vector<engine::Ref<Shape>> shapes;
+  float shapesSquare = 0;
+  bool wasFull = false;
+
+ private:
+  void PayCountedArea();
+  engine::SubscriptionToken timeUpToken_ = 0;
+};
+
+/// The ordinary cup. Its object carries a trigger area covering the inside of the cup (and
+/// usually the static walls).
+class CupSquareCalculator : public BaseCupSquareCalculator {
+ public:
+  /// Raised when a body with an area (IHaveSquare) enters the cup.
+  engine::Event<> ShapeEnter;
+
+  /// A body whose object has an IHaveSquare adds its area at this moment and its Shape to the
+  /// list, then ShapeEnter is raised.
+  void onTriggerEnter(engine::Collider& other) override;
+  /// Such a body subtracts its area at the moment of leaving and leaves the list.
+  void onTriggerExit(engine::Collider& other) override;
+  /// The full check, every frame.
+  void update() override;
+};
+
+/// The open cup: counts every shape of the scene's first spawner that lies still, wherever it
+/// is. Recounts ("UpdateAreas") and checks for full ("CheckForFull") every 0.1 s of game clock,
+/// first 0.1 s after it is first enabled, for the life of the component.
+class CupExpandedSquareCalculator : public BaseCupSquareCalculator {
+ public:
+  /// Period and first delay of both repeating calls, seconds.
+  static constexpr double RepeatPeriod = 0.1;
+
+  /// Lists the Shape of a spawned object (once: a pooled copy handed out again is not listed
+  /// twice). Objects without a Shape are ignored.
+  void AddShape(engine::SceneObject* shapeObj);
+  /// Writes the sum of the areas of the listed shapes that do not move.
+  void UpdateAreas();
+  /// The full check.
+  void CheckForFull() { CheckFull(); }
+
+  /// Finds the scene's first BaseSpawner and listens to its ObjectSpawned; starts the repeating
+  /// calls (once).
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  engine::Ref<BaseSpawner> shapeSpawner;
+  engine::SubscriptionToken spawnToken_ = 0;
+};
+
+}  // namespace cupful

@@ -1,0 +1,140 @@
+#include "cups/fill_feedback.h"
+
+#include <algorithm>
+
+#include "cups/cup_calculators.h"
+#include "platform/audio/audio_source.h"
+#include "platform/log/log.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/scene/engine.h"
+#include "shapes/shape.h"
+#include "util/math_utils.h"
+
+namespace cupful {
+
+// ---------------------------------------------------------------- SquareBar
+
+void SquareBar::start() {
+  engine().timers().after(checkDelay, [this] { Init(); }, &gameObject());
+}
+
+void SquareBar::Init() {
+  cups.clear();
+  for (BaseCupSquareCalculator* cup : scene().findAll<BaseCupSquareCalculator>()) cups.emplace_back(cup);
+  isFreedomCup = scene().find<CupExpandedSquareCalculator>() != nullptr;
+  collected_ = true;
+}
+
+void SquareBar::update() {
+  if (!collected_) return;
+  engine::SceneObject* fill = barFill.get();
+  if (!fill) return;
+  float required = 0, filled = 0;
+  for (const auto& c : cups) {
+    const BaseCupSquareCalculator* cup = c.get();
+    if (!cup) continue;
+    required += cup->CupSquare();
+    filled += std::min(cup->ShapesSquare(), cup->CupSquare());
+  }
+  if (!(required > 0)) {
+    // No required area: there is no share to show. Leave the bar as it is.
+    if (!warnedNoArea_)
+      engine::Log::warning("SquareBar '" + gameObject().name() + "': the cups have no required area to fill");
+    warnedNoArea_ = true;
+    return;
+  }
+  engine::Transform& t = fill->transform();
+  const glm::vec3 current = t.localScale();
+  desiredScale = glm::vec2(std::min(filled / required, 1.0f), current.y);
+  if (isFreedomCup && desiredScale.x < current.x) return;  // with an open cup the bar never goes down
+  const float k = std::clamp(engine().time().deltaTime() * fillAnimSpeed, 0.0f, 1.0f);
+  const glm::vec3 target(desiredScale, 0.0f);
+  t.setLocalScale(current + (target - current) * k);
+}
+
+// ---------------------------------------------------------------- ShapePointsText
+
+void ShapePointsText::start() {
+  textMesh = CupText::on(&gameObject());
+  if (!textMesh) engine::Log::warning("ShapePointsText '" + gameObject().name() + "': no text on its object");
+  cups.clear();
+  for (BaseCupSquareCalculator* cup : scene().findAll<BaseCupSquareCalculator>()) cups.emplace_back(cup);
+}
+
+void ShapePointsText::update() {
+  float sum = 0;
+  for (const auto& c : cups)
+    if (const BaseCupSquareCalculator* cup = c.get()) sum += cup->ShapesSquare();
+  if (!MathUtils::Equals(sum, lastShapePoints) && sum > lastShapePoints) ShowGain(sum - lastShapePoints);
+  lastShapePoints = sum;
+}
+
+void ShapePointsText::ShowGain(float gain) {
+  const PointsLabel label = FormatPointsGain(gain);
+  textMesh.setFontSize(label.small ? smallFontSize : normalFontSize);
+  textMesh.setText(label.text);
+  if (auto* tweens = engine().get<engine::Tweens>()) tweens->restartById(gameObject(), fadeInAnimId);
+}
+
+// ---------------------------------------------------------------- ShakeOnShapeEnter
+
+void ShakeOnShapeEnter::onEnable() {
+  cupSquareCalculator = getComponent<CupSquareCalculator>();
+  if (CupSquareCalculator* cup = cupSquareCalculator.get()) token_ = cup->ShapeEnter.subscribe(this, [this] { Shake(); });
+}
+
+void ShakeOnShapeEnter::onDisable() {
+  if (CupSquareCalculator* cup = cupSquareCalculator.get()) cup->ShapeEnter.unsubscribe(token_);
+  token_ = 0;
+}
+
+void ShakeOnShapeEnter::Shake() {
+  engine::Tweens* tweens = engine::Tweens::of(engine());
+  if (!tweens) return;
+  if (shake_.alive() && !shake_.isComplete()) {
+    shake_.kill();
+    transform().setLocalPosition(restPosition_);
+  }
+  restPosition_ = transform().localPosition();
+  shake_ = tweens->shake(transform(), shakeDuration, glm::vec3(shakeStrength), 10, 90, false, true).setAutoKill();
+}
+
+// ---------------------------------------------------------------- PlayParticlesOnShapeThrow
+
+void PlayParticlesOnShapeThrow::start() {
+  spriteRenderer = getComponent<engine::SpriteRenderer>();
+  shapeGrow = getComponent<ShapeGrow>();
+  if (ShapeGrow* g = shapeGrow.get()) token_ = g->Thrown.subscribe(this, [this] { PlayParticles(); });
+}
+
+void PlayParticlesOnShapeThrow::onDisable() {
+  if (ShapeGrow* g = shapeGrow.get(); g && token_) g->Thrown.unsubscribe(token_);
+  token_ = 0;
+}
+
+void PlayParticlesOnShapeThrow::PlayParticles() {
+  engine::ParticleSystem* particles = throwParticles.get();
+  if (!particles) return;
+  if (const engine::SpriteRenderer* sprite = spriteRenderer.get()) particles->setStartColor(sprite->tintColor());
+  particles->transform().setLocalScale(transform().localScale());
+  particles->play();
+}
+
+// ---------------------------------------------------------------- PlaySoundOnShapeThrow
+
+void PlaySoundOnShapeThrow::start() {
+  shapeGrow = getComponent<ShapeGrow>();
+  if (ShapeGrow* g = shapeGrow.get()) token_ = g->Thrown.subscribe(this, [this] { PlaySound(); });
+}
+
+void PlaySoundOnShapeThrow::onDisable() {
+  if (ShapeGrow* g = shapeGrow.get(); g && token_) g->Thrown.unsubscribe(token_);
+  token_ = 0;
+}
+
+void PlaySoundOnShapeThrow::PlaySound() {
+  if (engine::AudioSource* source = audioSource.get()) source->play();
+}
+
+}  // namespace cupful

@@ -1,0 +1,159 @@
+#pragma once
+/// @file
+/// What the player sees and hears while shapes are thrown and cups fill. None of these changes
+/// a rule of the game: they read the cups and listen to the shapes.
+///  - SquareBar: a bar filled to the share of the level's required area held by the cups.
+///  - ShapePointsText: "+N" each time the counted area grows.
+///  - ShakeOnShapeEnter: the cup shakes when a shape enters it.
+///  - PlayParticlesOnShapeThrow / PlaySoundOnShapeThrow: a burst in the shape's colour and a
+///    sound when the shape is thrown.
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "cups/cup_text.h"
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
+#include "platform/scene/handle.h"
+#include "platform/tween/tweens.h"
+
+namespace engine {
+class SceneObject;
+class ParticleSystem;
+class SpriteRenderer;
+class AudioSource;
+}  // namespace engine
+
+namespace cupful {
+
+class BaseCupSquareCalculator;
+class CupSquareCalculator;
+class ShapeGrow;
+
+/// The fill bar. Its fill object is scaled along x from 0 (empty) to 1 (full) and eases towards
+/// the share of the required area the cups hold. With an open cup in the scene it never goes
+/// down.
+class SquareBar : public engine::Component {
+ public:
+  // --- Authored ---
+  /// The bar's fill: its local x scale shows the share filled.
+  engine::Ref<engine::SceneObject> barFill;
+  /// Fraction of the remaining gap closed per second (times the frame time, at most all of it).
+  float fillAnimSpeed = 5;
+  /// Seconds between its first frame and collecting the cups.
+  double checkDelay = 0.1;
+
+  /// Collects every cup of the scene and notes whether one is an open cup. Normally run by its
+  /// own delayed call.
+  void Init();
+  /// The target scale of the last frame (x: share filled, y: the fill's y scale).
+  glm::vec2 DesiredScale() const { return desiredScale; }
+  bool IsFreedomCup() const { return isFreedomCup; }
+
+  /// Schedules Init after checkDelay, bound to its own object.
+  void start() override;
+  /// Once the cups are collected: eases the fill towards its target.
+  void update() override;
+
+ private:
+  std::vector<engine::Ref<BaseCupSquareCalculator>> cups;
+  bool collected_ = false;
+  glm::vec2 desiredScale{0.0f};
+  bool isFreedomCup = false;
+  bool warnedNoArea_ = false;
+};
+
+/// Shows "+N" on its own text each time the total counted area of the cups grows by 0.01 or
+/// more in a frame, and restarts its object's tweens with id `fadeInAnimId`.
+class ShapePointsText : public engine::Component {
+ public:
+  // --- Authored ---
+  /// Id of the tweens of this object that show the text (restarted with their delays).
+  std::string fadeInAnimId = "FadeIn";
+  /// Font size for gains of 1 or more (the text component's own units).
+  float normalFontSize = 72;
+  /// Font size for gains below 1.
+  float smallFontSize = 48;
+
+  /// The total counted area at the previous frame.
+  float LastShapePoints() const { return lastShapePoints; }
+
+  /// Finds its own text (UI Text or TextMesh) and every cup of the scene at this moment.
+  void start() override;
+  /// Compares the total counted area with the last frame's; shows a gain.
+  void update() override;
+
+ private:
+  void ShowGain(float gain);
+  CupText textMesh;
+  std::vector<engine::Ref<BaseCupSquareCalculator>> cups;
+  float lastShapePoints = 0;
+};
+
+/// Shakes its own object (a cup) each time a shape enters the CupSquareCalculator on it.
+class ShakeOnShapeEnter : public engine::Component {
+ public:
+  // --- Authored ---
+  /// Seconds one shake lasts.
+  float shakeDuration = 0.3f;
+  /// Largest offset on every axis, world units.
+  float shakeStrength = 0.1f;
+
+  /// Starts a shake (10 swings, randomness 90°, fading out). A shake that is still running is
+  /// stopped first and the object put back where it stood before it, so shakes in quick
+  /// succession never move the cup away from its place.
+  void Shake();
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  engine::Ref<CupSquareCalculator> cupSquareCalculator;
+  engine::SubscriptionToken token_ = 0;
+  engine::Tween shake_;
+  glm::vec3 restPosition_{0.0f};
+};
+
+/// On a shape: plays `throwParticles` in the shape's colour, at the shape's scale, when it is
+/// thrown.
+class PlayParticlesOnShapeThrow : public engine::Component {
+ public:
+  // --- Authored ---
+  /// The burst to play; empty does nothing.
+  engine::Ref<engine::ParticleSystem> throwParticles;
+
+  /// Sets the burst's start colour to the sprite's tint and its object's local scale to the
+  /// shape's, then plays it.
+  void PlayParticles();
+
+  /// Finds the shape's own SpriteRenderer and ShapeGrow and listens to Thrown.
+  void start() override;
+  void onDisable() override;
+
+ private:
+  engine::Ref<engine::SpriteRenderer> spriteRenderer;
+  engine::Ref<ShapeGrow> shapeGrow;
+  engine::SubscriptionToken token_ = 0;
+};
+
+/// On a shape: plays `audioSource` from the start when the shape is thrown.
+class PlaySoundOnShapeThrow : public engine::Component {
+ public:
+  // --- Authored ---
+  /// The source holding the throw sound; empty does nothing.
+  engine::Ref<engine::AudioSource> audioSource;
+
+  void PlaySound();
+
+  /// Finds the shape's own ShapeGrow and listens to Thrown.
+  void start() override;
+  void onDisable() override;
+
+ private:
+  engine::Ref<ShapeGrow> shapeGrow;
+  engine::SubscriptionToken token_ = 0;
+};
+
+}  // namespace cupful

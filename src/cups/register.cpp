@@ -1,0 +1,50 @@
+#include "cups/register.h"
+
+#include "cups/cup_calculators.h"
+#include "cups/fill_feedback.h"
+#include "cups/win_rules.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/particle_system.h"
+#include "platform/scene/registry.h"
+
+namespace cupful {
+
+void registerCupsComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto& r = engine::ComponentRegistry::global();
+  r.add<CupSquareCalculator>("CupSquareCalculator")
+      .field("squareFactor", &CupSquareCalculator::squareFactor)
+      .field("precalculatedCupSquare", &CupSquareCalculator::precalculatedCupSquare);
+  r.add<CupExpandedSquareCalculator>("CupExpandedSquareCalculator")
+      .field("squareFactor", &CupExpandedSquareCalculator::squareFactor)
+      .field("precalculatedCupSquare", &CupExpandedSquareCalculator::precalculatedCupSquare);
+
+  r.add<CheckFullLine>("CheckFullLine").field("checkTime", &CheckFullLine::checkTime);
+  r.add<CheckFullLineTimeText>("CheckFullLineTimeText")
+      .field("textMesh", &CheckFullLineTimeText::textMesh)
+      .field("checkFullLine", &CheckFullLineTimeText::checkFullLine);
+  r.add<FillAllCupsToWin>("FillAllCupsToWin").field("checkDelay", &FillAllCupsToWin::checkDelay);
+  r.add<CupSquareCalculatorProvider>("CupSquareCalculatorProvider")
+      .field("checkDelay", &CupSquareCalculatorProvider::checkDelay);
+
+  r.add<SquareBar>("SquareBar")
+      .field("barFill", &SquareBar::barFill)
+      .field("fillAnimSpeed", &SquareBar::fillAnimSpeed)
+      .field("checkDelay", &SquareBar::checkDelay)
+      .method("Init", &SquareBar::Init);
+  r.add<ShapePointsText>("ShapePointsText")
+      .field("fadeInAnimId", &ShapePointsText::fadeInAnimId)
+      .field("normalFontSize", &ShapePointsText::normalFontSize)
+      .field("smallFontSize", &ShapePointsText::smallFontSize);
+  r.add<ShakeOnShapeEnter>("ShakeOnShapeEnter")
+      .field("shakeDuration", &ShakeOnShapeEnter::shakeDuration)
+      .field("shakeStrength", &ShakeOnShapeEnter::shakeStrength)
+      .method("Shake", &ShakeOnShapeEnter::Shake);
+  r.add<PlayParticlesOnShapeThrow>("PlayParticlesOnShapeThrow")
+      .field("throwParticles", &PlayParticlesOnShapeThrow::throwParticles);
+  r.add<PlaySoundOnShapeThrow>("PlaySoundOnShapeThrow").field("audioSource", &PlaySoundOnShapeThrow::audioSource);
+}
+
+}  // namespace cupful
