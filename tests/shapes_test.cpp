@@ -13,7 +13,10 @@
 #include "platform/physics/rigidbody3d.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/scene/engine.h"
+#include "platform/tween/tween_list.h"
+#include "platform/tween/tweens.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
@@ -661,4 +664,34 @@ TEST_F(ShapesTest, CupParentingAdoptsEnteringShapesAndCarriesThem) {
   EXPECT_NEAR(glm::distance(shape->transform().position(), world), 0, 1e-4);  // world pose kept
   cup.transform().setPosition({2, -2, 0});
   EXPECT_NEAR(shape->transform().position().x, world.x + 2, 1e-4);
+}
+
+TEST_F(ShapesTest, TheHintHidesOnceTheFieldIsPressed) {
+  eng.emplace<engine::Tweens>(eng);
+  SceneObject& hint = eng.scene().createObject("hint");
+  hint.addComponent<engine::SpriteRenderer>();
+  auto& anim = hint.addComponent<engine::TweenList>();
+  engine::TweenSpec bob;
+  bob.id = "Bob";
+  bob.kind = engine::TweenSpec::Kind::Move;
+  bob.loops = -1;
+  engine::TweenSpec hide;
+  hide.id = "Hide";
+  hide.kind = engine::TweenSpec::Kind::Fade;
+  hide.to = glm::vec4(0);
+  hide.autoplay = false;
+  anim.tweens = {bob, hide};
+  SceneObject& text = eng.scene().createObject("text");
+  auto& h = eng.scene().createObject("hinter").addComponent<cupful::SpawnerHint>();
+  h.hideAnim = &anim;
+  h.hintText = &text.addComponent<engine::SpriteRenderer>();
+  frames(3);
+  EXPECT_TRUE(anim.find("Bob").isPlaying());
+  EXPECT_FALSE(anim.find("Hide").isPlaying());
+  EXPECT_TRUE(text.activeSelf());
+  queue->push({InputEvent::Kind::TouchDown, px({1, 1}), 0});
+  eng.frame();
+  EXPECT_FALSE(anim.find("Bob").isPlaying());
+  EXPECT_TRUE(anim.find("Hide").isPlaying());
+  EXPECT_FALSE(text.activeSelf());
 }
