@@ -136,18 +136,22 @@ void Analytics::logEvent(std::string_view name, const AnalyticsProperties& prope
   events_.push_back(AnalyticsEvent{std::string(name), properties, now()});
   const AnalyticsEvent& stored = events_.back();
 
-  nlohmann::ordered_json line;
-  line["type"] = "event";
-  line["session"] = sessionOpen_ ? sessions_ : 0;
-  line["name"] = stored.name;
-  line["properties"] = stored.properties.toJson();
-  line["t"] = stored.time;
-  writeLine(line);
+  if (!file_.empty() && !fileFailed_) {
+    nlohmann::ordered_json line;
+    line["type"] = "event";
+    line["session"] = sessionOpen_ ? sessions_ : 0;
+    line["name"] = stored.name;
+    line["properties"] = stored.properties.toJson();
+    line["t"] = stored.time;
+    writeLine(line);
+  }
   if (logging_) Log::info("Analytics: " + stored.name + " " + stored.properties.toJson().dump());
 
-  // Copy: a handler could make the vector grow.
-  const AnalyticsEvent copy = stored;
-  eventLogged.raise(copy);
+  if (eventLogged.subscriberCount() > 0) {
+    // A copy: a handler could make the vector grow.
+    const AnalyticsEvent copy = stored;
+    eventLogged.raise(copy);
+  }
 }
 
 nlohmann::ordered_json Analytics::eventsJson() const {
