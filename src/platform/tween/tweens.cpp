@@ -480,14 +480,18 @@ void Tweens::finish(uint32_t i) {
   const int remaining = std::max(last - c.loopsDone, 0);
   // The curve's own value at its end: 1, except an even flash count, which ends on 0.
   const float atEnd = evaluateEase(h.ease, 1.0f, usesParams(h.ease) ? c.easeParams : kNoParams);
+  // Landing on the end value itself, not on start + (end - start), which may be off by a bit.
+  glm::vec4 end = c.origin + h.change;
+  if (h.kind != TweenKind::Rotation) end = (h.flags & kRelative) && !(h.flags & kFrom) ? c.origin + c.endGiven : c.endGiven;
+  const glm::vec4 atEndValue = atEnd == 1.0f ? end : c.origin + h.change * atEnd;
   glm::vec4 v = c.origin;
   h.flags &= ~kReverse;
   if (h.kind != TweenKind::Shake) {
     switch (h.loopKind) {
-      case LoopKind::Restart: v = c.origin + h.change * atEnd; break;
+      case LoopKind::Restart: v = atEndValue; break;
       case LoopKind::BackAndForth:
         if (last % 2) h.flags |= kReverse;  // the last loop runs back and ends on the start
-        else v = c.origin + h.change * atEnd;
+        else v = atEndValue;
         break;
       case LoopKind::Incremental:
         h.base += h.change * static_cast<float>(remaining);
