@@ -535,6 +535,19 @@ TEST_F(UiFixture, FirstFingerIsThePrimaryButtonAndTheOthersOnlyCount) {
   EXPECT_FALSE(input.keyDown(Key::Escape));  // only in the frame it went down
 }
 
+TEST(KeyNames, EveryKeyHasOneCanonicalNameAndAliasesReadBack) {
+  for (int k = static_cast<int>(Key::None); k <= static_cast<int>(Key::Backquote); ++k) {
+    const Key key = static_cast<Key>(k);
+    EXPECT_EQ(engine::keyFromName(engine::keyName(key)), key) << engine::keyName(key);
+  }
+  EXPECT_STREQ(engine::keyName(Key::Digit7), "Digit7");
+  EXPECT_STREQ(engine::keyName(Key::F12), "F12");
+  EXPECT_STREQ(engine::keyName(Key::Z), "Z");
+  EXPECT_EQ(engine::keyFromName("Enter"), Key::Return);
+  EXPECT_EQ(engine::keyFromName("Up"), Key::UpArrow);
+  EXPECT_EQ(engine::keyFromName("escape"), std::nullopt);  // names are exact
+}
+
 // ---------------------------------------------------------------- scripted input
 
 TEST_F(UiFixture, ScriptPlaysItsTimelineOnTheGameClock) {

@@ -28,10 +28,16 @@ const std::vector<std::pair<std::string, Key>>& keyTable() {
     };
     for (int i = 0; i < 26; ++i)
       t.emplace_back(std::string(1, static_cast<char>('A' + i)), static_cast<Key>(static_cast<int>(Key::A) + i));
-    for (int i = 0; i < 10; ++i)
-      t.emplace_back("Digit" + std::to_string(i), static_cast<Key>(static_cast<int>(Key::Digit0) + i));
-    for (int i = 0; i < 12; ++i)
-      t.emplace_back("F" + std::to_string(i + 1), static_cast<Key>(static_cast<int>(Key::F1) + i));
+    for (int i = 0; i < 10; ++i) {
+      std::string name = "Digit";
+      name += static_cast<char>('0' + i);
+      t.emplace_back(std::move(name), static_cast<Key>(static_cast<int>(Key::Digit0) + i));
+    }
+    for (int i = 0; i < 12; ++i) {
+      std::string name = "F";
+      name += std::to_string(i + 1);
+      t.emplace_back(std::move(name), static_cast<Key>(static_cast<int>(Key::F1) + i));
+    }
     return t;
   }();
   return table;
