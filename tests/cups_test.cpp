@@ -6,10 +6,16 @@
 #include "core/game_state_machine.h"
 #include "cups/cup_calculators.h"
 #include "cups/cup_text.h"
+#include "cups/fill_feedback.h"
+#include "cups/register.h"
 #include "cups/win_rules.h"
 #include "levels/level_seams.h"
 #include "levels/player_db.h"
+#include "platform/audio/audio_source.h"
+#include "platform/data/scene_files.h"
 #include "platform/input/input.h"
+#include "platform/platform.h"
+#include "platform/render/particle_system.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics2d.h"
 #include "platform/physics/rigidbody2d.h"
@@ -590,4 +596,58 @@ TEST(OpenCup, APooledCopyHandedOutAgainCountsOnce) {
   }
   EXPECT_EQ(f.open->Shapes().size(), 1u);
   EXPECT_FLOAT_EQ(f.open->StoredSquare(), 1.5f);
+}
+
+// ---------------------------------------------------------------- scene files
+
+TEST(CupScenes, AuthoredValuesAndReferencesReachTheComponents) {
+  engine::registerPlatformComponents();
+  cupful::registerCupsComponents();
+  engine::Engine eng;
+  engine::SceneFileSource files(std::filesystem::temp_directory_path() / "cupful-cups-none");
+  engine::StagedObjects staged;
+  std::string error;
+  ASSERT_TRUE(files.buildFromText(R"({"objects": [
+      {"id": "cup", "components": [
+        {"type": "CupSquareCalculator", "precalculatedCupSquare": 9.1, "squareFactor": 0.8},
+        {"type": "ShakeOnShapeEnter", "shakeDuration": 0.4, "shakeStrength": 0.2}]},
+      {"id": "open", "components": [{"type": "CupExpandedSquareCalculator", "precalculatedCupSquare": 3}]},
+      {"id": "line", "components": [{"type": "CheckFullLine", "checkTime": 2.5}]},
+      {"id": "label", "components": [{"type": "Text"}]},
+      {"id": "countdown", "components": [
+        {"type": "CheckFullLineTimeText", "textMesh": "label", "checkFullLine": "line"}]},
+      {"id": "rules", "components": [
+        {"type": "FillAllCupsToWin", "checkDelay": 0.2},
+        {"type": "CupSquareCalculatorProvider", "checkDelay": 0.3}]},
+      {"id": "fill"},
+      {"id": "bar", "components": [{"type": "SquareBar", "barFill": "fill", "fillAnimSpeed": 4, "checkDelay": 0.5}]},
+      {"id": "points", "components": [{"type": "Text"},
+        {"type": "ShapePointsText", "fadeInAnimId": "Pop", "normalFontSize": 70, "smallFontSize": 40}]},
+      {"id": "burst", "components": [{"type": "ParticleSystem"}]},
+      {"id": "shape", "components": [{"type": "AudioSource"},
+        {"type": "PlayParticlesOnShapeThrow", "throwParticles": "burst"},
+        {"type": "PlaySoundOnShapeThrow", "audioSource": "shape"}]}]})",
+                                  "Level.json", staged, error))
+      << error;
+  eng.adopt(std::move(staged));
+  auto& scene = eng.scene();
+  auto* cup = scene.find<CupSquareCalculator>();
+  EXPECT_FLOAT_EQ(cup->CupSquare(), 9.1f * 0.8f);
+  EXPECT_FLOAT_EQ(scene.find<cupful::ShakeOnShapeEnter>()->shakeDuration, 0.4f);
+  EXPECT_FLOAT_EQ(scene.find<CupExpandedSquareCalculator>()->CupSquare(), 3);
+  EXPECT_EQ(scene.findAll<BaseCupSquareCalculator>().size(), 2u);
+  EXPECT_DOUBLE_EQ(scene.find<CheckFullLine>()->CheckTime(), 2.5);
+  auto* countdown = scene.find<cupful::CheckFullLineTimeText>();
+  EXPECT_EQ(countdown->textMesh.get(), scene.findObject("label"));
+  EXPECT_EQ(countdown->checkFullLine.get(), scene.find<CheckFullLine>());
+  EXPECT_DOUBLE_EQ(scene.find<cupful::FillAllCupsToWin>()->checkDelay, 0.2);
+  EXPECT_DOUBLE_EQ(scene.find<cupful::CupSquareCalculatorProvider>()->checkDelay, 0.3);
+  auto* bar = scene.find<cupful::SquareBar>();
+  EXPECT_EQ(bar->barFill.get(), scene.findObject("fill"));
+  EXPECT_FLOAT_EQ(bar->fillAnimSpeed, 4);
+  auto* points = scene.find<cupful::ShapePointsText>();
+  EXPECT_EQ(points->fadeInAnimId, "Pop");
+  EXPECT_FLOAT_EQ(points->smallFontSize, 40);
+  EXPECT_EQ(scene.find<cupful::PlayParticlesOnShapeThrow>()->throwParticles.get(), scene.find<engine::ParticleSystem>());
+  EXPECT_EQ(scene.find<cupful::PlaySoundOnShapeThrow>()->audioSource.get(), scene.find<engine::AudioSource>());
 }
