@@ -2,6 +2,7 @@
 
 #include "levels/level.h"
 #include "levels/level_db.h"
+#include "levels/level_labels.h"
 #include "levels/navigation.h"
 #include "levels/player_db.h"
 #include "levels/scene_loader.h"
@@ -47,6 +48,9 @@ void registerLevelsComponents() {
       .method("OpenLoseWindow", &LoseWindowHandler::OpenLoseWindow)
       .method("CloseLoseWindow", &LoseWindowHandler::CloseLoseWindow);
   r.add<LevelCompletionRewardText>("LevelCompletionRewardText");
+  r.add<LevelNumberText>("LevelNumberText").field("level", &LevelNumberText::level);
+  r.add<DisableIfCurrentLevelIsLast>("DisableIfCurrentLevelIsLast");
+  r.add<DestroyIfCurrentLevelWasCompleted>("DestroyIfCurrentLevelWasCompleted");
   r.add<ShowTipAfterAttempts>("ShowTipAfterAttempts").field("attemptsToShow", &ShowTipAfterAttempts::attemptsToShow);
 }
 

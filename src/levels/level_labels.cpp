@@ -1,0 +1,37 @@
+#include "levels/level_labels.h"
+
+#include "levels/game_data.h"
+#include "levels/level.h"
+#include "levels/level_db.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/graphic.h"
+
+namespace cupful {
+
+void LevelNumberText::start() {
+  textMesh = getComponent<engine::Text>();
+  if (!textMesh) {
+    engine::Log::warning("LevelNumberText on '" + gameObject().name() + "': no Text on its object");
+    return;
+  }
+  if (!level) {
+    engine::Log::warning("LevelNumberText on '" + gameObject().name() + "': no Level set");
+    return;
+  }
+  textMesh->text += std::to_string(level->levelNumber);
+}
+
+void DisableIfCurrentLevelIsLast::start() {
+  Level* level = scene().find<Level>();
+  if (!level) return;
+  const LevelsData* data = LevelsData::Instance();
+  if (data && level->levelNumber == data->levelsNumber) gameObject().setActive(false);
+}
+
+void DestroyIfCurrentLevelWasCompleted::start() {
+  levelDb = scene().find<LevelDB>();
+  if (levelDb && levelDb->IsCurrentLevelCompleted()) engine().destroy(gameObject());
+}
+
+}  // namespace cupful
