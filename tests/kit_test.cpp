@@ -4,10 +4,13 @@
 #include "kit/kit.h"
 #include "kit/kite_animations.h"
 #include "kit/kite_ui.h"
+#include "platform/data/scene_files.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
+#include "platform/platform.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/scene/engine.h"
+#include "platform/tween/camera_shake.h"
 #include "platform/tween/tween_list.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/graphic.h"
@@ -503,4 +506,36 @@ TEST_F(KitTest, FeedbackEnabledTwicePlaysTwicePerEvent) {
   EXPECT_EQ(tweens.liveCount() - before, 2u);
   frames(13);
   EXPECT_EQ(tweens.liveCount(), before);  // fire-and-forget: freed when done
+}
+
+// ---------------------------------------------------------------- the showcase scene
+
+TEST_F(KitTest, ShowcaseSceneLoadsAndItsButtonDrivesTheKit) {
+  engine::registerPlatformComponents();
+  Kite::registerKitComponents();
+  eng.setSceneSource(std::make_shared<engine::SceneFileSource>(CUPFUL_ASSET_DIR));
+  engine::Log::clear();
+  std::string err;
+  ASSERT_TRUE(eng.loadSceneNow("KitShowcase", &err)) << err;
+  frames(30);
+  engine::Scene& s = eng.scene();
+  SceneObject* move = s.findObject("Move");
+  SceneObject* sample = s.findObject("TweenSample");
+  ASSERT_TRUE(move && sample);
+  EXPECT_GT(move->transform().position().y, 1.85f);  // moving up on its own
+  auto* button = s.findObject("ShakeButton")->getComponent<Kite::UI::KiteButton>();
+  auto* shake = s.findObject("Main Camera")->getComponent<engine::CameraShake>();
+  ASSERT_TRUE(button && shake);
+  engine::PointerEvent pe;
+  button->onPointerDown(pe);
+  button->onPointerClick(pe);
+  EXPECT_EQ(shake->activeShakes(), 1u);
+  EXPECT_TRUE(sample->getComponent<engine::TweenList>()->find("Shake").isPlaying());
+  frames(10);
+  EXPECT_LT(s.findObject("ShakeButton")->transform().localScale().x, 1);  // size feedback
+  button->onPointerUp(pe);
+  frames(60);
+  EXPECT_EQ(shake->activeShakes(), 0u);
+  EXPECT_NEAR(s.findObject("ShakeButton")->transform().localScale().x, 1, 1e-5);
+  for (const auto& line : engine::Log::lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
 }
