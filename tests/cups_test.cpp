@@ -312,6 +312,7 @@ TEST(FillLine, CountdownFollowsTheEarliestShapeAndTimeUpCarriesTheLastTracker) {
   SceneObject& b = f.shape("B", {10, 3}, 1);
 
   f.frames(2);
+  EXPECT_EQ(f.eng.scene().find<cupful::IFillLineState>(), &line) << "the spawn input reads it by this interface";
   EXPECT_EQ(line.ShapesNumber(), 0);
   EXPECT_EQ(line.ShapeTimeLeft(), 0) << "empty line";
   EXPECT_FALSE(label.enabled());
