@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -341,12 +344,19 @@ TEST_F(RenderTest, DrawContextClipsNestInsideEachOther) {
 TEST(RendererWindowTest, WindowModeDrawsThroughItsTargetAndHandlesQuitAndResize) {
   // The offscreen video driver stands in for a display: a real window, its own SDL renderer.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   engine::registerRenderComponents();
   Engine engine;
   Screen& screen = engine.emplace<Screen>(270, 480);
   engine::RendererConfig config;
   config.headless = false;
   config.vsync = false;
+#if defined(__SANITIZE_ADDRESS__)
+  // The GL stack that the offscreen driver loads with a window keeps memory that only its
+  // unloading drops, which the leak checker then reports at exit. The headless tests check the
+  // shared drawing code for leaks; here the window's allocations are left out.
+  __lsan::ScopedDisabler notOurs;
+#endif
   std::string error;
   Renderer* renderer = Renderer::install(engine, config, error);
   ASSERT_NE(renderer, nullptr) << error;

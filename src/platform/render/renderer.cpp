@@ -215,6 +215,8 @@ bool Renderer::start(const RendererConfig& config, std::string& error) {
     error = std::string("no renderer for the window: ") + SDL_GetError();
     return false;
   }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(m.sdl, &info) == 0) Log::info(std::string("Renderer: drawing with SDL's ") + info.name + " renderer");
   return m.ensureTarget() ? true : (error = "the window's drawing target could not be made", false);
 }
 
