@@ -313,23 +313,17 @@ void Renderer::render() {
   if (!m.ensureTarget()) return;
   if (!m.headless && m.target) SDL_SetRenderTarget(m.sdl, m.target);
   m.canvas.setBaseClip(nullptr);
-  SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_NONE);
-  SDL_Color bar{static_cast<Uint8>(std::lround(std::clamp(barColor.r, 0.0f, 1.0f) * 255)),
-                static_cast<Uint8>(std::lround(std::clamp(barColor.g, 0.0f, 1.0f) * 255)),
-                static_cast<Uint8>(std::lround(std::clamp(barColor.b, 0.0f, 1.0f) * 255)), 255};
-  SDL_SetRenderDrawColor(m.sdl, bar.r, bar.g, bar.b, 255);
-  SDL_RenderClear(m.sdl);
-
+  // Each pixel once: the bars around the view, then the view in the camera's background.
   const PixelRect vp = m.screen().viewport();
   Camera* cam = Camera::main(m.engine);
-  Color bg = cam ? cam->backgroundColor : Color::black();
-  SDL_SetRenderDrawColor(m.sdl, static_cast<Uint8>(std::lround(std::clamp(bg.r, 0.0f, 1.0f) * 255)),
-                         static_cast<Uint8>(std::lround(std::clamp(bg.g, 0.0f, 1.0f) * 255)),
-                         static_cast<Uint8>(std::lround(std::clamp(bg.b, 0.0f, 1.0f) * 255)), 255);
-  SDL_Rect vpRect{static_cast<int>(std::lround(vp.x)), static_cast<int>(std::lround(vp.y)),
-                  static_cast<int>(std::lround(vp.x + vp.w)) - static_cast<int>(std::lround(vp.x)),
-                  static_cast<int>(std::lround(vp.y + vp.h)) - static_cast<int>(std::lround(vp.y))};
-  SDL_RenderFillRect(m.sdl, &vpRect);
+  const int vx0 = static_cast<int>(std::lround(vp.x)), vy0 = static_cast<int>(std::lround(vp.y));
+  const int vx1 = static_cast<int>(std::lround(vp.x + vp.w)), vy1 = static_cast<int>(std::lround(vp.y + vp.h));
+  const int w = m.width, h = m.height;
+  m.canvas.fillOpaque(SDL_Rect{0, 0, w, vy0}, barColor);
+  m.canvas.fillOpaque(SDL_Rect{0, vy1, w, h - vy1}, barColor);
+  m.canvas.fillOpaque(SDL_Rect{0, vy0, vx0, vy1 - vy0}, barColor);
+  m.canvas.fillOpaque(SDL_Rect{vx1, vy0, w - vx1, vy1 - vy0}, barColor);
+  m.canvas.fillOpaque(SDL_Rect{vx0, vy0, vx1 - vx0, vy1 - vy0}, cam ? cam->backgroundColor : Color::black());
 
   if (cam) {
     const CameraView view = cam->view();

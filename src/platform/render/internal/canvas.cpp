@@ -317,6 +317,29 @@ void SdlCanvas::drawTextAt(std::string_view text, const TextStyle& style, glm::v
   }
 }
 
+void SdlCanvas::fillOpaque(const SDL_Rect& rect, Color color) {
+  if (!renderer_ || rect.w <= 0 || rect.h <= 0) return;
+  SDL_Color c = toSdl(color);
+  if (!surface_) {
+    flush();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    SDL_RenderFillRect(renderer_, &rect);
+    applyClip();
+    return;
+  }
+  // Straight into the surface: SDL's generic fill loop is several times slower.
+  SDL_RenderFlush(renderer_);
+  SDL_Rect whole{0, 0, surface_->w, surface_->h}, r;
+  if (!SDL_IntersectRect(&rect, &whole, &r)) return;
+  const Uint32 px = (static_cast<Uint32>(c.r) << 16) | (static_cast<Uint32>(c.g) << 8) | c.b;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch);
+    std::fill(row + r.x, row + r.x + r.w, px);
+  }
+}
+
 void SdlCanvas::setBaseClip(const PixelRect* rect) {
   flush();
   clips_.clear();

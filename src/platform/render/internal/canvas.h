@@ -49,6 +49,8 @@ class SdlCanvas final : public DrawContext {
   /// there; the text turns about it by `angleDegrees` (counter-clockwise on screen).
   void drawTextAt(std::string_view text, const TextStyle& style, glm::vec2 anchor, float angleDegrees);
 
+  /// Fills a pixel rectangle with an opaque colour, ignoring the clip (backgrounds).
+  void fillOpaque(const SDL_Rect& rect, Color color);
   /// The clip everything else nests in (null: the whole target). Resets the clip stack.
   void setBaseClip(const PixelRect* rect);
   /// Sends the batched geometry to SDL.
