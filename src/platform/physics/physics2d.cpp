@@ -79,6 +79,12 @@ std::string checkPolygon(const b2Vec2* points, int count) {
 
 namespace {
 
+// Active in the hierarchy and not about to be destroyed; cheap for a root object.
+inline bool activeHere(const SceneObject& o) {
+  if (!o.activeSelf() || o.destroyRequested()) return false;
+  return !o.transform().parent() || o.activeInHierarchy();
+}
+
 b2BodyType toB2(BodyType t) {
   switch (t) {
     case BodyType::Dynamic: return b2_dynamicBody;
@@ -100,8 +106,6 @@ const char* kindName(Collider::Kind k) {
 uint64_t pairKey(uint32_t a, uint32_t b) {
   return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a;
 }
-uint32_t keyLow(uint64_t k) { return static_cast<uint32_t>(k >> 32); }
-uint32_t keyHigh(uint64_t k) { return static_cast<uint32_t>(k & 0xffffffffu); }
 
 bool finite(float v) { return std::isfinite(v); }
 
@@ -157,6 +161,8 @@ Physics2D::Impl::~Impl() {
       Access::physics(*b->rb) = nullptr;
     }
   for (Rigidbody3D* r : bodies3d) Access::physics(*r) = nullptr;
+  for (ColliderRec* c : colliders) colliderPool.drop(c);
+  for (BodyRec* b : bodies) bodyPool.drop(b);
 }
 
 Physics2D::Physics2D(const Physics2DSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
@@ -183,7 +189,7 @@ void Physics2D::sceneLoaded(Scene&) { impl_->unloading = false; }
 
 void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   SceneObject& o = rb.gameObject();
-  auto rec = std::make_unique<BodyRec>();
+  BodyRec* rec = bodyPool.make();
   rec->rb = &rb;
   rec->object = &o;
   const Transform& t = o.transform();
@@ -209,7 +215,7 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   def.angularDamping = sane(rb.angularDamping, 0.0f, "Rigidbody2D angularDamping", o);
   def.fixedRotation = rb.fixedRotation;
   def.bullet = rb.bullet;
-  def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
+  def.userData.pointer = reinterpret_cast<uintptr_t>(rec);
   rec->body = world.CreateBody(&def);
   rec->pos = rec->body->GetPosition();
   rec->angle = rec->body->GetAngle();
@@ -220,8 +226,9 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   rec->fixedRotation = rb.fixedRotation;
   rec->bullet = rb.bullet;
   rec->mass = rb.mass;
-  Access::record(rb) = rec.get();
-  bodies.push_back(std::move(rec));
+  Access::record(rb) = rec;
+  touch(*rec);
+  bodies.push_back(rec);
 
   // Colliders on this object and below it that now ride on this body instead of another.
   auto rebind = [&](auto& self, SceneObject& node) -> void {
@@ -240,8 +247,8 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
 void Physics2D::Impl::destroyBody(BodyRec& b) {
   world.DestroyBody(b.body);
   if (b.rb) Access::record(*b.rb) = nullptr;
-  auto it = std::find_if(bodies.begin(), bodies.end(), [&](const auto& p) { return p.get() == &b; });
-  if (it != bodies.end()) bodies.erase(it);
+  std::erase(bodies, &b);
+  bodyPool.drop(&b);
 }
 
 void Physics2D::Impl::removeBody(Rigidbody2D& rb) {
@@ -254,8 +261,11 @@ void Physics2D::Impl::removeBody(Rigidbody2D& rb) {
   for (ColliderRec* c : b->colliders) {
     c->fixture = nullptr;
     c->body = nullptr;
+    c->rbHere = nullptr;
+    if (c->watchAncestors) std::erase(watched, c);
+    c->watchAncestors = false;
     c->hasGeometry = false;
-    c->changed = true;
+    touch(*c);
     structureDirty = true;
   }
   destroyBody(*b);
@@ -285,7 +295,7 @@ void Physics2D::Impl::setType(BodyRec& b, BodyType type) {
   // SetType drops the body's contacts; placing it again lets them come back in the next step.
   b.body->SetTransform(b.body->GetPosition(), b.body->GetAngle());
   applyMass(b);
-  b.changed = true;
+  touch(b);
 }
 
 void Physics2D::Impl::applyBodySettings(BodyRec& b) {
@@ -323,13 +333,14 @@ void Physics2D::Impl::applyBodySettings(BodyRec& b) {
 // ---------------------------------------------------------------- colliders
 
 void Physics2D::Impl::addCollider(Collider& c) {
-  auto rec = std::make_unique<ColliderRec>();
+  ColliderRec* rec = colliderPool.make();
   rec->id = nextId++;
   rec->collider = &c;
   rec->object = &c.gameObject();
-  byId[rec->id] = rec.get();
-  Access::record(c) = rec.get();
-  colliders.push_back(std::move(rec));
+  byId[rec->id] = rec;
+  Access::record(c) = rec;
+  colliders.push_back(rec);
+  touchedAt = epoch;
   structureDirty = true;  // bound at the next step or query, once its rigid body (if any) is in
 }
 
@@ -339,9 +350,12 @@ void Physics2D::Impl::unbind(ColliderRec& c) {
   if (c.fixture) b.body->DestroyFixture(c.fixture);
   c.fixture = nullptr;
   std::erase(b.colliders, &c);
+  if (c.watchAncestors) std::erase(watched, &c);
+  c.watchAncestors = false;
   c.body = nullptr;
+  c.rbHere = nullptr;
   c.hasGeometry = false;
-  c.changed = true;
+  touch(c);
   structureDirty = true;
   if (c.ownBody) {
     c.ownBody = false;
@@ -349,7 +363,7 @@ void Physics2D::Impl::unbind(ColliderRec& c) {
   } else {
     applyMass(b);
     b.body->SetAwake(true);
-    b.changed = true;
+    touch(b);
   }
 }
 
@@ -362,7 +376,7 @@ void Physics2D::Impl::bind(ColliderRec& c) {
     c.sameObject = b->object == c.object;
   } else {
     // A lone collider: a static body of its own at its object's pose.
-    auto rec = std::make_unique<BodyRec>();
+    BodyRec* rec = bodyPool.make();
     rec->object = c.object;
     const Transform& t = c.object->transform();
     rec->worldPos = t.position();
@@ -378,23 +392,26 @@ void Physics2D::Impl::bind(ColliderRec& c) {
     def.type = b2_staticBody;
     def.position.Set(rec->worldPos.x, rec->worldPos.y);
     def.angle = angle;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
+    def.userData.pointer = reinterpret_cast<uintptr_t>(rec);
     rec->body = world.CreateBody(&def);
     rec->pos = rec->body->GetPosition();
     rec->angle = rec->body->GetAngle();
-    b = rec.get();
-    bodies.push_back(std::move(rec));
+    b = rec;
+    bodies.push_back(rec);
     c.ownBody = true;
     c.sameObject = true;
   }
   c.body = b;
+  c.rbHere = c.sameObject ? rb : nullptr;
   b->colliders.push_back(&c);
-  b->changed = true;
-  c.changed = true;
+  touch(*b);
+  touch(c);
   c.watchAncestors = !(rb && c.sameObject);
   c.ancestors.clear();
-  if (c.watchAncestors)
+  if (c.watchAncestors) {
     for (SceneObject* p = c.object->transform().parent(); p; p = p->transform().parent()) c.ancestors.push_back(p);
+    watched.push_back(&c);
+  }
   c.hasGeometry = false;
   updateShape(c);
 }
@@ -407,19 +424,19 @@ void Physics2D::Impl::bindPending() {
 }
 
 void Physics2D::Impl::watchParents() {
-  for (auto& up : colliders) {
-    ColliderRec& c = *up;
-    if (!c.watchAncestors || !c.body) continue;
+  rebinds.clear();
+  for (ColliderRec* c : watched) {
     size_t i = 0;
     bool same = true;
-    for (SceneObject* p = c.object->transform().parent(); p; p = p->transform().parent(), ++i) {
-      if (i >= c.ancestors.size() || c.ancestors[i] != p) {
+    for (SceneObject* p = c->object->transform().parent(); p; p = p->transform().parent(), ++i) {
+      if (i >= c->ancestors.size() || c->ancestors[i] != p) {
         same = false;
         break;
       }
     }
-    if (!same || i != c.ancestors.size()) unbind(c);  // re-parented: maybe another body carries it now
+    if (!same || i != c->ancestors.size()) rebinds.push_back(c);  // re-parented: maybe another body carries it now
   }
+  for (ColliderRec* c : rebinds) unbind(*c);
 }
 
 bool Physics2D::Impl::computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, float& radius) {
@@ -463,7 +480,41 @@ bool Physics2D::Impl::computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, 
   return false;
 }
 
+bool Physics2D::Impl::sameInputs(ColliderRec& c) {
+  // Only a collider on its body's own object is placed by its scale and fields alone.
+  if (!c.sameObject) return false;
+  const Collider& col = *c.collider;
+  const Transform& t = c.object->transform();
+  const glm::vec3 scale = t.parent() ? t.lossyScale() : t.localScale();
+  glm::vec2 size(0.0f), offset(0.0f);
+  const std::vector<glm::vec2>* points = nullptr;
+  switch (col.kind()) {
+    case Collider::Kind::Box:
+      size = static_cast<const BoxCollider2D&>(col).size;
+      offset = static_cast<const BoxCollider2D&>(col).offset;
+      break;
+    case Collider::Kind::Circle:
+      size.x = static_cast<const CircleCollider2D&>(col).radius;
+      offset = static_cast<const CircleCollider2D&>(col).offset;
+      break;
+    case Collider::Kind::Polygon:
+      offset = static_cast<const PolygonCollider2D&>(col).offset;
+      points = &static_cast<const PolygonCollider2D&>(col).points;
+      break;
+  }
+  const bool same = c.hasGeometry && scale == c.inScale && size == c.inSize && offset == c.inOffset &&
+                    (!points || *points == c.inPoints);
+  if (!same) {
+    c.inScale = scale;
+    c.inSize = size;
+    c.inOffset = offset;
+    if (points) c.inPoints = *points;
+  }
+  return same;
+}
+
 void Physics2D::Impl::updateShape(ColliderRec& c) {
+  if (sameInputs(c)) return;
   computeGeometry(c, scratch, scratchRadius);
   if (c.hasGeometry && sameGeometry(scratch, c.pts) && closeEnough(scratchRadius, c.radius)) return;
   c.pts = scratch;
@@ -526,7 +577,7 @@ void Physics2D::Impl::updateShape(ColliderRec& c) {
   applyMass(*c.body);
   body->SetAwake(true);  // an edited resting body would otherwise sleep through its new overlaps
   body->SetTransform(body->GetPosition(), body->GetAngle());  // refreshes the broad-phase proxy now
-  c.changed = true;
+  touch(c);
 }
 
 void Physics2D::Impl::updateMaterial(ColliderRec& c) {
@@ -535,7 +586,7 @@ void Physics2D::Impl::updateMaterial(ColliderRec& c) {
     c.trigger = col.trigger;
     c.fixture->SetSensor(col.trigger);
     c.fixture->Refilter();
-    c.changed = true;
+    touch(c);
   }
   if (col.density != c.density) {
     c.density = col.density;
@@ -557,26 +608,28 @@ void Physics2D::Impl::removeCollider(Collider& col, bool notify) {
   ColliderRec* rec = Access::record(col);
   if (!rec) return;
   const uint32_t id = rec->id;
+  ++removals;
   unbind(*rec);
   Access::record(col) = nullptr;
   byId.erase(id);
-  auto it = std::find_if(colliders.begin(), colliders.end(), [&](const auto& p) { return p.get() == rec; });
-  if (it != colliders.end()) colliders.erase(it);
 
-  // Pairs it was in end now, while the collider still exists.
+  // Pairs it was in end now, while the collider still exists. Nothing may keep pointing at the
+  // record, which goes away below.
   std::vector<uint32_t> partners;
-  std::erase_if(pairs, [&](const Pair& p) {
-    if (keyLow(p.key) != id && keyHigh(p.key) != id) return false;
-    if (p.announced) partners.push_back(keyLow(p.key) == id ? keyHigh(p.key) : keyLow(p.key));
-    return true;
-  });
-  if (dispatching)
-    for (size_t i = callCursor + 1; i < calls.size(); ++i) {
-      PendingCall& pc = calls[i];
-      if (pc.call != TriggerCall::Exit || (keyLow(pc.key) != id && keyHigh(pc.key) != id)) continue;
-      partners.push_back(keyLow(pc.key) == id ? keyHigh(pc.key) : keyLow(pc.key));
-      pc.call = TriggerCall::None;
+  auto involved = [&](const Pair& p) { return !p.dead && (p.lo == rec || p.hi == rec); };
+  for (Pair& p : pairs) {
+    if (!involved(p)) continue;
+    if (p.announced) partners.push_back(p.lo == rec ? p.hi->id : p.lo->id);
+    p.dead = true;
+  }
+  if (!dispatching) std::erase_if(pairs, [](const Pair& p) { return p.dead; });
+  for (size_t i = exitCursor + 1; dispatching && i < exits.size(); ++i)
+    if (involved(exits[i])) {
+      partners.push_back(exits[i].lo == rec ? exits[i].hi->id : exits[i].lo->id);
+      exits[i].dead = true;
     }
+  std::erase(colliders, rec);
+  colliderPool.drop(rec);
   if (!notify || unloading) return;
   std::sort(partners.begin(), partners.end());
   for (uint32_t partner : partners) {
@@ -592,9 +645,39 @@ void Physics2D::Impl::removeCollider(Collider& col, bool notify) {
 
 // ---------------------------------------------------------------- keeping up with the scene
 
+namespace {
+// Asks for the memory a later body's sync will read, so that the loads overlap: the records,
+// objects and components of a level lie scattered over the heap.
+inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i) {
+  const size_t n = bodies.size();
+  if (i + 12 < n) __builtin_prefetch(bodies[i + 12]);
+  if (i + 8 < n) {
+    const BodyRec& f = *bodies[i + 8];
+    __builtin_prefetch(reinterpret_cast<const char*>(f.object) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(f.object) + 128);
+    if (f.rb) __builtin_prefetch(f.rb);
+    if (!f.colliders.empty()) __builtin_prefetch(f.colliders.data());
+    __builtin_prefetch(f.body);
+  }
+  if (i + 4 < n) {
+    const BodyRec& f = *bodies[i + 4];
+    if (!f.colliders.empty()) {
+      const ColliderRec* c = f.colliders[0];
+      __builtin_prefetch(c);
+      __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+    }
+  }
+  if (i + 2 < n) {
+    const BodyRec& f = *bodies[i + 2];
+    if (!f.colliders.empty()) __builtin_prefetch(reinterpret_cast<const char*>(f.colliders[0]->collider) + 32);
+  }
+}
+}  // namespace
+
 void Physics2D::Impl::syncFromScene() {
-  for (auto& up : bodies) {
-    BodyRec& b = *up;
+  for (size_t bi = 0; bi < bodies.size(); ++bi) {
+    prefetchBody(bodies, bi);
+    BodyRec& b = *bodies[bi];
     const Transform& t = b.object->transform();
     const glm::vec3 p = t.parent() ? t.position() : t.localPosition();
     const glm::quat q = t.parent() ? t.rotation() : t.localRotation();
@@ -607,31 +690,31 @@ void Physics2D::Impl::syncFromScene() {
         if (b.body->GetType() == b2_dynamicBody) b.body->SetAwake(true);
         b.pos = b.body->GetPosition();
         b.angle = b.body->GetAngle();
-        b.changed = true;
+        touch(b);
       } else {
         Log::error("Physics2D: '" + b.object->name() + "' was moved to a position or rotation that is not finite; its body stays where it was");
       }
     }
     if (b.rb) applyBodySettings(b);
-  }
-  for (auto& up : colliders) {
-    ColliderRec& c = *up;
-    if (!c.body) continue;
-    if (c.fixture) updateMaterial(c);
-    updateShape(c);
+    // Its shapes, while their data is at hand; the body's pose is settled by now.
+    for (size_t i = 0; i < b.colliders.size(); ++i) {
+      ColliderRec& c = *b.colliders[i];
+      if (c.fixture) updateMaterial(c);
+      updateShape(c);
+    }
   }
 }
 
 void Physics2D::Impl::writeBack() {
-  for (auto& up : bodies) {
-    BodyRec& b = *up;
-    if (!b.rb || b.body->GetType() == b2_staticBody) continue;
+  for (BodyRec* bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.rb || b.type == BodyType::Static) continue;
     const b2Vec2 p = b.body->GetPosition();
     const float a = b.body->GetAngle();
     if (p == b.pos && a == b.angle) continue;
     b.pos = p;
     b.angle = a;
-    b.changed = true;
+    touch(b);
     Transform& t = b.object->transform();
     const glm::quat q = glm::angleAxis(a, glm::vec3(0.0f, 0.0f, 1.0f));
     if (!t.parent()) {
@@ -664,8 +747,7 @@ void Physics2D::Impl::step(float dt) {
   ++steps;
   writeBack();
   findTriggerPairs();
-  for (auto& b : bodies) b->changed = false;
-  for (auto& c : colliders) c->changed = false;
+  ++epoch;  // clears every "changed" mark at once
   dispatch();
 }
 
@@ -698,70 +780,107 @@ void Physics2D::Impl::BeginContact(b2Contact* contact) {
 }
 
 void Physics2D::Impl::findTriggerPairs() {
+  exits.clear();
+  if (touchedAt != epoch) return;  // nothing moved or changed anywhere: every pair stands
+  // The shapes that moved or changed in this step, where they are now.
+  movers.clear();
+  bool anyChange = false;
+  for (ColliderRec* cp : colliders) {
+    ColliderRec& c = *cp;
+    if (!moved(c)) continue;
+    anyChange = true;
+    if (!c.fixture) continue;
+    b2AABB box;
+    c.fixture->GetShape()->ComputeAABB(&box, c.body->body->GetTransform(), 0);
+    movers.push_back({&c, box});
+  }
+  if (!anyChange) return;  // nothing moved anywhere: every pair stands
+
+  // Each trigger's pairs of the last step.
+  for (ColliderRec* c : colliders) c->partners.clear();
+  for (uint32_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].lo->trigger) pairs[i].lo->partners.push_back(i);
+    if (pairs[i].hi->trigger) pairs[i].hi->partners.push_back(i);
+  }
+
   found.clear();
-  for (auto& up : colliders) {
-    ColliderRec& t = *up;
+  for (ColliderRec* tp : colliders) {
+    ColliderRec& t = *tp;
     if (!t.fixture || !t.trigger) continue;
     const b2Transform& xt = t.body->body->GetTransform();
     b2AABB box;
     t.fixture->GetShape()->ComputeAABB(&box, xt, 0);
+    const bool triggerMoved = moved(t);
+
+    // A quiet area: neither it, nor anything in it, nor anything that came near it changed.
+    bool quiet = !triggerMoved;
+    for (size_t k = 0; quiet && k < t.partners.size(); ++k) {
+      const Pair& p = pairs[t.partners[k]];
+      const ColliderRec* o = p.lo == &t ? p.hi : p.lo;
+      quiet = !moved(*o) && o->fixture;
+    }
+    for (size_t k = 0; quiet && k < movers.size(); ++k) quiet = !b2TestOverlap(movers[k].box, box);
+    if (quiet) {
+      for (uint32_t k : t.partners) found.push_back(pairs[k]);
+      continue;
+    }
+
     candidates.clear();
     world.QueryAABB(this, box);
-    const bool triggerMoved = t.changed || t.body->changed;
     for (b2Fixture* f : candidates) {
       auto* o = reinterpret_cast<ColliderRec*>(f->GetUserData().pointer);
       if (!o || o == &t || o->body == t.body) continue;
       if (!t.body->rb && !o->body->rb) continue;  // two shapes without rigid bodies never pair
       const uint64_t key = pairKey(t.id, o->id);
       bool overlap;
-      if (!triggerMoved && !o->changed && !o->body->changed) {
+      if (!triggerMoved && !moved(*o)) {
         // Neither side moved or changed shape since the last test: the answer stands.
-        overlap = std::binary_search(pairs.begin(), pairs.end(), Pair{key, false},
+        overlap = std::binary_search(pairs.begin(), pairs.end(), Pair{key, nullptr, nullptr},
                                      [](const Pair& x, const Pair& y) { return x.key < y.key; });
       } else {
         overlap = b2TestOverlap(t.fixture->GetShape(), 0, f->GetShape(), 0, xt, f->GetBody()->GetTransform());
       }
-      if (overlap) found.push_back(key);
+      if (overlap) found.push_back(t.id < o->id ? Pair{key, &t, o} : Pair{key, o, &t});
     }
   }
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  found.erase(std::unique(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+              found.end());
 
-  // Diff with the pairs of the last step: exits first, then enters, then stays.
+  // Diff with the pairs of the last step. New pairs are not announced yet: dispatch enters them.
   nextPairs.clear();
-  calls.clear();
-  enters.clear();
-  stays.clear();
   size_t i = 0, j = 0;
   while (i < pairs.size() || j < found.size()) {
-    if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j])) {
-      if (pairs[i].announced) calls.push_back({TriggerCall::Exit, pairs[i].key});
+    if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].key)) {
+      if (pairs[i].announced) exits.push_back(pairs[i]);
       ++i;
-    } else if (i == pairs.size() || found[j] < pairs[i].key) {
-      nextPairs.push_back({found[j], false});
-      enters.push_back({TriggerCall::Enter, found[j]});
+    } else if (i == pairs.size() || found[j].key < pairs[i].key) {
+      nextPairs.push_back(Pair{found[j].key, found[j].lo, found[j].hi});
       ++j;
     } else {
       nextPairs.push_back(pairs[i]);
-      (pairs[i].announced ? stays : enters).push_back({pairs[i].announced ? TriggerCall::Stay : TriggerCall::Enter, found[j]});
       ++i;
       ++j;
     }
   }
-  calls.insert(calls.end(), enters.begin(), enters.end());
-  calls.insert(calls.end(), stays.begin(), stays.end());
   pairs.swap(nextPairs);
 }
 
 // ---------------------------------------------------------------- dispatch
 
 void Physics2D::Impl::callSide(Collider& self, uint32_t selfId, Collider& other, uint32_t otherId, TriggerCall call) {
-  SceneObject& o = self.gameObject();
-  if (!o.activeInHierarchy() || o.destroyRequested()) return;
+  // Reads the object and the skips from the record while there is one: the collider's own
+  // memory is only needed again if a handler takes something out of the world.
+  const ColliderRec* rec = Access::record(self);
+  SceneObject& o = rec ? *rec->object : self.gameObject();
+  const Component* rb = rec ? rec->rbHere : nullptr;
+  if (!activeHere(o)) return;
+  const uint64_t removalsBefore = removals;
   const auto& comps = o.components();
   for (size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
-    if (!c->isActiveAndEnabled()) continue;
+    // The collider and its rigid body (final classes) have nothing to do with the call.
+    if (c == &self || c == rb || !c->isActiveAndEnabled()) continue;
     switch (call) {
       case TriggerCall::Enter: c->onTriggerEnter(other); break;
       case TriggerCall::Stay: c->onTriggerStay(other); break;
@@ -769,8 +888,8 @@ void Physics2D::Impl::callSide(Collider& self, uint32_t selfId, Collider& other,
       case TriggerCall::None: return;
     }
     // Stop once either side has left the world (its exit has gone out) or this object went away.
-    if (unloading || (selfId && !stillIn(self, selfId)) || (otherId && !stillIn(other, otherId))) return;
-    if (!o.activeInHierarchy() || o.destroyRequested()) return;
+    if (unloading || !activeHere(o)) return;
+    if (removals != removalsBefore && ((selfId && !stillIn(self, selfId)) || (otherId && !stillIn(other, otherId)))) return;
   }
 }
 
@@ -787,34 +906,55 @@ void Physics2D::Impl::callContact(Collider& self, uint32_t selfId, Collider& oth
   }
 }
 
-void Physics2D::Impl::dispatch() {
-  dispatching = true;
-  for (callCursor = 0; callCursor < calls.size() && !unloading; ++callCursor) {
-    const PendingCall pc = calls[callCursor];
-    if (pc.call == TriggerCall::None) continue;
-    const uint32_t lo = keyLow(pc.key), hi = keyHigh(pc.key);
-    ColliderRec* a = find(lo);
-    ColliderRec* b = find(hi);
-    if (!a || !b) continue;
-    if (pc.call == TriggerCall::Enter) {
-      auto it = std::lower_bound(pairs.begin(), pairs.end(), pc.key, [](const Pair& p, uint64_t k) { return p.key < k; });
-      if (it != pairs.end() && it->key == pc.key) it->announced = true;
-    }
-    Collider& ca = *a->collider;
-    Collider& cb = *b->collider;
-    if (pc.call == TriggerCall::Exit) {
-      // An exit is owed to both sides even if a handler switches either collider off meanwhile
-      // (such a removal leaves this pair to us: it is no longer in `pairs`).
-      callSide(ca, 0, cb, 0, pc.call);
-      callSide(cb, 0, ca, 0, pc.call);
-    } else {
-      callSide(ca, lo, cb, hi, pc.call);
-      if (stillIn(ca, lo) && stillIn(cb, hi)) callSide(cb, hi, ca, lo, pc.call);
+void Physics2D::Impl::prefetchPair(size_t i) const {
+  // The objects of later pairs, as for bodies in syncFromScene(). Dead pairs point nowhere.
+  if (i + 4 < pairs.size() && !pairs[i + 4].dead) {
+    for (const ColliderRec* r : {pairs[i + 4].lo, pairs[i + 4].hi}) {
+      __builtin_prefetch(reinterpret_cast<const char*>(r->object) + 128);
     }
   }
-  calls.clear();
-  callCursor = 0;
+  if (i + 8 < pairs.size() && !pairs[i + 8].dead) {
+    __builtin_prefetch(pairs[i + 8].lo);
+    __builtin_prefetch(pairs[i + 8].hi);
+  }
+}
+
+void Physics2D::Impl::dispatch() {
+  // While calls go out, `pairs` keeps its size (a removal marks pairs dead), so indexes hold.
+  dispatching = true;
+  for (exitCursor = 0; exitCursor < exits.size() && !unloading; ++exitCursor) {
+    const Pair p = exits[exitCursor];
+    if (p.dead) continue;
+    // Both sides are owed the exit, even if a handler switches either collider off meanwhile.
+    Collider& a = *p.lo->collider;
+    Collider& b = *p.hi->collider;
+    callSide(a, 0, b, 0, TriggerCall::Exit);
+    callSide(b, 0, a, 0, TriggerCall::Exit);
+  }
+  exitCursor = exits.size();
+  exits.clear();
+  for (int phase = 0; phase < 2 && !unloading; ++phase) {
+    const TriggerCall call = phase == 0 ? TriggerCall::Enter : TriggerCall::Stay;
+    for (size_t i = 0; i < pairs.size() && !unloading; ++i) {
+      prefetchPair(i);
+      Pair& p = pairs[i];
+      if (p.dead) continue;
+      if (call == TriggerCall::Enter) {
+        if (p.announced) continue;
+        p.announced = p.fresh = true;
+      } else if (p.fresh) {
+        p.fresh = false;
+        continue;
+      }
+      const uint32_t lo = p.lo->id, hi = p.hi->id;
+      Collider& a = *p.lo->collider;
+      Collider& b = *p.hi->collider;
+      callSide(a, lo, b, hi, call);
+      if (stillIn(a, lo) && stillIn(b, hi)) callSide(b, hi, a, lo, call);
+    }
+  }
   dispatching = false;
+  std::erase_if(pairs, [](const Pair& p) { return p.dead; });
 
   if (unloading) return;
   std::vector<ContactNote> notes;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,11 +28,12 @@ namespace engine::physics_detail {
 struct ColliderRec;
 
 /// One b2Body: a Rigidbody2D's, or the static body of a collider that has no rigid body.
+/// Fields read in every step come first, so that a resting body costs few cache lines.
 struct BodyRec {
   b2Body* body = nullptr;
   Rigidbody2D* rb = nullptr;      // null for a lone collider's static body
   SceneObject* object = nullptr;  // whose pose the body follows
-  std::vector<ColliderRec*> colliders;
+  uint64_t changedAt = 0;         // epoch in which it last moved, was placed or re-shaped
   // The object's world pose as last written or synced, compared exactly to spot code moves.
   glm::vec3 worldPos{0.0f};
   glm::quat worldRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -42,31 +44,77 @@ struct BodyRec {
   BodyType type = BodyType::Static;
   float gravityScale = 1, linearDamping = 0, angularDamping = 0, mass = 0;
   bool fixedRotation = false, bullet = false;
-  bool changed = true;  // moved, placed, resized or re-shaped since the last trigger test
+  std::vector<ColliderRec*> colliders;
 };
 
-/// One Collider component in the world.
+/// One Collider component in the world. Hot fields first, as for BodyRec.
 struct ColliderRec {
-  uint32_t id = 0;  // joins-the-world order; pair keys and dispatch order use it
   Collider* collider = nullptr;
   SceneObject* object = nullptr;
-  BodyRec* body = nullptr;  // null until bound (or after its body left)
+  BodyRec* body = nullptr;       // null until bound (or after its body left)
   b2Fixture* fixture = nullptr;  // null while the geometry is refused
-  bool ownBody = false;     // body is this collider's own static body
-  bool sameObject = true;   // collider sits on the body's object
-  bool changed = true;
+  uint64_t changedAt = 0;        // epoch in which it was last bound, resized or re-shaped
+  const Component* rbHere = nullptr;  // the carrying Rigidbody2D when it is on the same object
+  uint32_t id = 0;               // joins-the-world order; pair keys and dispatch order use it
+  bool ownBody = false;          // body is this collider's own static body
+  bool sameObject = true;        // collider sits on the body's object
+  bool watchAncestors = false;   // see `ancestors`
+  bool hasGeometry = false;      // `pts` / `radius` and the inputs below are filled
   bool refusedLogged = false;
-  // The ancestors of the collider's object when it was bound, to notice a re-parenting that
-  // changes which rigid body carries it. Empty when the rigid body is on the object itself.
-  std::vector<SceneObject*> ancestors;
-  bool watchAncestors = false;
-  // Geometry last applied (body frame): polygon points, or circle centre in pts[0] + radius.
-  std::vector<b2Vec2> pts;
-  float radius = 0;
-  bool hasGeometry = false;
   // Material last applied.
   bool trigger = false;
   float density = 0, friction = 0, restitution = 0;
+  // The inputs the geometry was made from (for a collider on its body's own object): world
+  // scale and the authored size (radius in x) and offset. Unchanged inputs skip the geometry work.
+  glm::vec3 inScale{0.0f};
+  glm::vec2 inSize{0.0f}, inOffset{0.0f};
+  float radius = 0;  // circle radius last applied, body frame
+  // Colder data.
+  std::vector<glm::vec2> inPoints;  // authored polygon points the geometry was made from
+  std::vector<b2Vec2> pts;          // geometry last applied (body frame); a circle's centre in pts[0]
+  // The ancestors of the collider's object when it was bound, to notice a re-parenting that
+  // changes which rigid body carries it. Used when the rigid body is not on the object itself.
+  std::vector<SceneObject*> ancestors;
+  // For a trigger, while its pairs are tested: indexes into the last step's pairs it is in.
+  std::vector<uint32_t> partners;
+};
+
+/// Records live in chunks, so that records made one after another lie one after another: the
+/// per-step passes then read memory in order instead of hopping over the heap. Addresses are
+/// stable; a freed slot is reused by the next record.
+template <class T>
+class RecPool {
+ public:
+  RecPool() = default;
+  RecPool(const RecPool&) = delete;
+  RecPool& operator=(const RecPool&) = delete;
+  ~RecPool() = default;  // the owner destroys live records first
+
+  T* make() {
+    if (!free_.empty()) {
+      void* slot = free_.back();
+      free_.pop_back();
+      return new (slot) T();
+    }
+    if (chunks_.empty() || used_ == kChunk) {
+      chunks_.push_back(std::make_unique<Slot[]>(kChunk));
+      used_ = 0;
+    }
+    return new (&chunks_.back()[used_++]) T();
+  }
+  void drop(T* t) {
+    t->~T();
+    free_.push_back(t);
+  }
+
+ private:
+  static constexpr size_t kChunk = 64;
+  struct alignas(T) Slot {
+    unsigned char bytes[sizeof(T)];
+  };
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::vector<void*> free_;
+  size_t used_ = 0;
 };
 
 /// Who may touch the components' private links.
@@ -120,6 +168,7 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   void bind(ColliderRec& c);
   void unbind(ColliderRec& c);
   bool computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, float& radius);
+  bool sameInputs(ColliderRec& c);
   void updateShape(ColliderRec& c);
   void updateMaterial(ColliderRec& c);
   void bindPending();
@@ -134,8 +183,14 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   void step(float dt);
   void findTriggerPairs();
   void dispatch();
+  void prefetchPair(size_t i) const;
   void callSide(Collider& self, uint32_t selfId, Collider& other, uint32_t otherId, TriggerCall call);
   void callContact(Collider& self, uint32_t selfId, Collider& other, uint32_t otherId, Collision& c);
+  // "Changed since the last trigger test" marks: a record is changed while its mark equals the
+  // current epoch, which moves on after each test.
+  void touch(BodyRec& b) { b.changedAt = touchedAt = epoch; }
+  void touch(ColliderRec& c) { c.changedAt = touchedAt = epoch; }
+  bool moved(const ColliderRec& c) const { return c.changedAt == epoch || !c.body || c.body->changedAt == epoch; }
   ColliderRec* find(uint32_t id) const {
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : it->second;
@@ -152,27 +207,40 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   Physics2DSettings settings;
   b2World world;
   uint64_t steps = 0;
+  uint64_t epoch = 1;
+  uint64_t touchedAt = 0;  // epoch of the latest touch(): equal to `epoch` when anything changed
+  uint64_t removals = 0;  // colliders taken out so far; lets dispatch skip re-checks
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool unloading = false;
 
-  std::vector<std::unique_ptr<BodyRec>> bodies;         // creation order
-  std::vector<std::unique_ptr<ColliderRec>> colliders;  // joins-the-world order (= id order)
+  physics_detail::RecPool<BodyRec> bodyPool;
+  physics_detail::RecPool<ColliderRec> colliderPool;
+  std::vector<BodyRec*> bodies;         // creation order; records owned by bodyPool
+  std::vector<ColliderRec*> colliders;  // joins-the-world order (= id order); owned by colliderPool
+  std::vector<ColliderRec*> watched;    // bound colliders whose ancestors are watched
+  std::vector<ColliderRec*> rebinds;    // scratch for watchParents()
   std::unordered_map<uint32_t, ColliderRec*> byId;
   std::vector<Rigidbody3D*> bodies3d;
 
+  // A trigger pair. The records stay valid while the pair exists: a record's removal erases
+  // its pairs (and blanks its pending calls) first.
   struct Pair {
     uint64_t key;
-    bool announced;  // onTriggerEnter has gone out
+    ColliderRec* lo;  // the record with the smaller id
+    ColliderRec* hi;
+    bool announced = false;  // onTriggerEnter has gone out
+    bool fresh = false;      // entered in this step: no stay yet
+    bool dead = false;       // ended while calls went out; dropped after them
   };
-  std::vector<Pair> pairs, nextPairs;  // sorted by key
-  std::vector<uint64_t> found;
-  struct PendingCall {
-    TriggerCall call;
-    uint64_t key;
+  std::vector<Pair> pairs, nextPairs, found;  // sorted by key
+  std::vector<Pair> exits;                    // pairs that ended in this step, in key order
+  size_t exitCursor = 0;                      // the exit being dispatched
+  struct Mover {
+    ColliderRec* rec;
+    b2AABB box;
   };
-  std::vector<PendingCall> calls, enters, stays;
-  size_t callCursor = 0;
+  std::vector<Mover> movers;  // shapes that moved or changed in this step
   bool dispatching = false;
 
   struct ContactNote {

@@ -1,0 +1,181 @@
+// One physics step of a settled level: 200 dynamic shapes resting in 5 cups of static box walls,
+// each cup with a trigger area inside. Stepped through the engine (components, trigger
+// tracking, pose sync and write-back) and through Box2D alone, in the same run, so that the
+// ratio engine / raw is the cost of our layer.
+//
+//   BM_PhysicsStepEngine            Engine::frame() with a fixed 1/60 s clock: one physics step
+//                                   plus the frame's own passes over the components
+//   BM_PhysicsStepEngineFixedStep   Physics2D::fixedStep(1/60) alone
+//   BM_PhysicsStepRawBox2D          b2World::Step on the same bodies and shapes, the cups'
+//                                   areas as Box2D sensors (Box2D's own way to get triggers)
+//   BM_PhysicsStepRawBox2DNoSensors the same without the sensor fixtures (the strictest baseline)
+//
+// Every variant settles the world for 10 simulated seconds before it is timed.
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <vector>
+
+#include "platform/log/log.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics2d.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/scene/engine.h"
+
+namespace {
+
+constexpr int kCups = 5;
+constexpr int kShapesPerCup = 40;
+constexpr int kSettleSteps = 600;
+constexpr float kDt = 1.0f / 60.0f;
+
+struct Box {
+  float x, y, w, h;
+};
+
+// The level, as plain numbers both versions build from.
+struct Level {
+  std::vector<Box> walls, areas;
+  struct Shape {
+    float x, y;
+    bool round;
+  };
+  std::vector<Shape> shapes;
+
+  Level() {
+    for (int c = 0; c < kCups; ++c) {
+      const float cx = -8.0f + 4.0f * static_cast<float>(c);
+      walls.push_back({cx, 0.0f, 3.2f, 0.2f});
+      walls.push_back({cx - 1.5f, 2.0f, 0.2f, 4.0f});
+      walls.push_back({cx + 1.5f, 2.0f, 0.2f, 4.0f});
+      areas.push_back({cx, 2.0f, 2.8f, 3.8f});
+      for (int i = 0; i < kShapesPerCup; ++i) {
+        const float x = cx - 1.0f + 0.5f * static_cast<float>(i % 5);
+        const float y = 0.5f + 0.45f * static_cast<float>(i / 5);
+        shapes.push_back({x, y, i % 2 == 1});
+      }
+    }
+  }
+};
+
+constexpr float kShapeHalf = 0.19f;
+
+struct EngineWorld {
+  engine::Engine eng;
+  engine::Physics2D& physics = eng.emplace<engine::Physics2D>();
+  std::vector<engine::Rigidbody2D*> bodies;
+
+  EngineWorld() {
+    Level level;
+    auto place = [&](const char* name, float x, float y) -> engine::SceneObject& {
+      engine::SceneObject& o = eng.scene().createObject(name);
+      o.transform().setPosition({x, y, 0});
+      return o;
+    };
+    for (const Box& b : level.walls) place("wall", b.x, b.y).addComponent<engine::BoxCollider2D>().size = {b.w, b.h};
+    for (const Box& b : level.areas) {
+      auto& area = place("area", b.x, b.y).addComponent<engine::BoxCollider2D>();
+      area.size = {b.w, b.h};
+      area.trigger = true;
+    }
+    for (const Level::Shape& s : level.shapes) {
+      engine::SceneObject& o = place("shape", s.x, s.y);
+      bodies.push_back(&o.addComponent<engine::Rigidbody2D>());
+      if (s.round) o.addComponent<engine::CircleCollider2D>().radius = kShapeHalf;
+      else o.addComponent<engine::BoxCollider2D>().size = {2 * kShapeHalf, 2 * kShapeHalf};
+    }
+    for (int i = 0; i < kSettleSteps; ++i) eng.frame();
+  }
+  int awake() const {
+    int n = 0;
+    for (auto* b : bodies) n += b->isAwake();
+    return n;
+  }
+};
+
+struct RawWorld {
+  b2World world{b2Vec2(0.0f, -9.81f)};
+  std::vector<b2Body*> bodies;
+
+  explicit RawWorld(bool sensors) {
+    Level level;
+    // Same creation order as the engine: rigid bodies when their component is enabled, then
+    // every shape in collider order (a lone collider gets its static body as it is bound).
+    for (const Level::Shape& s : level.shapes) {
+      b2BodyDef def;
+      def.type = b2_dynamicBody;
+      def.position.Set(s.x, s.y);
+      def.angularDamping = 0.05f;
+      bodies.push_back(world.CreateBody(&def));
+    }
+    auto staticBox = [&](const Box& b, bool sensor) {
+      b2BodyDef def;
+      def.position.Set(b.x, b.y);
+      b2Body* body = world.CreateBody(&def);
+      b2PolygonShape shape;
+      const b2Vec2 corners[4] = {{-b.w / 2, -b.h / 2}, {b.w / 2, -b.h / 2}, {b.w / 2, b.h / 2}, {-b.w / 2, b.h / 2}};
+      shape.Set(corners, 4);
+      b2FixtureDef fd;
+      fd.shape = &shape;
+      fd.density = 1;
+      fd.friction = 0.4f;
+      fd.isSensor = sensor;
+      body->CreateFixture(&fd);
+    };
+    for (const Box& b : level.walls) staticBox(b, false);
+    if (sensors)
+      for (const Box& b : level.areas) staticBox(b, true);
+    for (size_t i = 0; i < level.shapes.size(); ++i) {
+      b2PolygonShape box;
+      const float h = kShapeHalf;
+      const b2Vec2 corners[4] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+      box.Set(corners, 4);
+      b2CircleShape circle;
+      circle.m_radius = kShapeHalf;
+      b2FixtureDef fd;
+      fd.shape = level.shapes[i].round ? static_cast<b2Shape*>(&circle) : &box;
+      fd.density = 1;
+      fd.friction = 0.4f;
+      bodies[i]->CreateFixture(&fd);
+    }
+    for (int i = 0; i < kSettleSteps; ++i) world.Step(kDt, 8, 3);
+  }
+  int awake() const {
+    int n = 0;
+    for (auto* b : bodies) n += b->IsAwake();
+    return n;
+  }
+};
+
+void BM_PhysicsStepEngine(benchmark::State& state) {
+  engine::Log::setEcho(false);
+  EngineWorld w;
+  for (auto _ : state) w.eng.frame();
+  state.counters["awake"] = w.awake();
+}
+BENCHMARK(BM_PhysicsStepEngine)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepEngineFixedStep(benchmark::State& state) {
+  engine::Log::setEcho(false);
+  EngineWorld w;
+  for (auto _ : state) w.physics.fixedStep(kDt);
+  state.counters["awake"] = w.awake();
+}
+BENCHMARK(BM_PhysicsStepEngineFixedStep)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepRawBox2D(benchmark::State& state) {
+  RawWorld w(true);
+  for (auto _ : state) w.world.Step(kDt, 8, 3);
+  state.counters["awake"] = w.awake();
+}
+BENCHMARK(BM_PhysicsStepRawBox2D)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepRawBox2DNoSensors(benchmark::State& state) {
+  RawWorld w(false);
+  for (auto _ : state) w.world.Step(kDt, 8, 3);
+  state.counters["awake"] = w.awake();
+}
+BENCHMARK(BM_PhysicsStepRawBox2DNoSensors)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
