@@ -148,7 +148,7 @@ struct Renderer::Impl {
   }
 };
 
-Renderer::Renderer(Engine& engine) : impl_(nullptr) {}
+Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
   if (!impl_) return;
@@ -164,7 +164,7 @@ Renderer::~Renderer() {
 }
 
 Renderer* Renderer::install(Engine& engine, const RendererConfig& config, std::string& error) {
-  std::unique_ptr<Renderer> r(new Renderer(engine));
+  std::unique_ptr<Renderer> r(new Renderer());
   r->impl_ = std::make_unique<Impl>(engine, config.fontDir);
   if (!r->start(config, error)) return nullptr;
   if (!engine.get<SdlEventHub>()) engine.emplace<SdlEventHub>();

@@ -106,7 +106,7 @@ class Renderer final : public EngineSystem {
 
  private:
   struct Impl;
-  explicit Renderer(Engine& engine);
+  Renderer();
   bool start(const RendererConfig& config, std::string& error);
   std::unique_ptr<Impl> impl_;
 };

@@ -49,7 +49,7 @@ uint32_t nextCodepoint(std::string_view s, size_t& i) {
 }  // namespace
 
 TextEngine::TextEngine(const std::filesystem::path& fontDir, size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
-  if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+  if (TTF_Init() != 0) {  // counted: each TTF_Init is matched by one TTF_Quit
     Log::error(std::string("Text: the font library could not start: ") + TTF_GetError());
     return;
   }
