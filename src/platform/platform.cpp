@@ -5,6 +5,7 @@
 #include "platform/data/scene_files.h"
 #include "platform/input/install_input.h"
 #include "platform/input/key.h"
+#include "platform/physics/physics2d.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screen.h"
 #include "platform/render/window.h"
@@ -28,6 +29,7 @@ void registerPlatformComponents() {
   registerUiComponents();
   registerTweenComponents();
   registerRenderComponents();
+  registerPhysicsComponents();
 }
 
 bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& error) {
@@ -37,6 +39,7 @@ bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& 
   engine.emplace<SdlEventHub>();  // window events; the renderer pumps it
   // Systems in frame order: input, physics, tweens, rendering, user interface, audio.
   if (!installInput(engine, config, error)) return false;  // first: runs the UI's pointer dispatch too
+  engine.emplace<Physics2D>();  // physics: fixed steps, trigger and contact calls
   engine.emplace<Tweens>(engine);  // tweens: after physics, before rendering
   if (!Renderer::install(engine, RendererConfig{config.headless, "cupful", config.assetsDir / "fonts"}, error))
     return false;  // rendering: opens the window (or the offscreen target)
