@@ -74,6 +74,7 @@ struct Renderer::Impl {
   std::vector<Request> requests;
   uint64_t framesDrawn = 0;
   bool drawnOnce = false;
+  std::string warnedScene;  // the last scene drawn without a camera, warned about once
 
   Screen& screen() {
     if (Screen* s = engine.get<Screen>()) return *s;
@@ -325,6 +326,10 @@ void Renderer::render() {
   m.canvas.fillOpaque(SDL_Rect{vx1, vy0, w - vx1, vy1 - vy0}, barColor);
   m.canvas.fillOpaque(SDL_Rect{vx0, vy0, vx1 - vx0, vy1 - vy0}, cam ? cam->backgroundColor : Color::black());
 
+  if (!cam && m.warnedScene != m.engine.activeSceneName()) {
+    m.warnedScene = m.engine.activeSceneName();
+    Log::warning("Renderer: scene '" + m.warnedScene + "' has no enabled camera; only the user interface is drawn");
+  }
   if (cam) {
     const CameraView view = cam->view();
     m.order.clear();
