@@ -581,8 +581,9 @@ void Tweens::stepGeneral(uint32_t i, float dt) {
 void Tweens::advance(float dt) {
   if (!(dt >= 0)) dt = 0;
   const uint32_t n = static_cast<uint32_t>(hot_.size());
-  // Nothing in the loop adds tweens, so the pool does not move while it runs.
-  Hot* const hot = hot_.data();
+  // Tweens made during the loop (only possible from a tint setter called by the general step)
+  // take their first step next frame; the pool may move then, so the pointer is refreshed.
+  Hot* hot = hot_.data();
   // Targets live all over the heap; the pool knows which ones come next, so it asks for them
   // a few tweens ahead and the writes rarely wait on memory. (A prefetch never faults, even
   // for a freed or null target.)
@@ -617,6 +618,7 @@ void Tweens::advance(float dt) {
       }
     }
     stepGeneral(i, dt);
+    hot = hot_.data();
   }
 }
 
