@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/demo_components.h"
 #include "app/report.h"
 #include "app/report_hooks.h"
 #include "core/game_state_machine.h"
@@ -39,6 +40,7 @@ void registerAllComponents() {
   cupful::registerCupsComponents();
   cupful::registerLevelsComponents();
   cupful::registerEconomyComponents();
+  registerDemoComponents();
   reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
     auto* machine = e.scene().find<cupful::GameStateMachine>();
     return machine ? nlohmann::json(cupful::gameStateName(machine->CurrentState())) : nlohmann::json(nullptr);
