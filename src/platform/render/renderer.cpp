@@ -200,6 +200,16 @@ bool Renderer::start(const RendererConfig& config, std::string& error) {
     return false;
   }
   m.startedVideo = true;
+  // With no display SDL falls back to its offscreen driver, which "opens" a window nobody can
+  // see. Only accept that driver when it was asked for by name.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (!wanted || std::string(wanted) != driver) {
+      error = "no display (only SDL's " + std::string(driver) + " video driver is available)";
+      return false;
+    }
+  }
   m.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width(), s.height(),
                               SDL_WINDOW_RESIZABLE);
   if (!m.window) {
