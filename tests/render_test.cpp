@@ -484,6 +484,23 @@ TEST_F(RenderTest, ParticleBurstUsesStartColourAndScaleAndDiesAfterLifetime) {
   EXPECT_FALSE(ps.isPlaying());
 }
 
+TEST_F(RenderTest, ParticlesUnderAScaledParentUseTheirOwnScaleUnlessAskedForTheWorldScale) {
+  SceneObject& parent = engine.scene().createObject("shape");
+  parent.transform().setLocalScale({3, 3, 1});
+  SceneObject& o = engine.scene().createObject("fx", &parent);
+  o.transform().setLocalScale({2, 2, 1});
+  auto& ps = o.addComponent<ParticleSystem>();
+  ps.startSize = 0.1f;
+  ps.variation = 0;
+  ps.count = 1;
+  ps.play();
+  EXPECT_FLOAT_EQ(ps.particles().front().size, 0.2f);  // local scale only: not scaled twice
+  ps.stop();
+  ps.scalingMode = engine::ParticleScaling::Hierarchy;
+  ps.play();
+  EXPECT_FLOAT_EQ(ps.particles().front().size, 0.6f);
+}
+
 TEST_F(RenderTest, LoopingParticlesKeepEmittingAndShowInTheFrame) {
   addCamera({0, 0}, 5, Color(0, 0, 0));
   SceneObject& o = engine.scene().createObject("fountain");

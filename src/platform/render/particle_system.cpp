@@ -14,7 +14,7 @@
 namespace engine {
 
 float ParticleSystem::scaleFactor() const {
-  glm::vec3 s = transform().lossyScale();
+  glm::vec3 s = scalingMode == ParticleScaling::Local ? transform().localScale() : transform().lossyScale();
   return (std::abs(s.x) + std::abs(s.y)) * 0.5f;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 /// @file
 /// ParticleSystem: bursts of small round (or square) particles. Particles live in world space:
-/// once emitted they no longer follow the object. The object's world scale (the mean of |x|
-/// and |y| of its lossy scale) multiplies size, speed and emission radius at emission time.
+/// once emitted they no longer follow the object. The object's scale (the mean of |x| and |y|)
+/// multiplies size, speed and emission radius at emission time: by default only the object's
+/// own local scale, so an effect placed under a growing shape is not scaled twice; with
+/// `scalingMode` Hierarchy the world scale through its parents.
 /// Every random draw comes from engine::Random, so a seeded run repeats exactly.
 
 #include <cstdint>
@@ -16,6 +18,8 @@
 namespace engine {
 
 enum class ParticleShape { Circle, Square };
+/// Which scale multiplies the particles: the object's own local scale, or its world scale.
+enum class ParticleScaling { Local, Hierarchy };
 
 class ParticleSystem : public Drawable {
  public:
@@ -39,6 +43,7 @@ class ParticleSystem : public Drawable {
   /// Size at the end of life as a fraction of the start size.
   float endSizeFactor = 0.5f;
   ParticleShape particleShape = ParticleShape::Circle;
+  ParticleScaling scalingMode = ParticleScaling::Local;
   /// Play when the component is enabled.
   bool playOnAwake = false;
   /// Keep emitting while playing: `rate` particles per second after the first burst.

@@ -18,6 +18,7 @@ void registerRenderComponents() {
                                {"RoundedBox", SpriteShape::RoundedBox},
                                {"Capsule", SpriteShape::Capsule}});
   EnumNames<ParticleShape>::set({{"Circle", ParticleShape::Circle}, {"Square", ParticleShape::Square}});
+  EnumNames<ParticleScaling>::set({{"Local", ParticleScaling::Local}, {"Hierarchy", ParticleScaling::Hierarchy}});
   EnumNames<TextAlign>::set({{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
 
   ComponentRegistry& r = ComponentRegistry::global();
@@ -43,6 +44,7 @@ void registerRenderComponents() {
       .field("count", &ParticleSystem::count)
       .field("endSizeFactor", &ParticleSystem::endSizeFactor)
       .field("particleShape", &ParticleSystem::particleShape)
+      .field("scalingMode", &ParticleSystem::scalingMode)
       .field("playOnAwake", &ParticleSystem::playOnAwake)
       .field("loop", &ParticleSystem::loop)
       .field("rate", &ParticleSystem::rate)
