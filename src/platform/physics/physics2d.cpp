@@ -649,27 +649,24 @@ namespace {
 // Asks for the memory a later body's sync will read, so that the loads overlap: the records,
 // objects and components of a level lie scattered over the heap.
 inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i) {
+  auto lines = [](const void* p, int n) {
+    for (int k = 0; k < n; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
+  };
   const size_t n = bodies.size();
-  if (i + 12 < n) __builtin_prefetch(bodies[i + 12]);
-  if (i + 8 < n) {
-    const BodyRec& f = *bodies[i + 8];
-    __builtin_prefetch(reinterpret_cast<const char*>(f.object) + 64);
-    __builtin_prefetch(reinterpret_cast<const char*>(f.object) + 128);
-    if (f.rb) __builtin_prefetch(f.rb);
+  if (i + 8 < n) lines(bodies[i + 8], 2);
+  if (i + 6 < n) {
+    const BodyRec& f = *bodies[i + 6];
+    lines(reinterpret_cast<const char*>(f.object) + 64, 2);  // its transform and flags
+    if (f.rb) lines(f.rb, 2);
     if (!f.colliders.empty()) __builtin_prefetch(f.colliders.data());
-    __builtin_prefetch(f.body);
   }
   if (i + 4 < n) {
     const BodyRec& f = *bodies[i + 4];
-    if (!f.colliders.empty()) {
-      const ColliderRec* c = f.colliders[0];
-      __builtin_prefetch(c);
-      __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-    }
+    if (!f.colliders.empty()) lines(f.colliders[0], 2);
   }
   if (i + 2 < n) {
     const BodyRec& f = *bodies[i + 2];
-    if (!f.colliders.empty()) __builtin_prefetch(reinterpret_cast<const char*>(f.colliders[0]->collider) + 32);
+    if (!f.colliders.empty()) lines(f.colliders[0]->collider, 2);
   }
 }
 }  // namespace
