@@ -108,8 +108,8 @@ struct PhysicsTest : ::testing::Test {
     EXPECT_EQ(mine.back().what, "exit") << on;
     for (size_t i = 0; i < mine.size(); ++i) {
       EXPECT_EQ(mine[i].other, other) << on;
-      if (i > 0) EXPECT_EQ(mine[i].step, mine[i - 1].step + 1) << on << ": a step without a call";
-      if (i > 0 && i + 1 < mine.size()) EXPECT_EQ(mine[i].what, "stay") << on;
+      if (i > 0) { EXPECT_EQ(mine[i].step, mine[i - 1].step + 1) << on << ": a step without a call"; }
+      if (i > 0 && i + 1 < mine.size()) { EXPECT_EQ(mine[i].what, "stay") << on; }
     }
   }
 };
@@ -192,14 +192,14 @@ TEST_F(PhysicsTest, ResizingInsideATriggerIsNotALeave) {
     for (int i = 0; i < 30; ++i) {
       shape.transform().setLocalScale(shape.transform().localScale() + glm::vec3(0.02f, 0.02f, 0));
       engine.frame();
-      if (i == 0) EXPECT_TRUE(rb.isAwake());
+      if (i == 0) { EXPECT_TRUE(rb.isAwake()); }
     }
     for (size_t i = before; i < journal.size(); ++i) EXPECT_EQ(journal[i].what, "stay") << journal[i].on;
     EXPECT_EQ(count("area", "stay"), count("shape", "stay"));
     // The shape really grew: a point outside the old half-size 0.25 but inside the new 0.4 hits it.
     const glm::vec3 p = shape.transform().position();
     EXPECT_TRUE(has(physics.collidersAtPoint({p.x + 0.35f, p.y}), shape.getComponent<BoxCollider2D>()));
-    if (c.type == BodyType::Dynamic) EXPECT_GT(p.y, 0.35f);  // it grew up out of the floor, not into it
+    if (c.type == BodyType::Dynamic) { EXPECT_GT(p.y, 0.35f); }  // it grew up out of the floor, not into it
     engine.destroy(floor);
     engine.destroy(area);
     engine.destroy(shape);
@@ -378,6 +378,36 @@ TEST_F(PhysicsTest, MovingAParentMovesTheBodiesBelowIt) {
   EXPECT_NEAR(loose.transform().position().x, 11, 1e-4);  // the dynamic child was not pulled back
   EXPECT_TRUE(has(physics.collidersAtPoint({12, 0}), wall.getComponent<BoxCollider2D>()));
   EXPECT_TRUE(physics.collidersAtPoint({2, 0}).empty());
+}
+
+TEST_F(PhysicsTest, ShapeParentedToTheAreaItEntersKeepsFalling) {
+  // A cup that takes every shape entering it as a child, keeping its world pose.
+  struct Adopter : engine::Component {
+    void onTriggerEnter(Collider& other) override { other.gameObject().transform().setParent(&gameObject(), true); }
+  };
+  SceneObject& cup = make("cup", {3, 1});
+  cup.transform().setLocalScale({2, 2, 1});
+  cup.transform().setEulerAngles({0, 0, 30});
+  box(cup, {2, 2}, true);
+  cup.addComponent<Adopter>();
+  SceneObject& shape = make("shape", {3, 4});
+  Rigidbody2D& rb = body(shape, BodyType::Dynamic);
+  box(shape, {0.25f, 0.25f});
+  float lastY = 4;
+  bool adopted = false;
+  for (int i = 0; i < 70; ++i) {
+    engine.frame();
+    const glm::vec3 p = shape.transform().position();
+    EXPECT_NEAR(p.x, 3, 1e-3);
+    EXPECT_LE(p.y, lastY + 1e-4f);  // falls smoothly, no jump at the re-parenting
+    EXPECT_GT(p.y, lastY - 0.2f);
+    lastY = p.y;
+    adopted = adopted || shape.transform().parent() == &cup;
+  }
+  EXPECT_TRUE(adopted);
+  EXPECT_EQ(count("cup", "enter"), 1);
+  EXPECT_EQ(count("cup", "exit"), 1);  // it fell through the bottom of the area
+  EXPECT_LT(rb.velocity().y, -9);
 }
 
 TEST_F(PhysicsTest, ColliderRidesTheNearestRigidBody) {
