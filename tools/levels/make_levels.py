@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""Writes the level scenes, the main menu and the templates they share.
+
+The levels are laid out here rather than by hand so that every level shares one screen layout
+and one set of templates, and so that each cup's `precalculatedCupSquare` is computed from the
+same numbers that size its inside: width x height of the cup's trigger (see docs/levels.md).
+Run it from anywhere:  tools/levels/make_levels.py   (then run the tests: they load every level).
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scene_json import write  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SCENES = os.path.join(ROOT, "assets", "scenes")
+TEMPLATES = os.path.join(ROOT, "assets", "templates")
+
+# Palette.
+BG = "#20263a"
+PANEL = "#2d3550"
+WHITE = "#ffffff"
+SOFT = "#c8cde0"
+ACCENT = "#f2b33d"
+GREEN = "#6fd08c"
+RED = "#ff6b6b"
+WALL = "#e8ecf5"
+DIM = "#0b0e18b8"
+
+WALL_T = 0.18      # cup wall thickness, world units
+VIEW_HALF_W = 5 * 1080 / 1920   # half the view's width at orthographic size 5
+
+
+def r(x):
+    """Rounds to 4 decimals so the files stay readable."""
+    v = round(float(x), 4)
+    return int(v) if v == int(v) else v
+
+
+def rv(*xs):
+    return [r(x) for x in xs]
+
+
+# ------------------------------------------------------------------ templates
+
+def shape_template(name, collider, sprite, area, color):
+    return {"comment": f"A {name.lower()} shape: kinematic while held, grows and spins, thrown on release. "
+                       f"precalculatedScalePerUnit is its area at scale 1.",
+            "objects": [
+                {"id": "shape", "name": name, "scale": 0.5, "components": [
+                    {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+                    dict(collider, density=1, friction=0.5, restitution=0.05),
+                    dict({"type": "SpriteRenderer", "color": color, "outlineWidth": 0.05,
+                          "outlineColor": "#00000040", "sortingOrder": 10}, **sprite),
+                    {"type": "Shape"},
+                    {"type": "ShapeGrow", "growSpeed": 1.1, "rotSpeed": 70, "randomizeDirection": True},
+                    {"type": "PrecalculatedShapeSquare", "precalculatedScalePerUnit": r(area)},
+                    {"type": "PlayParticlesOnShapeThrow", "throwParticles": "fx"},
+                    {"type": "AudioSource", "clip": "throw", "volume": 0.7},
+                    {"type": "PlaySoundOnShapeThrow", "audioSource": "shape"}]},
+                {"id": "fx", "parent": "shape", "components": [
+                    {"type": "ParticleSystem", "count": 16, "startSize": 0.14, "startSpeed": 2.2, "variation": 0.4,
+                     "emissionRadius": 0.35, "lifetime": 0.45, "gravity": 1.5, "endSizeFactor": 0.2,
+                     "sortingOrder": 12}]}]}
+
+
+def cup_template(name, w, h):
+    area = w * h
+    wall = {"shape": "RoundedBox", "color": WALL, "cornerRadius": 0.07, "outlineWidth": 0.03,
+            "outlineColor": "#00000030", "sortingOrder": 5}
+    t = WALL_T
+    return {"comment": f"A cup whose inside is {r(w)} x {r(h)} world units: precalculatedCupSquare = {r(area)}. "
+                       "The root is the inside; its trigger counts the shapes.",
+            "objects": [
+                {"id": "cup", "name": name, "components": [
+                    {"type": "BoxCollider2D", "size": rv(w, h), "isTrigger": True},
+                    {"type": "SpriteRenderer", "shape": "Box", "size": rv(w, h), "color": "#ffffff10",
+                     "cornerRadius": 0, "sortingOrder": 1},
+                    {"type": "CupSquareCalculator", "precalculatedCupSquare": r(area), "squareFactor": 0.7},
+                    {"type": "ShakeOnShapeEnter", "shakeDuration": 0.25, "shakeStrength": 0.05}]},
+                {"id": "left", "parent": "cup", "position": rv(-(w + t) / 2, -t / 2), "components": [
+                    {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6},
+                    dict({"type": "SpriteRenderer", "size": rv(t, h + t)}, **wall)]},
+                {"id": "right", "parent": "cup", "position": rv((w + t) / 2, -t / 2), "components": [
+                    {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6},
+                    dict({"type": "SpriteRenderer", "size": rv(t, h + t)}, **wall)]},
+                {"id": "bottom", "parent": "cup", "position": rv(0, -(h + t) / 2), "components": [
+                    {"type": "BoxCollider2D", "size": rv(w + 2 * t, t), "friction": 0.6},
+                    dict({"type": "SpriteRenderer", "size": rv(w + 2 * t, t)}, **wall)]}]}
+
+
+CUPS = {"CupSmall": (1.6, 1.2), "CupMedium": (2.2, 1.5), "CupLarge": (2.8, 1.8)}
+
+
+def rect(anchor_min, anchor_max, pivot, size, pos):
+    return {"type": "RectTransform", "anchorMin": anchor_min, "anchorMax": anchor_max, "pivot": pivot,
+            "sizeDelta": size, "anchoredPosition": pos}
+
+
+def fill():
+    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
+
+
+def label(id_, parent, text, size, color=WHITE, bold=True, extra=None, rt=None):
+    comps = [rt or fill(), {"type": "Text", "text": text, "fontSize": size, "bold": bold, "color": color}]
+    return {"id": id_, "parent": parent, "components": comps + (extra or [])}
+
+
+def button(id_, parent, name, text, pos, size, color, calls, extra=None, text_color="#2b2118"):
+    return [
+        {"id": id_, "name": name, "parent": parent, "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], size, pos),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 44, "color": color, "shadow": True},
+            {"type": "Button", "onClick": calls}] + (extra or [])},
+        label(id_ + "Label", id_, text, 60, text_color)]
+
+
+def window(id_, title, title_color, body, dim="#00000000"):
+    """A full-screen window (blocking presses, dimmed if asked) with a rounded card that pops in.
+    The end windows are dimmed by the blackin overlay behind them."""
+    return [
+        {"id": id_, "name": id_[0].upper() + id_[1:], "parent": "canvas", "active": False, "components": [
+            fill(), {"type": "Image", "color": dim, "raycastTarget": True}]},
+        {"id": id_ + "Card", "parent": id_, "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [880, 820], [0, 40]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": PANEL, "shadow": True},
+            {"type": "TweenList", "tweens": [
+                {"id": "Pop", "kind": "Scale", "to": 0.6, "from": True, "duration": 0.35, "ease": "OutBack"}]}]},
+        label(id_ + "Title", id_ + "Card", title, 84, title_color,
+              rt=rect([0, 1], [1, 1], [0.5, 1], [0, 140], [0, -70])),
+    ] + body
+
+
+def level_ui():
+    objs = [
+        {"id": "canvas", "components": [
+            {"type": "Canvas"}, {"type": "MainCanvas"},
+            {"type": "WinWindowHandler", "winWindow": "winWindow"},
+            {"type": "LoseWindowHandler", "loseWindow": "loseWindow"},
+            {"type": "BlackinHandler", "blackin": "blackin"}]},
+        label("levelLabel", "canvas", "Level ", 64,
+              rt=rect([0, 1], [0, 1], [0, 1], [460, 110], [56, -44]),
+              extra=[{"type": "LevelNumberText"}]),
+        {"id": "pauseButton", "name": "PauseButton", "parent": "canvas", "components": [
+            rect([1, 1], [1, 1], [1, 1], [132, 132], [-44, -38]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
+            {"type": "Button", "onClick": [{"target": "pausePanel", "call": "SceneObject.SetActive", "arg": True}]},
+            {"type": "PauseGameOnClick"}]},
+        {"id": "pauseBarL", "parent": "pauseButton", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [18, 58], [-16, 0]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 8, "color": WHITE}]},
+        {"id": "pauseBarR", "parent": "pauseButton", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [18, 58], [16, 0]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 8, "color": WHITE}]},
+        {"id": "bar", "name": "FillBar", "parent": "canvas", "components": [
+            rect([0.5, 1], [0.5, 1], [0.5, 1], [760, 46], [0, -196]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 23, "color": "#ffffff1f"},
+            {"type": "SquareBar", "barFill": "barFill", "fillAnimSpeed": 5, "checkDelay": 0.3}]},
+        {"id": "barFill", "parent": "bar", "scale": [0, 1, 1], "components": [
+            rect([0, 0], [1, 1], [0, 0.5], [0, 0], [0, 0]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 23, "color": GREEN}]},
+        label("points", "canvas", "", 84, ACCENT,
+              rt=rect([0.5, 1], [0.5, 1], [0.5, 1], [640, 130], [0, -262]),
+              extra=[{"type": "ShapePointsText", "fadeInAnimId": "Gain", "normalFontSize": 84, "smallFontSize": 60},
+                     {"type": "TweenList", "tweens": [
+                         {"id": "Gain", "kind": "Scale", "to": 1.5, "from": True, "duration": 0.3, "ease": "OutBack",
+                          "autoplay": False},
+                         {"id": "Gain", "kind": "Fade", "to": 0, "delay": 1.0, "duration": 0.5, "autoplay": False}]}]),
+        label("countdown", "canvas", "", 150, RED,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [700, 220], [0, 330])),
+        {"id": "blackin", "parent": "canvas", "active": False, "components": [
+            fill(), {"type": "Image", "color": DIM, "raycastTarget": True}]},
+    ]
+    objs += window("winWindow", "Level complete!", GREEN, [
+        {"id": "coin", "parent": "winWindowCard", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [110, 110], [-120, 90]),
+            {"type": "Image", "shape": "Circle", "color": ACCENT, "outlineWidth": 8, "outlineColor": "#c98a1c"}]},
+        label("reward", "winWindowCard", "+0", 100, ACCENT,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0, 0.5], [360, 140], [-40, 90]),
+              extra=[{"type": "LevelCompletionRewardText"}]),
+        label("rewardCaption", "winWindowCard", "completion reward", 46, SOFT, bold=False,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [700, 70], [0, -10])),
+    ] + button("menuFromWin", "winWindowCard", "WinMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
+               [], extra=[{"type": "LoadMenuOnClick"}])
+      + button("nextButton", "winWindowCard", "NextButton", "Next", [200, -250], [340, 150], ACCENT,
+               [], extra=[{"type": "LoadNextLevelOnClick"}, {"type": "DisableIfCurrentLevelIsLast"}]))
+    objs += window("loseWindow", "Out of luck!", RED, [
+        label("loseText", "loseWindowCard", "A shape touched lava or stayed\nover the line too long.", 46, SOFT,
+              bold=False, rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 200], [0, 60])),
+    ] + button("menuFromLose", "loseWindowCard", "LoseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
+               [], extra=[{"type": "LoadMenuOnClick"}])
+      + button("retryButton", "loseWindowCard", "RetryButton", "Retry", [200, -250], [340, 150], ACCENT,
+               [], extra=[{"type": "ReloadSceneOnClick"}]))
+    objs += window("pausePanel", "Paused", WHITE, dim=DIM, body=[
+        label("pauseText", "pausePanelCard", "Shapes keep falling while you think.", 46, SOFT, bold=False,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 120], [0, 60])),
+    ] + button("menuFromPause", "pausePanelCard", "PauseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
+               [], extra=[{"type": "LoadMenuOnClick"}])
+      + button("resumeButton", "pausePanelCard", "ResumeButton", "Resume", [200, -250], [340, 150], GREEN,
+               [{"target": "pausePanel", "call": "SceneObject.SetActive", "arg": False}],
+               extra=[{"type": "RunGameOnClick"}]))
+    # The pause panel is not dimmed as heavily as the end windows.
+    return {"comment": "The user interface of a level: level label, pause, fill bar, points, countdown, "
+                       "and the win, lose and pause windows. Set LevelNumberText.level from the scene.",
+            "objects": objs}
+
+
+def level_systems():
+    return {"comment": "The scene-wide components of a level (the Level itself is in each level scene), "
+                       "with the camera and the win effects.",
+            "objects": [
+                {"id": "systems", "name": "LevelSystems", "components": [
+                    {"type": "GameStateMachine"}, {"type": "LevelDB"}, {"type": "PlayerDB"}, {"type": "SceneLoader"},
+                    {"type": "ShapeSpawnProvider"}, {"type": "FillAllCupsToWin", "checkDelay": 0.2},
+                    {"type": "CupSquareCalculatorProvider", "checkDelay": 0.1}, {"type": "PausableManager"},
+                    {"type": "AnalyticsSetuper"}, {"type": "GameRater"},
+                    {"type": "GameStateVFX", "winParticles": "winFx"},
+                    {"type": "DoActionOnGameState", "state": "Win",
+                     "action": [{"target": "camera", "call": "CameraShake.ShakeWin"}]},
+                    {"type": "AudioSource", "clip": "win", "volume": 0.8},
+                    {"type": "DoActionOnGameState", "state": "Win",
+                     "action": [{"target": "systems", "call": "AudioSource.Play"}]}]},
+                {"id": "camera", "name": "MainCamera", "parent": "systems", "components": [
+                    {"type": "Camera", "orthographicSize": 5, "backgroundColor": BG}, {"type": "CameraShake"}]},
+                {"id": "winFx", "parent": "systems", "position": [0, 1.5], "active": False, "components": [
+                    {"type": "ParticleSystem", "count": 90, "startSize": 0.16, "startSpeed": 5.5, "variation": 0.6,
+                     "emissionRadius": 0.4, "lifetime": 1.6, "gravity": 4, "endSizeFactor": 0.6,
+                     "particleShape": "Square", "startColor": ACCENT, "sortingOrder": 30}]},
+                {"id": "loseSound", "parent": "systems", "components": [
+                    {"type": "AudioSource", "clip": "lose", "volume": 0.8},
+                    {"type": "DoActionOnGameState", "state": "Lose",
+                     "action": [{"target": "loseSound", "call": "AudioSource.Play"}]}]},
+            ]}
+
+
+# ------------------------------------------------------------------ level scenes
+
+def bounds():
+    """Floor, and walls on the sides so shapes stay in view."""
+    return [
+        {"id": "floor", "position": [0, -4.8], "components": [
+            {"type": "BoxCollider2D", "size": [6.4, 0.5]},
+            {"type": "SpriteRenderer", "shape": "Box", "size": [6.4, 0.5], "color": "#2a3148", "cornerRadius": 0}]},
+        {"id": "wallL", "position": [r(-VIEW_HALF_W - 0.25), 1], "components": [
+            {"type": "BoxCollider2D", "size": [0.5, 12]}]},
+        {"id": "wallR", "position": [r(VIEW_HALF_W + 0.25), 1], "components": [
+            {"type": "BoxCollider2D", "size": [0.5, 12]}]},
+    ]
+
+
+def decor():
+    """Soft background circles: a quiet backdrop."""
+    spots = [(-2.0, 3.4, 1.6, "#ffffff07"), (2.2, 1.0, 2.2, "#ffffff05"), (-1.6, -1.0, 1.2, "#ffffff06"),
+             (1.5, 4.2, 0.8, "#ffffff08")]
+    return [{"id": f"decor{i}", "position": [x, y], "components": [
+        {"type": "SpriteRenderer", "shape": "Circle", "size": [d, d], "color": c, "sortingOrder": -10}]}
+        for i, (x, y, d, c) in enumerate(spots)]
+
+
+def cup(id_, kind, x, y, squareFactor, extra_overrides=None):
+    ov = {"CupSquareCalculator": {"squareFactor": squareFactor}}
+    ov.update(extra_overrides or {})
+    return {"id": id_, "template": kind, "position": [x, y], "overrides": ov}
+
+
+def cup_top(kind, y):
+    return y + CUPS[kind][1] / 2
+
+
+def fill_line(y, width=5.8, check_time=3):
+    return [
+        {"id": "fillLine", "name": "FillLine", "position": [0, r(y)], "components": [
+            {"type": "BoxCollider2D", "size": [width, 0.5], "isTrigger": True},
+            {"type": "CheckFullLine", "checkTime": check_time},
+            {"type": "CheckFullLineTimeText", "textMesh": "ui/countdown", "checkFullLine": "fillLine"}]},
+        {"id": "fillLineMark", "parent": "fillLine", "components": [
+            {"type": "SpriteRenderer", "shape": "Box", "size": [width, 0.05], "color": "#ff6b6b90",
+             "cornerRadius": 0, "sortingOrder": 2}]},
+    ]
+
+
+SHAPES = ["ShapeSquare", "ShapeCircle", "ShapeTriangle"]
+
+
+def spawner(id_, x, y, radius, hint=None):
+    objs = [{"id": id_, "name": id_[0].upper() + id_[1:], "position": [x, y], "components": [
+        {"type": "RandomObjectSpawner", "templates": SHAPES},
+        {"type": "ShapeSpawnStarter", "delayToNextSpawn": 0.25, "spawnerRadius": radius},
+        {"type": "TouchPositionModifier"}]},
+        {"id": id_ + "Zone", "parent": id_, "components": [
+            {"type": "SpriteRenderer", "shape": "Circle", "size": [2 * radius, 2 * radius], "color": "#ffffff06",
+             "sortingOrder": -5}]}]
+    return objs
+
+
+def hint(text, y):
+    return [
+        {"id": "hint", "position": [0, y], "components": [
+            {"type": "SpawnerHint", "hideAnim": "hintText", "hintText": "hintText"}]},
+        {"id": "hintText", "parent": "hint", "components": [
+            {"type": "TextMesh", "text": text, "fontSize": 0.36, "color": SOFT, "sortingOrder": 20},
+            {"type": "TweenList", "tweens": [
+                {"id": "Bob", "kind": "LocalMove", "to": [0, 0.12], "relative": True, "duration": 0.9,
+                 "ease": "InOutSine", "loops": -1, "loopType": "BackAndForth"},
+                {"id": "Hide", "kind": "Fade", "to": 0, "duration": 0.25, "autoplay": False}]}]},
+    ]
+
+
+def level_scene(n, comment, world, start="RunGameOnStart", extra_ui=None):
+    objs = [
+        {"id": "level", "name": "Level", "components": [{"type": "Level", "levelNumber": n}]},
+        {"id": "systems", "template": "LevelSystems"},
+        {"id": "ui", "template": "LevelUI", "overrides": {"levelLabel/LevelNumberText": {"level": "level"}}},
+    ]
+    if start == "RunGameOnStart":
+        objs.append({"id": "start", "components": [{"type": "RunGameOnStart"}]})
+    objs += decor() + bounds() + world + (extra_ui or [])
+    return {"comment": comment, "objects": objs}
+
+
+def guide_panel(text):
+    """A start screen over the level: the level waits in Pregame until Play is pressed."""
+    return [
+        {"id": "guide", "name": "GuidePanel", "parent": "ui/canvas", "components": [
+            fill(), {"type": "Image", "color": "#0b0e18d0", "raycastTarget": True}]},
+        {"id": "guideCard", "parent": "guide", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 900], [0, 80]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": PANEL, "shadow": True}]},
+        label("guideTitle", "guideCard", "How to play", 80, ACCENT,
+              rt=rect([0, 1], [1, 1], [0.5, 1], [0, 140], [0, -60])),
+        label("guideText", "guideCard", text, 48, WHITE, bold=False,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 420], [0, 40])),
+    ] + button("playButton", "guideCard", "PlayButton", "Play", [0, -320], [420, 150], GREEN,
+               [{"target": "guide", "call": "SceneObject.SetActive", "arg": False},
+                {"target": "helpButton", "call": "SceneObject.SetActive", "arg": True}],
+               extra=[{"type": "StartGameOnClick", "helpButton": "helpButton"}]) + [
+        {"id": "helpButton", "name": "HelpButton", "parent": "ui/canvas", "active": False, "components": [
+            rect([1, 1], [1, 1], [1, 1], [132, 132], [-196, -38]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
+            {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": True}]}]},
+        label("helpLabel", "helpButton", "?", 72),
+    ]
+
+
+def main():
+    os.makedirs(SCENES, exist_ok=True)
+    os.makedirs(TEMPLATES, exist_ok=True)
+    h = math.sqrt(3) / 2
+    tri = [rv(-0.5, -h / 3), rv(0.5, -h / 3), rv(0, 2 * h / 3)]
+    write(os.path.join(TEMPLATES, "ShapeSquare.json"),
+          shape_template("Square", {"type": "BoxCollider2D", "size": [1, 1]},
+                         {"shape": "RoundedBox", "size": [1, 1], "cornerRadius": 0.1}, 1.0, "#5ec8f2"))
+    write(os.path.join(TEMPLATES, "ShapeCircle.json"),
+          shape_template("Circle", {"type": "CircleCollider2D", "radius": 0.5},
+                         {"shape": "Circle", "size": [1, 1]}, math.pi / 4, "#f27b9b"))
+    write(os.path.join(TEMPLATES, "ShapeTriangle.json"),
+          shape_template("Triangle", {"type": "PolygonCollider2D", "points": tri},
+                         {"shape": "Polygon", "points": tri, "size": [1, 1]}, h / 2, "#9be36b"))
+    for name, (w, hh) in CUPS.items():
+        write(os.path.join(TEMPLATES, name + ".json"), cup_template(name, w, hh))
+    write(os.path.join(TEMPLATES, "LevelUI.json"), level_ui())
+    write(os.path.join(TEMPLATES, "LevelSystems.json"), level_systems())
+
+    # Level 1: one large cup, one spawner. Hold to grow, release to drop.
+    y = -2.9
+    write(os.path.join(SCENES, "Level1.json"), level_scene(
+        1, "Level 1: one cup and one spawner. Hold to grow a shape, let go to drop it.",
+        [cup("cup", "CupLarge", 0, y, 0.6)] + fill_line(cup_top("CupLarge", y) + 0.45)
+        + spawner("spawner", 0, 2.5, 2.3) + hint("hold to grow, let go to drop", 0.2)))
+
+
+if __name__ == "__main__":
+    main()
