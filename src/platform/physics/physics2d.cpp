@@ -258,7 +258,8 @@ void Physics2D::Impl::removeBody(Rigidbody2D& rb) {
   Access::keptVelocity(rb) = glm::vec2(v.x, v.y);
   Access::keptAngularVelocity(rb) = b->body->GetAngularVelocity();
   // Its fixtures go with the body; the colliders find a new carrier at the next bind.
-  for (ColliderRec* c : b->colliders) {
+  for (size_t i = 0; i < b->colliders.size(); ++i) {
+    ColliderRec* c = b->colliders[i];
     c->fixture = nullptr;
     c->body = nullptr;
     c->rbHere = nullptr;
@@ -349,7 +350,7 @@ void Physics2D::Impl::unbind(ColliderRec& c) {
   BodyRec& b = *c.body;
   if (c.fixture) b.body->DestroyFixture(c.fixture);
   c.fixture = nullptr;
-  std::erase(b.colliders, &c);
+  b.colliders.erase(&c);
   if (c.watchAncestors) std::erase(watched, &c);
   c.watchAncestors = false;
   c.body = nullptr;
@@ -658,7 +659,6 @@ inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i) {
     const BodyRec& f = *bodies[i + 6];
     lines(reinterpret_cast<const char*>(f.object) + 64, 2);  // its transform and flags
     if (f.rb) lines(f.rb, 2);
-    if (!f.colliders.empty()) __builtin_prefetch(f.colliders.data());
   }
   if (i + 4 < n) {
     const BodyRec& f = *bodies[i + 4];

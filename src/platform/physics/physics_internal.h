@@ -27,6 +27,37 @@ namespace engine::physics_detail {
 
 struct ColliderRec;
 
+/// The colliders a body carries, in binding order: the first two inline (nearly every body has
+/// one), the rest in a vector, so that a step reaches a body's collider without another hop.
+class ColliderList {
+ public:
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  ColliderRec* operator[](size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  void push_back(ColliderRec* c) {
+    if (n_ < kInline) inline_[n_] = c;
+    else more_.push_back(c);
+    ++n_;
+  }
+  void erase(ColliderRec* c) {
+    size_t w = 0;
+    for (size_t r = 0; r < n_; ++r)
+      if ((*this)[r] != c) set(w++, (*this)[r]);
+    n_ = w;
+    if (more_.size() > (n_ > kInline ? n_ - kInline : 0)) more_.resize(n_ > kInline ? n_ - kInline : 0);
+  }
+
+ private:
+  static constexpr size_t kInline = 2;
+  void set(size_t i, ColliderRec* c) {
+    if (i < kInline) inline_[i] = c;
+    else more_[i - kInline] = c;
+  }
+  ColliderRec* inline_[kInline] = {nullptr, nullptr};
+  size_t n_ = 0;
+  std::vector<ColliderRec*> more_;
+};
+
 /// One b2Body: a Rigidbody2D's, or the static body of a collider that has no rigid body.
 /// Fields read in every step come first, so that a resting body costs few cache lines.
 struct BodyRec {
@@ -44,7 +75,7 @@ struct BodyRec {
   BodyType type = BodyType::Static;
   float gravityScale = 1, linearDamping = 0, angularDamping = 0, mass = 0;
   bool fixedRotation = false, bullet = false;
-  std::vector<ColliderRec*> colliders;
+  ColliderList colliders;
 };
 
 /// One Collider component in the world. Hot fields first, as for BodyRec.
