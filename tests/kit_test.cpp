@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "kit/kit.h"
+#include "kit/register.h"
 #include "kit/kite_animations.h"
 #include "kit/kite_ui.h"
 #include "platform/data/scene_files.h"
@@ -512,7 +512,7 @@ TEST_F(KitTest, FeedbackEnabledTwicePlaysTwicePerEvent) {
 
 TEST_F(KitTest, ShowcaseSceneLoadsAndItsButtonDrivesTheKit) {
   engine::registerPlatformComponents();
-  Kite::registerKitComponents();
+  cupful::registerKitComponents();
   eng.setSceneSource(std::make_shared<engine::SceneFileSource>(CUPFUL_ASSET_DIR));
   engine::Log::clear();
   std::string err;

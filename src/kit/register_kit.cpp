@@ -1,4 +1,4 @@
-#include "kit/kit.h"
+#include "kit/register.h"
 #include "kit/kite_animations.h"
 #include "kit/kite_ui.h"
 #include "platform/scene/registry.h"
@@ -63,8 +63,13 @@ engine::TypeBuilder<T> uiAnim(engine::ComponentRegistry& r, const char* name) {
 }
 
 }  // namespace
+}  // namespace Kite
+
+namespace cupful {
 
 void registerKitComponents() {
+  using namespace Kite::Animations;
+  using namespace Kite::UI;
   static bool done = false;
   if (done) return;
   done = true;
@@ -75,6 +80,8 @@ void registerKitComponents() {
   engine::EnumNames<UIEvent>::set({{"Click", UIEvent::Click}, {"Hover", UIEvent::Hover}});
 
   engine::ComponentRegistry& r = engine::ComponentRegistry::global();
+  using Kite::animation;
+  using Kite::uiAnim;
   animation<FadeAnimation>(r, "FadeAnimation");
   animation<MovementAnimation>(r, "MovementAnimation")
       .field("_axis", &MovementAnimation::_axis)
@@ -103,4 +110,4 @@ void registerKitComponents() {
       .field("ease", &SizeUIAnim::ease);
 }
 
-}  // namespace Kite
+}  // namespace cupful

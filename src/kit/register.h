@@ -1,9 +1,9 @@
 #pragma once
 /// @file
-/// The kit (namespaces Kite::Animations, Kite::UI, Kite::Utils): tween animation components
-/// driven by authored values, the kit's button and its feedback animations.
+/// Registration of the kit (namespaces Kite::Animations, Kite::UI, Kite::Utils): tween
+/// animation components driven by authored values, the kit's button and its feedback animations.
 
-namespace Kite {
+namespace cupful {
 
 /// Registers the kit's components for scene files: FadeAnimation, MovementAnimation,
 /// RotateAnimation, ScaleAnimation (authored calls also as "KiteAnimation.Play" …), KiteButton,
@@ -11,4 +11,4 @@ namespace Kite {
 /// engine::registerPlatformComponents(); safe to call again.
 void registerKitComponents();
 
-}  // namespace Kite
+}  // namespace cupful
