@@ -60,13 +60,20 @@ struct Physics2DSettings {
   bool allowSleeping = true;
 };
 
+/// The world. Owned by the Engine (added as a system); it owns every Box2D body and fixture,
+/// while the components stay owned by their objects and only link to it. Game code never runs
+/// inside the Box2D step (Box2D's callbacks only record), so every method here and on the
+/// physics components may be called from any engine call, trigger and contact calls included.
+/// Not thread-safe, like the rest of the engine.
 class Physics2D final : public EngineSystem {
  public:
   explicit Physics2D(const Physics2DSettings& settings = {});
+  /// Colliders and rigid bodies still linked (only in odd tear-downs) are told to forget it.
   ~Physics2D() override;
   Physics2D(const Physics2D&) = delete;
   Physics2D& operator=(const Physics2D&) = delete;
 
+  /// Units per second squared; wakes every body. A non-finite value is refused with a log line.
   void setGravity(glm::vec2 gravity);
   glm::vec2 gravity() const;
 
@@ -88,6 +95,7 @@ class Physics2D final : public EngineSystem {
   void sceneUnloading(Scene& scene) override;
   void sceneLoaded(Scene& scene) override;
 
+  /// The Box2D side, defined in the physics folder's private header.
   struct Impl;
 
  private:
