@@ -8,6 +8,7 @@
 #include "app/report_hooks.h"
 #include "core/game_state_machine.h"
 #include "core/register.h"
+#include "kit/register.h"
 #include "cups/register.h"
 #include "economy/register.h"
 #include "gameplay/register.h"
@@ -40,6 +41,7 @@ void registerAllComponents() {
   cupful::registerCupsComponents();
   cupful::registerLevelsComponents();
   cupful::registerEconomyComponents();
+  cupful::registerKitComponents();
   registerDemoComponents();
   reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
     auto* machine = e.scene().find<cupful::GameStateMachine>();

@@ -2,16 +2,6 @@
 
 namespace engine {
 
-std::vector<HandleTable::Slot>& HandleTable::slots() {
-  static std::vector<Slot> s(1);  // slot 0 is never handed out
-  return s;
-}
-
-uint32_t& HandleTable::freeHead() {
-  static uint32_t head = 0;
-  return head;
-}
-
 HandleId HandleTable::acquire(Object* object) {
   auto& s = slots();
   uint32_t& head = freeHead();

@@ -36,9 +36,15 @@ class HandleTable {
     uint32_t generation = 1;
     uint32_t nextFree = 0;
   };
-  static std::vector<Slot>& slots();
-  static uint32_t& freeHead();
+  // Inline so that alive() compiles to a couple of loads: handles are checked in hot loops.
+  static std::vector<Slot>& slots() { return slots_; }
+  static uint32_t& freeHead() { return freeHead_; }
+  static std::vector<Slot> slots_;
+  static uint32_t freeHead_;
 };
+
+inline std::vector<HandleTable::Slot> HandleTable::slots_(1);  // slot 0 is never handed out
+inline uint32_t HandleTable::freeHead_ = 0;
 
 /// Base of every engine object that can be referred to by handle. Not copyable or movable:
 /// the handle table points at it.
