@@ -322,7 +322,7 @@ def level_scene(n, comment, world, start="RunGameOnStart", extra_ui=None):
 def guide_panel(text):
     """A start screen over the level: the level waits in Pregame until Play is pressed."""
     return [
-        {"id": "guide", "name": "GuidePanel", "parent": "ui/canvas", "components": [
+        {"id": "guide", "name": "GuidePanel", "parent": "ui", "components": [
             fill(), {"type": "Image", "color": "#0b0e18d0", "raycastTarget": True}]},
         {"id": "guideCard", "parent": "guide", "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 900], [0, 80]),
@@ -331,11 +331,11 @@ def guide_panel(text):
               rt=rect([0, 1], [1, 1], [0.5, 1], [0, 140], [0, -60])),
         label("guideText", "guideCard", text, 48, WHITE, bold=False,
               rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 420], [0, 40])),
-    ] + button("playButton", "guideCard", "PlayButton", "Play", [0, -320], [420, 150], GREEN,
+    ] + button("playButton", "guide", "PlayButton", "Play", [0, -240], [420, 150], GREEN,
                [{"target": "guide", "call": "SceneObject.SetActive", "arg": False},
                 {"target": "helpButton", "call": "SceneObject.SetActive", "arg": True}],
                extra=[{"type": "StartGameOnClick", "helpButton": "helpButton"}]) + [
-        {"id": "helpButton", "name": "HelpButton", "parent": "ui/canvas", "active": False, "components": [
+        {"id": "helpButton", "name": "HelpButton", "parent": "ui", "active": False, "components": [
             rect([1, 1], [1, 1], [1, 1], [132, 132], [-196, -38]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
             {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": True}]}]},
@@ -362,13 +362,92 @@ def main():
     write(os.path.join(TEMPLATES, "LevelUI.json"), level_ui())
     write(os.path.join(TEMPLATES, "LevelSystems.json"), level_systems())
 
-    # Level 1: one large cup, one spawner. Hold to grow, release to drop.
-    y = -2.9
+    # Every cup's top sits at the same height, so one fill line lies across all of them.
+    top = -2.0
+
+    def cup_at(id_, kind, x, factor, overrides=None):
+        return cup(id_, kind, x, r(top - CUPS[kind][1] / 2), factor, overrides)
+
+    line = fill_line(top + 0.65)
+
     write(os.path.join(SCENES, "Level1.json"), level_scene(
         1, "Level 1: one cup and one spawner. Hold to grow a shape, let go to drop it.",
-        [cup("cup", "CupLarge", 0, y, 0.6)] + fill_line(cup_top("CupLarge", y) + 0.45)
+        [cup_at("cup", "CupLarge", 0, 0.6)] + line
         + spawner("spawner", 0, 2.5, 2.3) + hint("hold to grow, let go to drop", 0.2)))
 
+    write(os.path.join(SCENES, "Level2.json"), level_scene(
+        2, "Level 2: the guide panel. The level waits until Play is pressed; the help button brings it back.",
+        [cup_at("cup", "CupMedium", 0.7, 0.7)] + line + spawner("spawner", 0, 2.5, 2.3),
+        start="guide",
+        extra_ui=guide_panel("Press and hold over the cup:\na shape grows while you hold.\nLet go and it drops.\n\n"
+                             "Fill the cup to win, but don't\nlet anything stay on the red line.")))
+
+    lava = [
+        {"id": "lavaPool", "name": "Lava", "position": [-1.55, -4.25], "components": [
+            {"type": "BoxCollider2D", "size": [2.6, 0.7], "isTrigger": True},
+            {"type": "Lava"},
+            {"type": "SpriteRenderer", "shape": "RoundedBox", "size": [2.6, 0.7], "color": "#ff7a3d",
+             "cornerRadius": 0.2, "sortingOrder": 3},
+            {"type": "TweenList", "tweens": [
+                {"id": "Glow", "kind": "Color", "to": "#ffb13d", "duration": 0.9, "ease": "InOutSine", "loops": -1,
+                 "loopType": "BackAndForth"}]}]},
+        {"id": "lavaLabel", "position": [-1.55, -3.55], "components": [
+            {"type": "TextMesh", "text": "lava!", "fontSize": 0.34, "color": "#ffb13d", "bold": True}]},
+    ]
+    write(os.path.join(SCENES, "Level3.json"), level_scene(
+        3, "Level 3: lava. A shape that misses the cup and falls into the lava loses the level.",
+        [cup_at("cup", "CupMedium", 1.2, 0.6)] + line + lava + spawner("spawner", 0.3, 2.5, 2.3)))
+
+    write(os.path.join(SCENES, "Level4.json"), level_scene(
+        4, "Level 4: two spawners, each answering presses only inside its own circle, over two cups.",
+        [cup_at("cupLeft", "CupSmall", -1.45, 0.5), cup_at("cupRight", "CupMedium", 1.2, 0.55)] + line
+        + spawner("spawnerLeft", -1.45, 2.4, 1.15) + spawner("spawnerRight", 1.2, 2.4, 1.15)))
+
+    large = CUPS["CupLarge"]
+    write(os.path.join(SCENES, "Level5.json"), level_scene(
+        5, "Level 5: a small and a large cup. Shapes stop growing past a size, and shapes that come to rest "
+           "in the bottom half of the large cup freeze where they lie, so a careless drop can't knock them out.",
+        [cup_at("cupSmall", "CupSmall", -1.73, 0.5), cup_at("cupLarge", "CupLarge", 1.13, 0.5),
+         {"id": "freezeZone", "position": [1.13, r(top - large[1] * 0.75)], "components": [
+             {"type": "BoxCollider2D", "size": rv(large[0], large[1] / 2), "isTrigger": True},
+             {"type": "ShapeKinematicZone"},
+             {"type": "SpriteRenderer", "shape": "Box", "size": rv(large[0], large[1] / 2), "color": "#7fd3ff18",
+              "cornerRadius": 0, "sortingOrder": 2}]},
+         {"id": "limiter", "components": [{"type": "ShapeScaleLimiter", "maxShapeScale": 1.3}]}]
+        + line + spawner("spawner", -0.3, 2.5, 2.5) + hint("shapes can only grow so big", 0.2)))
+
+    write(os.path.join(SCENES, "MainMenu.json"), main_menu())
+
+
+def main_menu():
+    objs = [
+        {"id": "systems", "components": [
+            {"type": "LevelDB"}, {"type": "PlayerDB"}, {"type": "SceneLoader"}, {"type": "AnalyticsSetuper", "_isMenu": True}]},
+        {"id": "camera", "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": BG}]},
+    ] + decor()
+    # A still life of shapes in a cup, as on the box of a game.
+    objs += [
+        {"id": "menuCup", "template": "CupMedium", "position": [0, -2.6]},
+        {"id": "still1", "position": [-0.5, -2.85], "rotation": 12, "scale": 0.95, "components": [
+            {"type": "SpriteRenderer", "shape": "RoundedBox", "size": [1, 1], "cornerRadius": 0.1, "color": "#5ec8f2",
+             "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10}]},
+        {"id": "still2", "position": [0.55, -2.95], "scale": 0.85, "components": [
+            {"type": "SpriteRenderer", "shape": "Circle", "size": [1, 1], "color": "#f27b9b",
+             "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10}]},
+        {"id": "still3", "position": [0.1, -1.95], "rotation": -20, "scale": 0.8, "components": [
+            {"type": "SpriteRenderer", "shape": "Triangle", "size": [1, 1], "color": "#9be36b",
+             "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10},
+            {"type": "TweenList", "tweens": [
+                {"id": "Bob", "kind": "Move", "to": [0, 0.15], "relative": True, "duration": 1.1, "ease": "InOutSine",
+                 "loops": -1, "loopType": "BackAndForth"}]}]},
+        {"id": "canvas", "components": [{"type": "Canvas"}, {"type": "MainCanvas"}]},
+        label("title", "canvas", "cupful", 190, WHITE, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 260], [0, -300])),
+        label("subtitle", "canvas", "grow a shape, fill the cup", 58, SOFT, bold=False,
+              rt=rect([0, 1], [1, 1], [0.5, 1], [0, 100], [0, -560])),
+    ] + button("playButton", "canvas", "PlayButton", "Play", [0, 120], [520, 180], ACCENT, [],
+               extra=[{"type": "LoadLastLevelOnClick"}])
+    return {"comment": "The main menu: the play button opens the level entered last (level 1 at first).",
+            "objects": objs}
 
 if __name__ == "__main__":
     main()
