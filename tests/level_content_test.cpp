@@ -1,0 +1,64 @@
+// The authored levels themselves: every level scene loads, the level count matches the data,
+// and each cup's authored area is the real area of its inside.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/run.h"
+#include "cups/cup_calculators.h"
+#include "levels/game_data.h"
+#include "levels/level.h"
+#include "platform/data/data_assets.h"
+#include "platform/physics/collider.h"
+#include "platform/platform.h"
+#include "platform/scene/engine.h"
+#include "platform/storage/pref_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct ContentTest : ::testing::Test {
+  engine::Engine eng;
+  ContentTest() {
+    cupful::app::registerAllComponents();
+    engine::DataAssets::setDirectory(fs::path(CUPFUL_ASSET_DIR) / "data");
+    cupful::LevelsData::ResetInstance();
+    eng.add(engine::PrefStore::openInMemory());
+    engine::PlatformConfig config;
+    std::string error;
+    EXPECT_TRUE(engine::installPlatform(eng, config, error)) << error;
+  }
+};
+}  // namespace
+
+TEST_F(ContentTest, LevelScenesMatchTheLevelDataAndCupAreasAreMeasured) {
+  const cupful::LevelsData* levels = cupful::LevelsData::Instance();
+  ASSERT_NE(levels, nullptr);
+  int scenes = 0;
+  while (fs::exists(fs::path(CUPFUL_ASSET_DIR) / "scenes" / ("Level" + std::to_string(scenes + 1) + ".json"))) ++scenes;
+  EXPECT_EQ(levels->levelsNumber, scenes);
+  for (int n = 1; n <= scenes; ++n) {
+    SCOPED_TRACE("Level" + std::to_string(n));
+    std::string error;
+    ASSERT_TRUE(eng.loadSceneNow("Level" + std::to_string(n), &error)) << error;
+    auto* level = eng.scene().find<cupful::Level>();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->levelNumber, n);
+    EXPECT_NE(levels->ForLevel(n), nullptr);
+    auto cups = eng.scene().findAll<cupful::CupSquareCalculator>();
+    EXPECT_FALSE(cups.empty());
+    for (auto* cup : cups) {
+      // The inside is the cup's trigger box, scaled as the object is.
+      auto* box = cup->getComponent<engine::BoxCollider2D>();
+      ASSERT_TRUE(box && box->isTrigger());
+      glm::vec3 s = cup->transform().lossyScale();
+      const float area = box->size.x * std::abs(s.x) * box->size.y * std::abs(s.y);
+      EXPECT_NEAR(cup->precalculatedCupSquare, area, 1e-3) << cup->gameObject().name();
+      EXPECT_GT(cup->squareFactor, 0);
+      EXPECT_LE(cup->squareFactor, 1);
+    }
+  }
+  std::string error;
+  EXPECT_TRUE(eng.loadSceneNow("MainMenu", &error)) << error;
+}
