@@ -55,8 +55,13 @@ TEST(LevelsPlay, EveryLevelIsWonByItsScript) {
     int level;
     int money;  // what the cups pay for the area they hold at the win
     bool guide;
+    double squareGained;  // the sum of the cups' required areas
   };
-  const Case cases[] = {{1, 3, false}, {2, 2, true}, {3, 1, false}, {4, 1, false}, {5, 2, false}};
+  const Case cases[] = {{1, 3, false, 5.04 * 0.6},
+                        {2, 2, true, 3.3 * 0.7},
+                        {3, 1, false, 3.3 * 0.6},
+                        {4, 1, false, 1.92 * 0.5 + 3.3 * 0.55},
+                        {5, 2, false, 1.92 * 0.5 + 5.04 * 0.5}};
   for (const Case& c : cases) {
     const std::string n = std::to_string(c.level);
     PlayRun run = play("Level" + n, "Level" + n + ".win.json", 1500, "win" + n);
@@ -80,6 +85,9 @@ TEST(LevelsPlay, EveryLevelIsWonByItsScript) {
     EXPECT_EQ(win->at("properties")["LevelNumber"], c.level);
     EXPECT_EQ(win->at("properties")["Attempts"], 1);
     EXPECT_GE(win->at("properties")["Taps"].get<int>(), 1);
+    const json& gained = win->at("properties")["SquareGained"];
+    EXPECT_NEAR(gained.get<double>(), c.squareGained, 1e-5);
+    EXPECT_LE(gained.dump().size(), 9u) << gained.dump();  // logged as the decimal it stands for
     for (const auto& line : r["log"]) EXPECT_NE(line["level"], "error") << line["text"];
   }
 }

@@ -1,6 +1,8 @@
 #include "levels/level.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "levels/game_data.h"
@@ -14,6 +16,18 @@
 #include "shapes/spawn_starter.h"
 
 namespace cupful {
+namespace {
+// The double with the fewest digits that reads back as the same float.
+double FloatAsShortestDouble(float v) {
+  char buf[32];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+  return std::strtod(buf, nullptr);
+}
+}  // namespace
+
 
 int Level::CompletionReward() const {
   const LevelsData* data = LevelsData::Instance();
@@ -57,7 +71,8 @@ engine::AnalyticsProperties Level::EndProperties(bool withAttempts) const {
   if (withAttempts) p.set("Attempts", levelDb ? levelDb->GetCurrentLevelAttempts() : 0);
   p.set("ElapsedTime", FormatHashDecimals(engine().time().time() - _timeFromStart));
   p.set("Taps", taps);
-  p.set("SquareGained", static_cast<double>(cupsSquare));
+  // The sum is a float; log the decimal it stands for (4.62, not 4.619999885559082).
+  p.set("SquareGained", FloatAsShortestDouble(cupsSquare));
   // No taps: there is no proportion (a division by 0), written as for 0.
   p.set("Proportion", FormatHashDecimals(taps == 0 ? 0.0 : static_cast<double>(cupsSquare) / taps));
   return p;
