@@ -48,10 +48,21 @@ class AuthoredEvent {
   /// True when the event has authored calls or code listeners.
   bool hasCalls() const { return !calls.empty() || listeners.subscriberCount() > 0; }
   /// Runs every authored call whose target still exists, in order, then the code listeners.
-  void invoke() const;
+  void invoke() const { invokeWith(nullptr); }
 
   std::vector<Call> calls;
   Event<> listeners;
+
+ protected:
+  // With a value: calls authored without "arg" to a method taking a number receive it.
+  void invokeWith(const float* value) const;
+};
+
+/// An authored event raised with a number (a slider's value): a call written without "arg"
+/// to a method that takes one number receives that number; other calls keep their own arg.
+class AuthoredValueEvent : public AuthoredEvent {
+ public:
+  void invoke(float value) const { invokeWith(&value); }
 };
 
 }  // namespace engine

@@ -56,7 +56,7 @@ void FieldCodec<TemplateRef>::read(const Json& j, TemplateRef& out, LoadContext&
   out.name = std::move(name);
 }
 
-void FieldCodec<AuthoredEvent>::read(const Json& j, AuthoredEvent& out, LoadContext& ctx) {
+void FieldCodec<AuthoredEvent>::readCalls(const Json& j, AuthoredEvent& out, LoadContext& ctx, bool takesValue) {
   if (!j.is_array()) return ctx.fail("expected a list of calls, got " + jsonTypeName(j));
   out.calls.clear();
   out.calls.reserve(j.size());
@@ -81,7 +81,7 @@ void FieldCodec<AuthoredEvent>::read(const Json& j, AuthoredEvent& out, LoadCont
     slot->arg = arg;
     std::string target = call["target"].get<std::string>();
     ctx.defer(
-        [slot, target](const LoadContext::Resolver& resolve, LoadContext& c) {
+        [slot, target, takesValue](const LoadContext::Resolver& resolve, LoadContext& c) {
           SceneObject* o = resolve(target);
           if (!o) return c.fail("a call targets object '" + target + "', which does not exist");
           const std::string& full = slot->methodName;
@@ -101,7 +101,8 @@ void FieldCodec<AuthoredEvent>::read(const Json& j, AuthoredEvent& out, LoadCont
             if (!info || !info->isA(type)) continue;
             const MethodInfo* m = info->method(method);
             if (!m) return c.fail(type + " has no method \"" + method + "\" that authored calls may use");
-            bool argOk = m->arg == slot->arg.kind || (m->arg == K::Float && slot->arg.kind == K::Int);
+            bool argOk = m->arg == slot->arg.kind || (m->arg == K::Float && slot->arg.kind == K::Int) ||
+                         (takesValue && m->arg == K::Float && slot->arg.kind == K::None);
             if (!argOk) return c.fail("call \"" + full + "\" has the wrong kind of argument");
             slot->component = Ref<Component>(comp.get());
             slot->method = m;
@@ -113,7 +114,7 @@ void FieldCodec<AuthoredEvent>::read(const Json& j, AuthoredEvent& out, LoadCont
   }
 }
 
-void AuthoredEvent::invoke() const {
+void AuthoredEvent::invokeWith(const float* value) const {
   for (const Call& c : calls) {
     SceneObject* o = c.target.get();
     if (!o) continue;
@@ -122,7 +123,16 @@ void AuthoredEvent::invoke() const {
       else if (c.methodName == "SceneObject.Destroy" && o->engine()) o->engine()->destroy(*o);
       continue;
     }
-    if (Component* comp = c.component.get()) c.method->call(*comp, c.arg);
+    Component* comp = c.component.get();
+    if (!comp) continue;
+    if (value && c.arg.kind == AuthoredArg::Kind::None && c.method->arg == AuthoredArg::Kind::Float) {
+      AuthoredArg passed;
+      passed.kind = AuthoredArg::Kind::Float;
+      passed.floatValue = *value;
+      c.method->call(*comp, passed);
+    } else {
+      c.method->call(*comp, c.arg);
+    }
   }
   listeners.raise();
 }

@@ -227,7 +227,18 @@ struct FieldCodec<TemplateRef> {
 /// Authored events: [{"target": "objectId", "call": "Type.Method", "arg": value?}, ...].
 template <>
 struct FieldCodec<AuthoredEvent> {
-  static void read(const Json& j, AuthoredEvent& out, LoadContext& ctx);
+  static void read(const Json& j, AuthoredEvent& out, LoadContext& ctx) { readCalls(j, out, ctx, false); }
+  /// `takesValue`: a call without "arg" may name a method that takes a number (it receives the
+  /// value the event is raised with).
+  static void readCalls(const Json& j, AuthoredEvent& out, LoadContext& ctx, bool takesValue);
+};
+
+/// Value events: as authored events; a call without "arg" may name a method taking a number.
+template <>
+struct FieldCodec<AuthoredValueEvent> {
+  static void read(const Json& j, AuthoredValueEvent& out, LoadContext& ctx) {
+    FieldCodec<AuthoredEvent>::readCalls(j, out, ctx, true);
+  }
 };
 
 /// A method that authored events may call.

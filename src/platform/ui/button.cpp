@@ -95,27 +95,7 @@ void Slider::onEnable() { layoutChildren(); }
 
 void Slider::notify() {
   const float v = value_;
-  for (size_t i = 0; i < onValueChanged.calls.size(); ++i) {
-    const AuthoredEvent::Call& c = onValueChanged.calls[i];
-    SceneObject* o = c.target.get();
-    if (!o) continue;
-    if (!c.method) {
-      if (c.methodName == "SceneObject.SetActive") o->setActive(c.arg.boolValue);
-      else if (c.methodName == "SceneObject.Destroy" && o->engine()) o->engine()->destroy(*o);
-      continue;
-    }
-    Component* comp = c.component.get();
-    if (!comp) continue;
-    if (i < dynamicCalls_.size() && dynamicCalls_[i]) {
-      AuthoredArg a;
-      a.kind = AuthoredArg::Kind::Float;
-      a.floatValue = v;
-      c.method->call(*comp, a);
-    } else {
-      c.method->call(*comp, c.arg);
-    }
-  }
-  onValueChanged.listeners.raise();
+  onValueChanged.invoke(v);
   valueChanged.raise(v);
 }
 

@@ -70,7 +70,7 @@ class Slider : public Graphic, public PointerDownHandler, public DragHandler {
   bool interactable = true;
   /// Authored calls run on each change of the value. A call to a method taking a number that is
   /// written without "arg" receives the new value; calls with "arg" get their authored value.
-  AuthoredEvent onValueChanged;
+  AuthoredValueEvent onValueChanged;
   /// Code listeners of each change, with the new value (after the authored calls).
   Event<float> valueChanged;
   Ref<SceneObject> fillRect;    ///< optional child laid out as the filled part
@@ -105,7 +105,6 @@ class Slider : public Graphic, public PointerDownHandler, public DragHandler {
 
   void onAwake() override;
   float value_ = 0;
-  std::vector<bool> dynamicCalls_;  // per authored call: gets the value instead of its arg
 };
 
 }  // namespace engine

@@ -9,58 +9,6 @@
 
 namespace engine {
 
-namespace {
-
-// Before the event's own checks run, marks the calls written without "arg" whose method takes a
-// number: those receive the slider's value. The event codec's checks then accept them.
-void readValueChanged(Slider& s, const Json& j, LoadContext& ctx, std::vector<bool>& dynamicCalls) {
-  struct Bare {
-    size_t index;
-    std::string target, type, method;
-  };
-  std::vector<Bare> bare;
-  if (j.is_array()) {
-    dynamicCalls.assign(j.size(), false);
-    for (size_t i = 0; i < j.size(); ++i) {
-      const Json& c = j[i];
-      if (!c.is_object() || c.contains("arg") || !c.contains("target") || !c.contains("call") ||
-          !c["target"].is_string() || !c["call"].is_string())
-        continue;
-      const std::string call = c["call"].get<std::string>();
-      const size_t dot = call.find('.');
-      if (dot == std::string::npos || call.compare(0, dot, "SceneObject") == 0) continue;
-      bare.push_back({i, c["target"].get<std::string>(), call.substr(0, dot), call.substr(dot + 1)});
-    }
-  }
-  if (!bare.empty()) {
-    Slider* slider = &s;
-    std::vector<bool>* marks = &dynamicCalls;
-    ctx.defer(
-        [slider, marks, bare](const LoadContext::Resolver& resolve, LoadContext&) {
-          const ComponentRegistry& reg = ComponentRegistry::global();
-          for (const Bare& b : bare) {
-            if (b.index >= slider->onValueChanged.calls.size()) return;
-            SceneObject* o = resolve(b.target);
-            if (!o) continue;  // the event's own check reports it
-            for (const auto& comp : o->components()) {
-              const TypeInfo* info = reg.typeOf(*comp);
-              if (!info || !info->isA(b.type)) continue;
-              const MethodInfo* m = info->method(b.method);
-              if (m && m->arg == AuthoredArg::Kind::Float) {
-                slider->onValueChanged.calls[b.index].arg.kind = AuthoredArg::Kind::Float;
-                (*marks)[b.index] = true;
-              }
-              break;
-            }
-          }
-        },
-        ctx.where);
-  }
-  FieldCodec<AuthoredEvent>::read(j, s.onValueChanged, ctx);
-}
-
-}  // namespace
-
 void registerUiComponents() {
   static bool done = false;
   if (done) return;
@@ -120,8 +68,7 @@ void registerUiComponents() {
                           [](Slider& s, const Json& j, LoadContext& ctx) { FieldCodec<float>::read(j, s.value_, ctx); }))
       .field("wholeNumbers", &Slider::wholeNumbers)
       .field("interactable", &Slider::interactable)
-      .field("onValueChanged", std::function<void(Slider&, const Json&, LoadContext&)>(
-                                   [](Slider& s, const Json& j, LoadContext& ctx) { readValueChanged(s, j, ctx, s.dynamicCalls_); }))
+      .field("onValueChanged", &Slider::onValueChanged)
       .field("fillRect", &Slider::fillRect)
       .field("handleRect", &Slider::handleRect)
       .field("fillColor", &Slider::fillColor)
