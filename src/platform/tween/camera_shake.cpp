@@ -1,3 +1,4 @@
+#include "platform/math/hash.h"
 #include "platform/tween/camera_shake.h"
 
 #include <cmath>
@@ -10,18 +11,10 @@
 namespace engine {
 namespace {
 
-uint32_t mix(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  x ^= x >> 16;
-  return x;
-}
 
 // Slope in [-1, 1] at lattice point i of noise channel `seed`.
 float slope(uint32_t seed, int32_t i) {
-  return static_cast<float>(mix(seed * 0x9e3779b9U ^ static_cast<uint32_t>(i)) >> 8) / 8388607.5f - 1.0f;
+  return static_cast<float>(mixBits(seed * 0x9e3779b9U ^ static_cast<uint32_t>(i)) >> 8) / 8388607.5f - 1.0f;
 }
 
 // Smooth one-dimensional gradient noise, about [-1, 1], 0 at whole x.

@@ -1,3 +1,4 @@
+#include "platform/math/hash.h"
 #include "platform/tween/tweens.h"
 
 #include <algorithm>
@@ -33,16 +34,7 @@ float wrap360(float deg) {
 // Back, elastic and flash read their shape parameters; the rest need none.
 bool usesParams(Ease e) { return (e >= Ease::InElastic && e <= Ease::InOutBack) || e >= Ease::Flash; }
 
-// A well-mixed 32-bit hash, for the shake's swings (same seed and index, same swing).
-uint32_t mix(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  x ^= x >> 16;
-  return x;
-}
-float unit(uint32_t seed, uint32_t i) { return static_cast<float>(mix(seed ^ mix(i + 0x9e3779b9U)) >> 8) / 16777215.0f; }
+float unit(uint32_t seed, uint32_t i) { return static_cast<float>(mixBits(seed ^ mixBits(i + 0x9e3779b9U)) >> 8) / 16777215.0f; }
 
 float checkedDuration(float d, const char* what) {
   if (d >= 0) return d;
