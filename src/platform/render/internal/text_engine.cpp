@@ -100,14 +100,11 @@ TTF_Font* TextEngine::font(int size, bool bold) {
   return f;
 }
 
-int TextEngine::lineWidth(TTF_Font* f, std::string_view line, float spacingPx) {
-  if (line.empty()) return 0;
-  if (spacingPx == 0.0f) {
-    int w = 0, h = 0;
-    std::string s(line);
-    TTF_SizeUTF8(f, s.c_str(), &w, &h);
-    return w;
-  }
+namespace {
+// Walks the glyphs of one line with kerning and extra spacing, calling at(codepoint, x) with
+// each glyph's left edge; returns the line's advance width.
+template <class At>
+float forEachGlyph(TTF_Font* f, std::string_view line, float spacingPx, At&& at) {
   float x = 0;
   uint32_t prev = 0;
   size_t i = 0, count = 0;
@@ -117,9 +114,23 @@ int TextEngine::lineWidth(TTF_Font* f, std::string_view line, float spacingPx) {
     if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) advance = 0;
     if (prev) x += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(f, prev, cp));
     if (count++) x += spacingPx;
+    at(cp, x);
     x += static_cast<float>(advance);
     prev = cp;
   }
+  return x;
+}
+}  // namespace
+
+int TextEngine::lineWidth(TTF_Font* f, std::string_view line, float spacingPx) {
+  if (line.empty()) return 0;
+  if (spacingPx == 0.0f) {
+    int w = 0, h = 0;
+    std::string s(line);
+    TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    return w;
+  }
+  const float x = forEachGlyph(f, line, spacingPx, [](uint32_t, float) {});
   return std::max(0, static_cast<int>(std::ceil(x)));
 }
 
@@ -162,24 +173,14 @@ SDL_Surface* TextEngine::rasterLine(TTF_Font* f, const std::string& line, float 
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), TTF_FontHeight(f), 32, SDL_PIXELFORMAT_ARGB8888);
   if (!out) return nullptr;
   SDL_FillRect(out, nullptr, 0x00FFFFFF);
-  float x = 0;
-  uint32_t prev = 0;
-  size_t i = 0, count = 0;
-  while (i < line.size()) {
-    uint32_t cp = nextCodepoint(line, i);
-    int minx, maxx, miny, maxy, advance = 0;
-    if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) advance = 0;
-    if (prev) x += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(f, prev, cp));
-    if (count++) x += spacingPx;
+  forEachGlyph(f, line, spacingPx, [&](uint32_t cp, float x) {
     if (SDL_Surface* g = TTF_RenderGlyph32_Blended(f, cp, white)) {
       SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_BLEND);
       SDL_Rect dst{static_cast<int>(std::lround(x)), 0, g->w, g->h};
       SDL_BlitSurface(g, nullptr, out, &dst);
       SDL_FreeSurface(g);
     }
-    x += static_cast<float>(advance);
-    prev = cp;
-  }
+  });
   return out;
 }
 
