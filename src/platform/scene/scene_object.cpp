@@ -24,6 +24,7 @@ glm::vec3 Transform::position() const {
 }
 
 void Transform::setPosition(const glm::vec3& world) {
+  changed();
   if (!parent_) {
     localPosition_ = world;
     return;
@@ -36,6 +37,7 @@ glm::quat Transform::rotation() const {
 }
 
 void Transform::setRotation(const glm::quat& world) {
+  changed();
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->transform().rotation()) * world : world);
 }
 
@@ -71,6 +73,7 @@ bool Transform::setParent(SceneObject* parent, bool keepWorld) {
   if (parent_) std::erase(parent_->transform().children_, &owner_);
   else if (scene) std::erase(scene->roots_, &owner_);
   parent_ = parent;
+  changed();  // the world pose now follows another chain
   if (parent_) parent_->transform().children_.push_back(&owner_);
   else if (scene) scene->roots_.push_back(&owner_);
 
@@ -167,6 +170,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
+  ++attachCount_;
   if (scene_) {
     scene_->structureChanged();
     scene_->engine().componentAttached(c);

@@ -23,18 +23,36 @@ class SceneObject;
 /// Rotation is a quaternion; Euler helpers use degrees, applied z, then x, then y.
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  explicit Transform(SceneObject& owner) : owner_(owner), stamp_(++latestStamp_) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
   SceneObject& gameObject() const { return owner_; }
 
   const glm::vec3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    changed();
+  }
   const glm::quat& localRotation() const { return localRotation_; }
-  void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+  void setLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    changed();
+  }
   const glm::vec3& localScale() const { return localScale_; }
-  void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    changed();
+  }
+
+  /// Change stamp: a number from one counter shared by every transform, taken anew each time
+  /// this transform's position, rotation or scale is set (even to the same value) or its parent
+  /// changes. An object's world pose and scale can only have changed if the largest stamp up its
+  /// parent chain did. Meant for caches of world poses (physics); it says nothing else.
+  uint64_t changeStamp() const { return stamp_; }
+  /// The newest stamp handed out so far, by any transform: while it stays the same, no
+  /// transform anywhere has been set or re-parented.
+  static uint64_t latestChangeStamp() { return latestStamp_; }
 
   /// World-space position.
   glm::vec3 position() const;
@@ -78,7 +96,10 @@ class Transform {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
+  void changed() { stamp_ = ++latestStamp_; }
+  inline static uint64_t latestStamp_ = 0;
   SceneObject& owner_;
+  uint64_t stamp_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
@@ -138,6 +159,10 @@ class SceneObject final : public Object {
   /// Attaches an already-made component (used by the scene-file loader).
   Component& attach(std::unique_ptr<Component> component);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// How many components have been attached so far, to all objects together: while it stays
+  /// the same, no object has gained a component. Meant for caches of what an object holds
+  /// (physics); it says nothing else.
+  static uint64_t attachCount() { return attachCount_; }
 
   /// Position in creation order across the scene (stable find order).
   uint64_t creationIndex() const { return creationIndex_; }
@@ -148,6 +173,7 @@ class SceneObject final : public Object {
   friend class Scene;
   friend class Engine;
   friend class Transform;
+  inline static uint64_t attachCount_ = 0;
   std::string name_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
