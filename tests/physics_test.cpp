@@ -461,6 +461,108 @@ TEST_F(PhysicsTest, SameSceneRunsTheSameTwice) {
   EXPECT_EQ(simulate(), simulate());
 }
 
+// ---------------------------------------------------------------- what a quiet world still notices
+
+// A step skips what cannot have changed: poses when no transform was set, calls to objects that
+// hold nothing but their physics components. These edits come after a long quiet spell.
+TEST_F(PhysicsTest, EditsAfterAQuietSpellReachTheWorld) {
+  struct Case {
+    const char* name;
+    void (*edit)(SceneObject& rig, Rigidbody2D& rb, BoxCollider2D& col);
+  };
+  const Case cases[] = {
+      {"its parent moved", [](SceneObject& rig, Rigidbody2D&, BoxCollider2D&) { rig.transform().setPosition({0, 3, 0}); }},
+      {"its parent scaled", [](SceneObject& rig, Rigidbody2D&, BoxCollider2D&) { rig.transform().setLocalScale({11, 11, 1}); }},
+      {"its size written", [](SceneObject&, Rigidbody2D&, BoxCollider2D& col) { col.size = {0.5f, 6}; }},
+      {"its offset written", [](SceneObject&, Rigidbody2D&, BoxCollider2D& col) { col.offset = {0, 2.75f}; }},
+      {"its gravity scale written", [](SceneObject&, Rigidbody2D& rb, BoxCollider2D&) { rb.gravityScale = -1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    // Nobody listens but the area above the resting shape.
+    SceneObject& floor = engine.scene().createObject("floor");
+    floor.transform().setPosition({0, -0.5f, 0});
+    floor.addComponent<BoxCollider2D>().size = {10, 1};
+    SceneObject& rig = engine.scene().createObject("rig");
+    rig.transform().setPosition({0, 0.25f, 0});
+    SceneObject& shape = engine.scene().createObject("shape", &rig);
+    Rigidbody2D& rb = shape.addComponent<Rigidbody2D>();
+    BoxCollider2D& col = shape.addComponent<BoxCollider2D>();
+    col.size = {0.5f, 0.5f};
+    SceneObject& area = make("area", {0, 3});
+    box(area, {1, 1}, true);
+    for (int i = 0; i < 300 && rb.isAwake(); ++i) engine.frame();
+    ASSERT_FALSE(rb.isAwake());
+    run(30);
+    ASSERT_TRUE(journal.empty());
+    c.edit(rig, rb, col);
+    run(60);
+    EXPECT_EQ(count("area", "enter"), 1);
+    engine.destroy(floor);
+    engine.destroy(rig);
+    engine.destroy(area);
+    engine.frame();
+  }
+}
+
+TEST_F(PhysicsTest, ListenerAddedDuringAQuietOverlapHearsTheStays) {
+  SceneObject& area = engine.scene().createObject("area");
+  BoxCollider2D& areaCol = area.addComponent<BoxCollider2D>();
+  areaCol.size = {2, 2};
+  areaCol.trigger = true;
+  SceneObject& shape = engine.scene().createObject("shape");
+  shape.addComponent<Rigidbody2D>().setBodyType(BodyType::Kinematic);
+  shape.addComponent<BoxCollider2D>().size = {0.5f, 0.5f};
+  run(10);
+  auto listen = [&](SceneObject& o) {
+    Listener& l = o.addComponent<Listener>();
+    l.journal = &journal;
+    l.physics = &physics;
+  };
+  listen(shape);
+  run(3);
+  EXPECT_THAT(callsOn("shape"), testing::ElementsAre("stay:area", "stay:area", "stay:area"));
+  EXPECT_TRUE(callsOn("area").empty());
+  listen(area);
+  run(1);
+  EXPECT_THAT(callsOn("area"), testing::ElementsAre("stay:shape"));
+  EXPECT_EQ(count("shape", "stay"), 4);
+}
+
+TEST_F(PhysicsTest, BodyRidingAFallingBodyFollowsIt) {
+  SceneObject& area = make("area", {0, 0});
+  box(area, {4, 1}, true);
+  SceneObject& crate = make("crate", {0, 3});
+  body(crate, BodyType::Dynamic);
+  box(crate, {0.5f, 0.5f});
+  SceneObject& rider = make("rider", {0, 4}, &crate);  // a body of its own, placed by its parent
+  body(rider, BodyType::Kinematic);
+  box(rider, {0.5f, 0.5f});
+  run(90);
+  EXPECT_LT(rider.transform().position().y, -3);
+  EXPECT_THAT(callsOn("rider"), testing::Contains("enter:area"));
+  EXPECT_THAT(callsOn("rider"), testing::Contains("exit:area"));
+}
+
+TEST_F(PhysicsTest, ReparentedColliderChangesBodiesEvenAfterAQuery) {
+  physics.setGravity({0, 0});
+  SceneObject& a = make("a", {0, 0});
+  body(a, BodyType::Dynamic);
+  SceneObject& b = make("b", {5, 0});
+  Rigidbody2D& rbB = body(b, BodyType::Dynamic);
+  SceneObject& lid = make("lid", {0, 1}, &a);
+  BoxCollider2D& lidCol = box(lid, {1, 0.5f});
+  run(2);
+  lid.transform().setParent(&b, true);
+  EXPECT_TRUE(has(physics.collidersAtPoint({0, 1}), &lidCol));  // a query in between, before the step
+  run(1);
+  EXPECT_EQ(lidCol.attachedRigidbody(), &rbB);
+  b.transform().setPosition({5, 3, 0});
+  run(1);
+  EXPECT_TRUE(has(physics.collidersAtPoint({0, 4}), &lidCol));
+}
+
 // ---------------------------------------------------------------- shapes Box2D can't take
 
 TEST_F(PhysicsTest, ShapesBox2DCannotTakeAreRefusedWithAMessage) {

@@ -124,6 +124,49 @@ Rigidbody2D* nearestBody(SceneObject* o) {
   return nullptr;
 }
 
+// The largest change stamp on `o` and up its parents: it changes exactly when a world pose or
+// scale in the chain may have.
+inline uint64_t chainStamp(const SceneObject& o) {
+  uint64_t s = o.transform().changeStamp();
+  for (const SceneObject* p = o.transform().parent(); p; p = p->transform().parent())
+    s = std::max(s, p->transform().changeStamp());
+  return s;
+}
+
+// Quick checks of what game code may have written since the last step, without branches per
+// field: the full update runs only when one says no.
+inline bool sameSettings(const BodyRec& b, const Rigidbody2D& rb) {
+  return (rb.bodyType == b.type) & (rb.gravityScale == b.gravityScale) & (rb.linearDamping == b.linearDamping) &
+         (rb.angularDamping == b.angularDamping) & (rb.fixedRotation == b.fixedRotation) & (rb.bullet == b.bullet) &
+         (rb.mass == b.mass);
+}
+
+inline bool sameMaterial(const ColliderRec& c, const Collider& col) {
+  return (col.trigger == c.trigger) & (col.density == c.density) & (col.friction == c.friction) &
+         (col.restitution == c.restitution);
+}
+
+inline bool same2(glm::vec2 a, glm::vec2 b) { return (a.x == b.x) & (a.y == b.y); }
+
+// The authored size, offset and points as the geometry was made from (see sameInputs()).
+inline bool sameAuthoredShape(const ColliderRec& c, const Collider& col) {
+  switch (col.kind()) {
+    case Collider::Kind::Box: {
+      const auto& box = static_cast<const BoxCollider2D&>(col);
+      return same2(box.size, c.inSize) & same2(box.offset, c.inOffset);
+    }
+    case Collider::Kind::Circle: {
+      const auto& circle = static_cast<const CircleCollider2D&>(col);
+      return (circle.radius == c.inSize.x) & same2(circle.offset, c.inOffset);
+    }
+    case Collider::Kind::Polygon: {
+      const auto& poly = static_cast<const PolygonCollider2D&>(col);
+      return same2(poly.offset, c.inOffset) && poly.points == c.inPoints;
+    }
+  }
+  return false;
+}
+
 bool closeEnough(float a, float b) { return std::abs(a - b) <= 1e-6f * (1.0f + std::abs(a) + std::abs(b)); }
 
 bool sameGeometry(const std::vector<b2Vec2>& a, const std::vector<b2Vec2>& b) {
@@ -195,6 +238,7 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   const Transform& t = o.transform();
   rec->worldPos = t.position();
   rec->worldRot = t.rotation();
+  rec->seenStamp = chainStamp(o);
   b2BodyDef def;
   def.type = toB2(rb.bodyType);
   float angle = physics_detail::zAngle(rec->worldRot);
@@ -382,6 +426,7 @@ void Physics2D::Impl::bind(ColliderRec& c) {
     const Transform& t = c.object->transform();
     rec->worldPos = t.position();
     rec->worldRot = t.rotation();
+    rec->seenStamp = chainStamp(*c.object);
     float angle = physics_detail::zAngle(rec->worldRot);
     if (!finite(rec->worldPos.x) || !finite(rec->worldPos.y) || !finite(angle)) {
       Log::error(std::string(kindName(c.collider->kind())) + " on '" + c.object->name() +
@@ -425,6 +470,9 @@ void Physics2D::Impl::bindPending() {
 }
 
 void Physics2D::Impl::watchParents() {
+  // A re-parenting anywhere takes a new change stamp; none since the last look, none to find.
+  if (Transform::latestChangeStamp() == parentsStamp) return;
+  parentsStamp = Transform::latestChangeStamp();
   rebinds.clear();
   for (ColliderRec* c : watched) {
     size_t i = 0;
@@ -481,12 +529,22 @@ bool Physics2D::Impl::computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, 
   return false;
 }
 
-bool Physics2D::Impl::sameInputs(ColliderRec& c) {
-  // Only a collider on its body's own object is placed by its scale and fields alone.
-  if (!c.sameObject) return false;
+bool Physics2D::Impl::sameInputs(ColliderRec& c, bool posed) {
+  // A collider on its body's own object is shaped by its world scale and fields alone; one off
+  // it also by its place on the body, which follows its own parent chain. `posed`: the chain
+  // may have changed since the geometry was made (else the scale is the one recorded).
   const Collider& col = *c.collider;
-  const Transform& t = c.object->transform();
-  const glm::vec3 scale = t.parent() ? t.lossyScale() : t.localScale();
+  glm::vec3 scale = c.inScale;
+  uint64_t stamp = c.seenStamp;
+  if (!c.hasGeometry) posed = true;
+  if (posed) {
+    if (c.sameObject) {
+      const Transform& t = c.object->transform();
+      scale = t.parent() ? t.lossyScale() : t.localScale();
+    } else {
+      stamp = chainStamp(*c.object);
+    }
+  }
   glm::vec2 size(0.0f), offset(0.0f);
   const std::vector<glm::vec2>* points = nullptr;
   switch (col.kind()) {
@@ -503,10 +561,11 @@ bool Physics2D::Impl::sameInputs(ColliderRec& c) {
       points = &static_cast<const PolygonCollider2D&>(col).points;
       break;
   }
-  const bool same = c.hasGeometry && scale == c.inScale && size == c.inSize && offset == c.inOffset &&
-                    (!points || *points == c.inPoints);
+  const bool same = c.hasGeometry && scale == c.inScale && stamp == c.seenStamp && size == c.inSize &&
+                    offset == c.inOffset && (!points || *points == c.inPoints);
   if (!same) {
     c.inScale = scale;
+    c.seenStamp = stamp;
     c.inSize = size;
     c.inOffset = offset;
     if (points) c.inPoints = *points;
@@ -514,8 +573,8 @@ bool Physics2D::Impl::sameInputs(ColliderRec& c) {
   return same;
 }
 
-void Physics2D::Impl::updateShape(ColliderRec& c) {
-  if (sameInputs(c)) return;
+void Physics2D::Impl::updateShape(ColliderRec& c, bool posed) {
+  if (sameInputs(c, posed)) return;
   computeGeometry(c, scratch, scratchRadius);
   if (c.hasGeometry && sameGeometry(scratch, c.pts) && closeEnough(scratchRadius, c.radius)) return;
   c.pts = scratch;
@@ -622,6 +681,7 @@ void Physics2D::Impl::removeCollider(Collider& col, bool notify) {
     if (!involved(p)) continue;
     if (p.announced) partners.push_back(p.lo == rec ? p.hi->id : p.lo->id);
     p.dead = true;
+    pairsSettled = false;
   }
   if (!dispatching) std::erase_if(pairs, [](const Pair& p) { return p.dead; });
   for (size_t i = exitCursor + 1; dispatching && i < exits.size(); ++i)
@@ -648,63 +708,85 @@ void Physics2D::Impl::removeCollider(Collider& col, bool notify) {
 
 namespace {
 // Asks for the memory a later body's sync will read, so that the loads overlap: the records,
-// objects and components of a level lie scattered over the heap.
-inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i) {
+// objects and components of a level lie scattered over the heap. `objects`: whether the
+// objects' transforms will be read.
+inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i, bool objects) {
   auto lines = [](const void* p, int n) {
     for (int k = 0; k < n; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
   };
   const size_t n = bodies.size();
-  if (i + 8 < n) lines(bodies[i + 8], 2);
-  if (i + 6 < n) {
-    const BodyRec& f = *bodies[i + 6];
-    lines(reinterpret_cast<const char*>(f.object) + 64, 2);  // its transform and flags
+  if (i + 16 < n) lines(bodies[i + 16], 2);
+  if (i + 10 < n) {
+    const BodyRec& f = *bodies[i + 10];
+    if (objects) lines(reinterpret_cast<const char*>(f.object) + 64, 2);  // its transform and flags
     if (f.rb) lines(f.rb, 2);
-  }
-  if (i + 4 < n) {
-    const BodyRec& f = *bodies[i + 4];
     if (!f.colliders.empty()) lines(f.colliders[0], 2);
   }
-  if (i + 2 < n) {
-    const BodyRec& f = *bodies[i + 2];
+  if (i + 5 < n) {
+    const BodyRec& f = *bodies[i + 5];
     if (!f.colliders.empty()) lines(f.colliders[0]->collider, 2);
   }
 }
 }  // namespace
 
 void Physics2D::Impl::syncFromScene() {
+  // No transform set since every record last looked: no pose or scale to compare.
+  const uint64_t latest = Transform::latestChangeStamp();
+  const bool anyMoved = latest != quietStamp;
   for (size_t bi = 0; bi < bodies.size(); ++bi) {
-    prefetchBody(bodies, bi);
+    prefetchBody(bodies, bi, anyMoved);
     BodyRec& b = *bodies[bi];
-    const Transform& t = b.object->transform();
-    const glm::vec3 p = t.parent() ? t.position() : t.localPosition();
-    const glm::quat q = t.parent() ? t.rotation() : t.localRotation();
-    if (p.x != b.worldPos.x || p.y != b.worldPos.y || q != b.worldRot) {
-      b.worldPos = p;
-      b.worldRot = q;
-      const float a = physics_detail::zAngle(q);
-      if (finite(p.x) && finite(p.y) && finite(a)) {
-        b.body->SetTransform(b2Vec2(p.x, p.y), a);
-        if (b.body->GetType() == b2_dynamicBody) b.body->SetAwake(true);
-        b.pos = b.body->GetPosition();
-        b.angle = b.body->GetAngle();
-        touch(b);
-      } else {
-        Log::error("Physics2D: '" + b.object->name() + "' was moved to a position or rotation that is not finite; its body stays where it was");
+    bool posed = false;  // its object's chain was touched since the last look
+    if (anyMoved) {
+      const uint64_t stamp = chainStamp(*b.object);
+      posed = stamp != b.seenStamp;
+      b.seenStamp = stamp;
+    }
+    if (posed) {
+      const Transform& t = b.object->transform();
+      const glm::vec3 p = t.parent() ? t.position() : t.localPosition();
+      const glm::quat q = t.parent() ? t.rotation() : t.localRotation();
+      if (p.x != b.worldPos.x || p.y != b.worldPos.y || q != b.worldRot) {
+        b.worldPos = p;
+        b.worldRot = q;
+        const float a = physics_detail::zAngle(q);
+        if (finite(p.x) && finite(p.y) && finite(a)) {
+          b.body->SetTransform(b2Vec2(p.x, p.y), a);
+          if (b.body->GetType() == b2_dynamicBody) b.body->SetAwake(true);
+          b.pos = b.body->GetPosition();
+          b.angle = b.body->GetAngle();
+          touch(b);
+        } else {
+          Log::error("Physics2D: '" + b.object->name() + "' was moved to a position or rotation that is not finite; its body stays where it was");
+        }
       }
     }
-    if (b.rb) applyBodySettings(b);
+    if (b.rb && !sameSettings(b, *b.rb)) applyBodySettings(b);
     // Its shapes, while their data is at hand; the body's pose is settled by now.
     for (size_t i = 0; i < b.colliders.size(); ++i) {
       ColliderRec& c = *b.colliders[i];
-      if (c.fixture) updateMaterial(c);
-      updateShape(c);
+      const Collider& col = *c.collider;
+      if (c.fixture && !sameMaterial(c, col)) updateMaterial(c);
+      // Its place and scale as they were: only the authored fields can have changed it.
+      const bool placed = !(c.sameObject ? posed : anyMoved);
+      if (!(placed && c.hasGeometry && sameAuthoredShape(c, col))) updateShape(c, !placed);
     }
   }
+  quietStamp = latest;
 }
 
 void Physics2D::Impl::writeBack() {
-  for (BodyRec* bp : bodies) {
-    BodyRec& b = *bp;
+  // Our own writes keep the shortcut of the next sync when each written object is alone in its
+  // chain below: then the stamp recorded here is all that changed.
+  bool quiet = Transform::latestChangeStamp() == quietStamp;
+  const size_t n = bodies.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) {
+      const char* later = reinterpret_cast<const char*>(bodies[i + 8]->body);
+      __builtin_prefetch(later);
+      __builtin_prefetch(later + 56);
+    }
+    BodyRec& b = *bodies[i];
     if (!b.rb || b.type == BodyType::Static) continue;
     const b2Vec2 p = b.body->GetPosition();
     const float a = b.body->GetAngle();
@@ -719,13 +801,17 @@ void Physics2D::Impl::writeBack() {
       t.setLocalRotation(q);
       b.worldPos = t.localPosition();
       b.worldRot = t.localRotation();
+      b.seenStamp = t.changeStamp();
     } else {
       t.setPosition(glm::vec3(p.x, p.y, t.position().z));
       t.setRotation(q);
       b.worldPos = t.position();
       b.worldRot = t.rotation();
+      b.seenStamp = chainStamp(*b.object);
     }
+    if (t.childCount() != 0) quiet = false;  // the objects below moved with it
   }
+  if (quiet) quietStamp = Transform::latestChangeStamp();
 }
 
 // ---------------------------------------------------------------- step
@@ -861,6 +947,7 @@ void Physics2D::Impl::findTriggerPairs() {
     }
   }
   pairs.swap(nextPairs);
+  pairsSettled = false;
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -868,12 +955,16 @@ void Physics2D::Impl::findTriggerPairs() {
 void Physics2D::Impl::callSide(Collider& self, uint32_t selfId, Collider& other, uint32_t otherId, TriggerCall call) {
   // Reads the object and the skips from the record while there is one: the collider's own
   // memory is only needed again if a handler takes something out of the world.
-  const ColliderRec* rec = Access::record(self);
+  ColliderRec* rec = Access::record(self);
   SceneObject& o = rec ? *rec->object : self.gameObject();
   const Component* rb = rec ? rec->rbHere : nullptr;
+  const auto& comps = o.components();
+  if (rec && comps.size() == (rb ? 2u : 1u)) {
+    rec->aloneAt = SceneObject::attachCount();  // only the collider and its body: no one to call
+    return;
+  }
   if (!activeHere(o)) return;
   const uint64_t removalsBefore = removals;
-  const auto& comps = o.components();
   for (size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
     // The collider and its rigid body (final classes) have nothing to do with the call.
@@ -904,13 +995,15 @@ void Physics2D::Impl::callContact(Collider& self, uint32_t selfId, Collider& oth
 }
 
 void Physics2D::Impl::prefetchPair(size_t i) const {
-  // The objects of later pairs, as for bodies in syncFromScene(). Dead pairs point nowhere.
-  if (i + 4 < pairs.size() && !pairs[i + 4].dead) {
+  // The objects of later pairs that will be called, as for bodies in syncFromScene(). Dead
+  // pairs point nowhere.
+  const uint64_t attached = SceneObject::attachCount();
+  if (i + 4 < pairs.size() && !pairs[i + 4].dead && pairs[i + 4].aloneAt != attached) {
     for (const ColliderRec* r : {pairs[i + 4].lo, pairs[i + 4].hi}) {
-      __builtin_prefetch(reinterpret_cast<const char*>(r->object) + 128);
+      if (r->aloneAt != attached) __builtin_prefetch(reinterpret_cast<const char*>(r->object) + 128);
     }
   }
-  if (i + 8 < pairs.size() && !pairs[i + 8].dead) {
+  if (i + 8 < pairs.size() && !pairs[i + 8].dead && pairs[i + 8].aloneAt != attached) {
     __builtin_prefetch(pairs[i + 8].lo);
     __builtin_prefetch(pairs[i + 8].hi);
   }
@@ -919,6 +1012,7 @@ void Physics2D::Impl::prefetchPair(size_t i) const {
 void Physics2D::Impl::dispatch() {
   // While calls go out, `pairs` keeps its size (a removal marks pairs dead), so indexes hold.
   dispatching = true;
+  const bool hadExits = !exits.empty();
   for (exitCursor = 0; exitCursor < exits.size() && !unloading; ++exitCursor) {
     const Pair p = exits[exitCursor];
     if (p.dead) continue;
@@ -930,7 +1024,10 @@ void Physics2D::Impl::dispatch() {
   }
   exitCursor = exits.size();
   exits.clear();
-  for (int phase = 0; phase < 2 && !unloading; ++phase) {
+  // The same pairs as last time, with still no one to call on either side: nothing to do.
+  const bool settled = pairsSettled && settledAt == SceneObject::attachCount();
+  bool quiet = !hadExits;  // no call has gone out in this dispatch
+  for (int phase = 0; phase < 2 && !unloading && !settled; ++phase) {
     const TriggerCall call = phase == 0 ? TriggerCall::Enter : TriggerCall::Stay;
     for (size_t i = 0; i < pairs.size() && !unloading; ++i) {
       prefetchPair(i);
@@ -939,19 +1036,36 @@ void Physics2D::Impl::dispatch() {
       if (call == TriggerCall::Enter) {
         if (p.announced) continue;
         p.announced = p.fresh = true;
+        quiet = false;
       } else if (p.fresh) {
         p.fresh = false;
+        quiet = false;
         continue;
       }
+      // A side whose object holds only the collider (and its body) has no one to call.
+      const uint64_t attached = SceneObject::attachCount();
+      if (p.aloneAt == attached) continue;
+      if (p.lo->aloneAt == attached && p.hi->aloneAt == attached) {
+        p.aloneAt = attached;
+        continue;
+      }
+      quiet = false;
       const uint32_t lo = p.lo->id, hi = p.hi->id;
       Collider& a = *p.lo->collider;
       Collider& b = *p.hi->collider;
-      callSide(a, lo, b, hi, call);
-      if (stillIn(a, lo) && stillIn(b, hi)) callSide(b, hi, a, lo, call);
+      const uint64_t removalsBefore = removals;
+      if (p.lo->aloneAt != attached) callSide(a, lo, b, hi, call);
+      // Records stay while nothing left the world; else both must still be in it.
+      if (removals != removalsBefore && !(stillIn(a, lo) && stillIn(b, hi))) continue;
+      if (p.hi->aloneAt != SceneObject::attachCount()) callSide(b, hi, a, lo, call);
     }
   }
   dispatching = false;
   std::erase_if(pairs, [](const Pair& p) { return p.dead; });
+  if (!settled) {
+    pairsSettled = quiet && !unloading;
+    settledAt = SceneObject::attachCount();
+  }
 
   if (unloading) return;
   std::vector<ContactNote> notes;

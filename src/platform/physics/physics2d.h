@@ -8,7 +8,9 @@
 /// Each fixed step (Engine::frame, after every fixedUpdate()):
 ///  1. bodies and shapes added since the last step get their place in the world;
 ///  2. bodies whose object was moved by code (or through a parent) are moved to it, and shapes
-///     whose object changed scale, or whose authored fields changed, are resized in place;
+///     whose object changed scale, or whose authored fields changed, are resized in place
+///     (world poses are looked at only for objects whose Transform::changeStamp() moved up
+///     their parent chain; the authored fields of every body and shape are compared);
 ///  3. the world steps (8 velocity and 3 position iterations by default);
 ///  4. every non-static body that moved writes its pose back to its object;
 ///  5. trigger areas are tested against the shapes they overlap now, and the calls go out:
@@ -29,6 +31,10 @@
 /// the leaving side's object hears it too when only the collider was switched off. A cup thus
 /// takes back the area of a shape that is destroyed inside it. During a scene unload nothing is
 /// told. No call ever reaches an object that is inactive or marked for destruction.
+///
+/// An object that holds nothing but its collider (and the rigid body carrying it) has no one to
+/// hear its trigger calls, and a step spends no work on them (it looks again as soon as any
+/// object gains a component).
 ///
 /// Contacts: onContact(Collision&) goes to both objects when two non-trigger shapes start
 /// touching (Box2D makes contacts only when one side is dynamic).

@@ -65,6 +65,9 @@ struct BodyRec {
   Rigidbody2D* rb = nullptr;      // null for a lone collider's static body
   SceneObject* object = nullptr;  // whose pose the body follows
   uint64_t changedAt = 0;         // epoch in which it last moved, was placed or re-shaped
+  // The largest Transform change stamp up the object's parent chain when worldPos / worldRot
+  // were taken: while it stays, the object's world pose and scale are as they were.
+  uint64_t seenStamp = 0;
   // The object's world pose as last written or synced, compared exactly to spot code moves.
   glm::vec3 worldPos{0.0f};
   glm::quat worldRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -86,6 +89,12 @@ struct ColliderRec {
   b2Fixture* fixture = nullptr;  // null while the geometry is refused
   uint64_t changedAt = 0;        // epoch in which it was last bound, resized or re-shaped
   const Component* rbHere = nullptr;  // the carrying Rigidbody2D when it is on the same object
+  // For a collider off its body's object: the largest change stamp up its parent chain when
+  // its geometry was made (its place on the body follows that chain).
+  uint64_t seenStamp = 0;
+  // SceneObject::attachCount() when the object was found to hold nothing but this collider and
+  // the rigid body carrying it: while it is still the count, trigger calls to it reach no one.
+  uint64_t aloneAt = 0;
   uint32_t id = 0;               // joins-the-world order; pair keys and dispatch order use it
   bool ownBody = false;          // body is this collider's own static body
   bool sameObject = true;        // collider sits on the body's object
@@ -199,8 +208,8 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   void bind(ColliderRec& c);
   void unbind(ColliderRec& c);
   bool computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, float& radius);
-  bool sameInputs(ColliderRec& c);
-  void updateShape(ColliderRec& c);
+  bool sameInputs(ColliderRec& c, bool posed);
+  void updateShape(ColliderRec& c, bool posed = true);
   void updateMaterial(ColliderRec& c);
   void bindPending();
   void watchParents();
@@ -241,6 +250,10 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   uint64_t epoch = 1;
   uint64_t touchedAt = 0;  // epoch of the latest touch(): equal to `epoch` when anything changed
   uint64_t removals = 0;  // colliders taken out so far; lets dispatch skip re-checks
+  // Transform::latestChangeStamp() when every record's seenStamp last accounted for every
+  // transform: while it is still the latest, no body's object can have been moved or scaled.
+  uint64_t quietStamp = 0;
+  uint64_t parentsStamp = 0;  // Transform::latestChangeStamp() when watchParents() last looked
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool unloading = false;
@@ -260,12 +273,18 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
     uint64_t key;
     ColliderRec* lo;  // the record with the smaller id
     ColliderRec* hi;
+    // SceneObject::attachCount() when neither side had anyone to call (see ColliderRec::aloneAt).
+    uint64_t aloneAt = 0;
     bool announced = false;  // onTriggerEnter has gone out
     bool fresh = false;      // entered in this step: no stay yet
     bool dead = false;       // ended while calls went out; dropped after them
   };
   std::vector<Pair> pairs, nextPairs, found;  // sorted by key
   std::vector<Pair> exits;                    // pairs that ended in this step, in key order
+  // The last dispatch called no one: every pair was announced, none fresh, no side had anyone
+  // to call, as of SceneObject::attachCount() == settledAt. Any change to `pairs` clears it.
+  bool pairsSettled = false;
+  uint64_t settledAt = 0;
   size_t exitCursor = 0;                      // the exit being dispatched
   struct Mover {
     ColliderRec* rec;
