@@ -6,6 +6,12 @@
 //   BM_PhysicsStepEngine            Engine::frame() with a fixed 1/60 s clock: one physics step
 //                                   plus the frame's own passes over the components
 //   BM_PhysicsStepEngineFixedStep   Physics2D::fixedStep(1/60) alone
+//   BM_PhysicsStepEngineFixedStepOtherMove
+//                                   the same while code moves one object without physics every
+//                                   step (as a tween would): every body's transforms are looked at
+//   BM_PhysicsStepEngineFixedStepListeners
+//                                   the same world with a component on every shape and area that
+//                                   counts its onTriggerStay calls (400 calls a step go out)
 //   BM_PhysicsStepRawBox2D          b2World::Step on the same bodies and shapes, the cups'
 //                                   areas as Box2D sensors (Box2D's own way to get triggers)
 //   BM_PhysicsStepRawBox2DNoSensors the same without the sensor fixtures (the strictest baseline)
@@ -61,12 +67,18 @@ struct Level {
 
 constexpr float kShapeHalf = 0.19f;
 
+// Hears the stays a cup or a shape of the game would.
+struct StayCounter : engine::Component {
+  int stays = 0;
+  void onTriggerStay(engine::Collider&) override { ++stays; }
+};
+
 struct EngineWorld {
   engine::Engine eng;
   engine::Physics2D& physics = eng.emplace<engine::Physics2D>();
   std::vector<engine::Rigidbody2D*> bodies;
 
-  EngineWorld() {
+  explicit EngineWorld(bool listeners = false) {
     Level level;
     auto place = [&](const char* name, float x, float y) -> engine::SceneObject& {
       engine::SceneObject& o = eng.scene().createObject(name);
@@ -75,15 +87,18 @@ struct EngineWorld {
     };
     for (const Box& b : level.walls) place("wall", b.x, b.y).addComponent<engine::BoxCollider2D>().size = {b.w, b.h};
     for (const Box& b : level.areas) {
-      auto& area = place("area", b.x, b.y).addComponent<engine::BoxCollider2D>();
+      engine::SceneObject& o = place("area", b.x, b.y);
+      auto& area = o.addComponent<engine::BoxCollider2D>();
       area.size = {b.w, b.h};
       area.trigger = true;
+      if (listeners) o.addComponent<StayCounter>();
     }
     for (const Level::Shape& s : level.shapes) {
       engine::SceneObject& o = place("shape", s.x, s.y);
       bodies.push_back(&o.addComponent<engine::Rigidbody2D>());
       if (s.round) o.addComponent<engine::CircleCollider2D>().radius = kShapeHalf;
       else o.addComponent<engine::BoxCollider2D>().size = {2 * kShapeHalf, 2 * kShapeHalf};
+      if (listeners) o.addComponent<StayCounter>();
     }
     for (int i = 0; i < kSettleSteps; ++i) eng.frame();
   }
@@ -163,6 +178,27 @@ void BM_PhysicsStepEngineFixedStep(benchmark::State& state) {
   state.counters["awake"] = w.awake();
 }
 BENCHMARK(BM_PhysicsStepEngineFixedStep)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepEngineFixedStepOtherMove(benchmark::State& state) {
+  engine::Log::setEcho(false);
+  EngineWorld w;
+  engine::SceneObject& label = w.eng.scene().createObject("label");
+  float x = 0;
+  for (auto _ : state) {
+    label.transform().setPosition({x += 0.01f, 0, 0});
+    w.physics.fixedStep(kDt);
+  }
+  state.counters["awake"] = w.awake();
+}
+BENCHMARK(BM_PhysicsStepEngineFixedStepOtherMove)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepEngineFixedStepListeners(benchmark::State& state) {
+  engine::Log::setEcho(false);
+  EngineWorld w(true);
+  for (auto _ : state) w.physics.fixedStep(kDt);
+  state.counters["awake"] = w.awake();
+}
+BENCHMARK(BM_PhysicsStepEngineFixedStepListeners)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStepRawBox2D(benchmark::State& state) {
   RawWorld w(true);
