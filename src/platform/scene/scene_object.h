@@ -23,7 +23,7 @@ class SceneObject;
 /// Rotation is a quaternion; Euler helpers use degrees, applied z, then x, then y.
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(owner), stamp_(++latestStamp_) {}
+  explicit Transform(SceneObject& owner) : stamp_(++latestStamp_), owner_(owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -98,12 +98,15 @@ class Transform {
   friend class Engine;
   void changed() { stamp_ = ++latestStamp_; }
   inline static uint64_t latestStamp_ = 0;
-  SceneObject& owner_;
+  // What a position write touches (the parent link, the stamp, the position) comes first and
+  // fits in one cache line for most objects: loops that move many objects a frame (tweens,
+  // physics) fetch one line per object instead of two.
+  SceneObject* parent_ = nullptr;
   uint64_t stamp_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
-  SceneObject* parent_ = nullptr;
+  SceneObject& owner_;
   std::vector<SceneObject*> children_;
 };
 
