@@ -23,6 +23,7 @@ void HandleTable::release(HandleId id) {
   Slot& slot = s[id.index];
   slot.object = nullptr;
   if (++slot.generation == 0) slot.generation = 1;
+  ++releaseCount_;
   slot.nextFree = freeHead();
   freeHead() = id.index;
 }

@@ -29,6 +29,10 @@ class HandleTable {
     return id.generation != 0 && id.index < s.size() && s[id.index].generation == id.generation;
   }
   static Object* resolve(HandleId id) { return alive(id) ? slots()[id.index].object : nullptr; }
+  /// How many handles have been released so far (objects destroyed), process-wide: while it
+  /// stays the same, every handle that was alive is still alive. Meant for loops that would
+  /// otherwise check many handles every frame (tweens); it says nothing else.
+  static uint64_t releaseCount() { return releaseCount_; }
 
  private:
   struct Slot {
@@ -41,10 +45,12 @@ class HandleTable {
   static uint32_t& freeHead() { return freeHead_; }
   static std::vector<Slot> slots_;
   static uint32_t freeHead_;
+  static uint64_t releaseCount_;
 };
 
 inline std::vector<HandleTable::Slot> HandleTable::slots_(1);  // slot 0 is never handed out
 inline uint32_t HandleTable::freeHead_ = 0;
+inline uint64_t HandleTable::releaseCount_ = 0;
 
 /// Base of every engine object that can be referred to by handle. Not copyable or movable:
 /// the handle table points at it.
