@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 
 #include <unistd.h>
@@ -514,6 +516,139 @@ TEST_F(TweenTest, ManyShortTweensEveryFrameDoNotGrowThePool) {
   }
   EXPECT_EQ(tweens.capacity(), warm);
   EXPECT_LE(tweens.liveCount(), 4000u);
+}
+
+// The frame's step moves the everyday tweens four at a time and sends the rest through the
+// general step; a tween's path must never change where it goes. Every case runs once inside one
+// pool, side by side with all the others (so it lands next to every other kind), and once in a
+// pool of its own, and the two must agree exactly, frame for frame, across loop ends.
+TEST_F(TweenTest, TweensSteppedTogetherMoveExactlyAsEachAlone) {
+  using Setup = std::function<Tween(Tweens&, SceneObject&)>;
+  const glm::vec3 to{3.3f, -1.7f, 0.5f};
+  const std::vector<Setup> cases = {
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 1.0f).setLoops(-1, LoopKind::BackAndForth); },
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 0.5f).setEase(Ease::Linear).setLoops(3); },
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 1.0f).setEase(Ease::OutBack); },
+      [&](Tweens& t, SceneObject& o) {
+        return t.move(o.transform(), to, 0.75f).setEase(Ease::InOutCubic).setLoops(2, LoopKind::Incremental);
+      },
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 0.6f).setDelay(0.3f).setLoops(-1); },
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 1.0f, true); },
+      [&](Tweens& t, SceneObject& o) { return t.moveLocal(o.transform(), to, 0.4f).setLoops(-1, LoopKind::BackAndForth); },
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 0.0f); },
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 0.7f).from(glm::vec3(-2, 2, 0)).setLoops(2); },
+      [&](Tweens& t, SceneObject& o) { return t.move(o.transform(), to, 0.3f).setRelative().setLoops(-1, LoopKind::Incremental); },
+      [&](Tweens& t, SceneObject& o) { return t.scale(o.transform(), 2.0f, 0.5f).setLoops(-1, LoopKind::BackAndForth); },
+  };
+  constexpr int kParented = 3;  // every third object hangs under a moved, turned, scaled parent
+  auto place = [&](int k) -> SceneObject& {
+    SceneObject& o = object(glm::vec3(static_cast<float>(k % 5), static_cast<float>(k / 5), 0));
+    if (k % kParented == 1) {
+      SceneObject& parent = object({1, 2, 0});
+      parent.transform().setEulerAngles({0, 0, 30});
+      parent.transform().setLocalScale({2, 0.5f, 1});
+      o.transform().setParent(&parent);
+    }
+    return o;
+  };
+  struct Run {
+    SceneObject* together;
+    SceneObject* alone;
+    std::unique_ptr<Tweens> own;
+    Tween inPool, onItsOwn;
+  };
+  std::vector<Run> runs;
+  for (int k = 0; k < 3 * static_cast<int>(cases.size()) + 2; ++k) {  // a few left over past the last four
+    const Setup& setup = cases[(k * 7) % cases.size()];
+    Run r{&place(k), &place(k), std::make_unique<Tweens>(eng), {}, {}};
+    r.inPool = setup(tweens, *r.together);
+    r.onItsOwn = setup(*r.own, *r.alone);
+    runs.push_back(std::move(r));
+  }
+  for (int frame = 0; frame < 150; ++frame) {
+    if (frame == 40)  // some pause, and one of those resumes later
+      for (size_t k = 0; k < runs.size(); k += 5) runs[k].inPool.pause(), runs[k].onItsOwn.pause();
+    if (frame == 70) runs[5].inPool.play(), runs[5].onItsOwn.play();
+    if (frame == 90)  // one object changes parents mid-run
+      runs[6].together->transform().setParent(nullptr), runs[6].alone->transform().setParent(nullptr);
+    tweens.advance(1.0f / 64);
+    for (Run& r : runs) r.own->advance(1.0f / 64);
+    for (size_t k = 0; k < runs.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame << " tween " << k);
+      ASSERT_EQ(runs[k].together->transform().position(), runs[k].alone->transform().position());
+      ASSERT_EQ(runs[k].together->transform().localScale(), runs[k].alone->transform().localScale());
+      ASSERT_EQ(runs[k].inPool.isComplete(), runs[k].onItsOwn.isComplete());
+      ASSERT_EQ(runs[k].inPool.completedLoops(), runs[k].onItsOwn.completedLoops());
+    }
+  }
+}
+
+// Code that the step calls (a tint setter) may change, kill or restart tweens the step has not
+// reached yet, and may destroy their targets: the step must see that at once, in the same frame,
+// and must never write to an object destroyed behind it.
+TEST_F(TweenTest, CodeCalledDuringTheStepChangesTweensAtOnce) {
+  struct HookedTint : TintProbe {
+    std::function<void()> hook;
+    void setTintColor(const engine::Color& c) override {
+      TintProbe::setTintColor(c);
+      if (hook) std::exchange(hook, nullptr)();
+    }
+  };
+  auto& early = object().addComponent<HookedTint>();
+  tweens.fade(early, 0.0f, 10.0f);  // first in the pool: stepped before the moves
+  std::vector<SceneObject*> objs;
+  std::map<int, std::unique_ptr<SceneObject>> loose;  // outside any scene: code deletes them itself
+  std::vector<Tween> moves;
+  for (int k = 0; k < 11; ++k) {
+    SceneObject* o = &object();
+    if (k == 2 || k == 3 || k == 5 || k == 8) o = (loose[k] = std::make_unique<SceneObject>("loose")).get();
+    objs.push_back(o);
+    moves.push_back(tweens.move(o->transform(), {1, 0, 0}, 1.0f).setLoops(-1, LoopKind::BackAndForth));
+  }
+  auto& late = object().addComponent<HookedTint>();
+  tweens.fade(late, 0.0f, 10.0f);  // last: stepped after the moves
+  auto x = [&](int k) { return objs[k]->transform().position().x; };
+  auto eased = [](float t) { return engine::evaluateEase(engine::kDefaultEase, t); };
+  tweens.advance(0);
+  tweens.advance(0.25f);
+  ASSERT_FLOAT_EQ(x(0), eased(0.25f));
+
+  // Moves 0-2 share the early fade's four; 6 and 7 come later.
+  early.hook = [&] {
+    moves[0].pause();
+    moves[2].restart();
+    moves[6].pause();
+    moves[7].setEase(Ease::Linear);
+  };
+  tweens.advance(0.25f);
+  EXPECT_FLOAT_EQ(x(0), eased(0.25f));  // paused before it was reached
+  EXPECT_FLOAT_EQ(x(1), eased(0.5f));
+  EXPECT_FLOAT_EQ(x(2), eased(0.25f));  // back to the start, then a quarter on
+  EXPECT_FLOAT_EQ(x(4), eased(0.5f));
+  EXPECT_FLOAT_EQ(x(6), eased(0.25f));
+  EXPECT_FLOAT_EQ(x(7), 0.5f);  // its new curve, this very frame
+  EXPECT_FLOAT_EQ(x(10), eased(0.5f));
+
+  // Targets destroyed after the step has moved them: the next step drops their tweens.
+  late.hook = [&] { loose.erase(2), loose.erase(8); };
+  tweens.advance(0.25f);
+  EXPECT_FALSE(moves[2].alive());
+  EXPECT_FALSE(moves[8].alive());
+  EXPECT_EQ(tweens.liveCount(), 13u);  // not yet freed
+  tweens.advance(0.25f);
+  EXPECT_EQ(tweens.liveCount(), 11u);
+  EXPECT_FLOAT_EQ(x(10), 1);
+
+  // Targets destroyed ahead of the step, in the same frame: it drops them without touching them.
+  early.hook = [&] {
+    moves[1].kill();
+    loose.clear();
+  };
+  moves[4].restart();
+  tweens.advance(0.25f);
+  EXPECT_FALSE(moves[1].alive());
+  EXPECT_EQ(tweens.liveCount(), 8u);
+  EXPECT_FLOAT_EQ(x(4), eased(0.25f));
 }
 
 // ---------------------------------------------------------------- scene-authored tweens

@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -53,17 +59,17 @@ bool Tween::alive() const { return owner_ && owner_->peek(handle_) >= 0; }
 
 bool Tween::isPlaying() const {
   const int32_t i = owner_ ? owner_->peek(handle_) : -1;
-  return i >= 0 && (owner_->hot_[i].flags & Tweens::kPlaying);
+  return i >= 0 && (owner_->state_[i] & Tweens::kPlaying);
 }
 
 bool Tween::isComplete() const {
   const int32_t i = owner_ ? owner_->peek(handle_) : -1;
-  return i >= 0 && (owner_->hot_[i].flags & Tweens::kComplete);
+  return i >= 0 && (owner_->state_[i] & Tweens::kComplete);
 }
 
 float Tween::elapsed() const {
   const int32_t i = owner_ ? owner_->peek(handle_) : -1;
-  return i >= 0 ? std::max(0.0f, owner_->hot_[i].elapsed) : 0.0f;
+  return i >= 0 ? std::max(0.0f, owner_->elapsed_[i]) : 0.0f;
 }
 
 int Tween::completedLoops() const {
@@ -78,7 +84,8 @@ Tween& Tween::setEase(Ease ease, EaseParams params) {
     Log::error("Tweens: unknown ease; the tween keeps its ease");
     return *this;
   }
-  owner_->hot_[i].ease = ease;
+  uint32_t& st = owner_->state_[i];
+  st = (st & ~Tweens::kEaseBits) | (static_cast<uint32_t>(ease) << Tweens::kEaseShift);
   owner_->cold_[i].easeParams = resolveEaseParams(ease, params);
   return *this;
 }
@@ -87,20 +94,21 @@ Tween& Tween::setLoops(int count, LoopKind kind) {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
   if (i < 0) return *this;
   owner_->cold_[i].loops = count < 0 ? -1 : std::max(count, 1);
-  owner_->hot_[i].loopKind = kind;
+  owner_->cold_[i].loopKind = kind;
   return *this;
 }
 
 Tween& Tween::setRelative(bool relative) {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
   if (i < 0) return *this;
-  Tweens::Hot& h = owner_->hot_[i];
-  if (h.flags & Tweens::kFrom) return *this;  // a from-tween's start is absolute
-  if (relative) h.flags |= Tweens::kRelative;
-  else h.flags &= ~Tweens::kRelative;
-  if (h.flags & Tweens::kStarted) {
+  uint32_t& st = owner_->state_[i];
+  if (st & Tweens::kFrom) return *this;  // a from-tween's start is absolute
+  if (relative) st |= Tweens::kRelative;
+  else st &= ~Tweens::kRelative;
+  if (st & Tweens::kStarted) {
     owner_->computeChange(i);
-    if (h.loopKind != LoopKind::Incremental || owner_->cold_[i].loopsDone == 0) h.base = owner_->cold_[i].origin;
+    const Tweens::Cold& c = owner_->cold_[i];
+    if (c.loopKind != LoopKind::Incremental || c.loopsDone == 0) owner_->setBase(i, c.origin);
   }
   return *this;
 }
@@ -109,9 +117,9 @@ Tween& Tween::setDelay(float seconds) {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
   if (i < 0) return *this;
   const float d = seconds > 0 ? seconds : 0;
-  Tweens::Hot& h = owner_->hot_[i];
   owner_->cold_[i].delay = d;
-  if (!(h.flags & Tweens::kStarted) && h.elapsed <= 0) h.elapsed = -d;
+  float& e = owner_->elapsed_[i];
+  if (!(owner_->state_[i] & Tweens::kStarted) && e <= 0) e = -d;
   return *this;
 }
 
@@ -124,17 +132,17 @@ Tween& Tween::setId(std::string_view id) {
 Tween& Tween::setAutoKill(bool autoKill) {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
   if (i < 0) return *this;
-  if (autoKill) owner_->hot_[i].flags |= Tweens::kAutoKill;
-  else owner_->hot_[i].flags &= ~Tweens::kAutoKill;
+  if (autoKill) owner_->state_[i] |= Tweens::kAutoKill;
+  else owner_->state_[i] &= ~Tweens::kAutoKill;
   return *this;
 }
 
 Tween& Tween::setSnapping(bool snapping) {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
   if (i < 0) return *this;
-  if (snapping) owner_->hot_[i].flags |= Tweens::kSnap;
-  else owner_->hot_[i].flags &= ~Tweens::kSnap;
-  Tweens::updateFastFlag(owner_->hot_[i]);
+  if (snapping) owner_->state_[i] |= Tweens::kSnap;
+  else owner_->state_[i] &= ~Tweens::kSnap;
+  owner_->updateFastFlag(i);
   return *this;
 }
 
@@ -151,7 +159,7 @@ Tween& Tween::fromColor(const Color& start) {
 Tween& Tween::from(float start) {
   const int32_t i = owner_ ? owner_->peek(handle_) : -1;
   if (i < 0) return *this;
-  const bool alpha = owner_->hot_[i].kind == TweenKind::Alpha;
+  const bool alpha = owner_->cold_[i].kind == TweenKind::Alpha;
   owner_->setFrom(handle_, alpha ? glm::vec4(start, 0, 0, 0) : glm::vec4(start, start, start, 0));
   return *this;
 }
@@ -159,13 +167,13 @@ Tween& Tween::from(float start) {
 void Tween::play() {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
   if (i < 0) return;
-  Tweens::Hot& h = owner_->hot_[i];
-  if (!(h.flags & Tweens::kComplete)) h.flags |= Tweens::kPlaying;
+  uint32_t& st = owner_->state_[i];
+  if (!(st & Tweens::kComplete)) st |= Tweens::kPlaying;
 }
 
 void Tween::pause() {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
-  if (i >= 0) owner_->hot_[i].flags &= ~Tweens::kPlaying;
+  if (i >= 0) owner_->state_[i] &= ~Tweens::kPlaying;
 }
 
 void Tween::restart(bool includeDelay) {
@@ -177,15 +185,17 @@ void Tween::complete() {
   const int32_t i = owner_ ? owner_->live(handle_) : -1;
   if (i < 0) return;
   if (owner_->cold_[i].loops < 0) return;  // an endless tween has no end to jump to
-  if (!(owner_->hot_[i].flags & Tweens::kStarted)) owner_->startUp(i);
+  if (!(owner_->state_[i] & Tweens::kStarted)) owner_->startUp(i);
   owner_->finish(i);
 }
 
 void Tween::kill() {
-  const int32_t i = owner_ ? owner_->peek(handle_) : -1;
+  if (!owner_) return;
+  ++owner_->changes_;
+  const int32_t i = owner_->peek(handle_);
   if (i >= 0) owner_->release(i);
-  else if (owner_ && handle_.index < owner_->cold_.size() && owner_->cold_[handle_.index].generation == handle_.generation &&
-           (owner_->hot_[handle_.index].flags & Tweens::kUsed))
+  else if (handle_.index < owner_->cold_.size() && owner_->cold_[handle_.index].generation == handle_.generation &&
+           (owner_->state_[handle_.index] & Tweens::kUsed))
     owner_->release(handle_.index);  // target already gone: free it now
 }
 
@@ -206,27 +216,33 @@ Tweens* Tweens::of(Engine& engine) {
 
 Tween Tweens::make(TweenKind kind, void* target, HandleId targetId, HandleId objectId, const glm::vec4& end,
                    float duration) {
+  ++changes_;
   uint32_t i;
   if (!free_.empty()) {
     i = free_.back();
     free_.pop_back();
   } else {
-    i = static_cast<uint32_t>(hot_.size());
-    hot_.emplace_back();
+    i = static_cast<uint32_t>(state_.size());
+    state_.emplace_back();
+    elapsed_.emplace_back();
+    invDuration_.emplace_back();
+    place_.emplace_back();
+    targetIds_.emplace_back();
     cold_.emplace_back();
   }
-  Hot& h = hot_[i];
+  Place& p = place_[i];
   Cold& c = cold_[i];
   const uint32_t generation = c.generation;
-  h = Hot{};
+  p = Place{};
   c = Cold{};
   c.generation = generation;
-  h.target = target;
-  h.targetId = targetId;
-  h.kind = kind;
+  p.target = target;
+  targetIds_[i] = targetId;
+  c.kind = kind;
   c.duration = duration;
-  h.invDuration = duration > 0 ? 1.0f / duration : std::numeric_limits<float>::infinity();
-  h.flags = kUsed | kPlaying;
+  elapsed_[i] = 0;
+  invDuration_[i] = duration > 0 ? 1.0f / duration : std::numeric_limits<float>::infinity();
+  state_[i] = kUsed | kPlaying | (static_cast<uint32_t>(kDefaultEase) << kEaseShift);
   c.endGiven = end;
   c.objectId = objectId;
   c.easeParams = resolveEaseParams(kDefaultEase);
@@ -235,17 +251,16 @@ Tween Tweens::make(TweenKind kind, void* target, HandleId targetId, HandleId obj
 }
 
 int32_t Tweens::peek(TweenHandle h) const {
-  if (h.generation == 0 || h.index >= hot_.size()) return -1;
-  const Hot& hot = hot_[h.index];
-  if (cold_[h.index].generation != h.generation || !(hot.flags & kUsed)) return -1;
-  return HandleTable::alive(hot.targetId) ? static_cast<int32_t>(h.index) : -1;
+  if (h.generation == 0 || h.index >= state_.size()) return -1;
+  if (cold_[h.index].generation != h.generation || !(state_[h.index] & kUsed)) return -1;
+  return HandleTable::alive(targetIds_[h.index]) ? static_cast<int32_t>(h.index) : -1;
 }
 
 int32_t Tweens::live(TweenHandle h) {
-  if (h.generation == 0 || h.index >= hot_.size()) return -1;
-  Hot& hot = hot_[h.index];
-  if (cold_[h.index].generation != h.generation || !(hot.flags & kUsed)) return -1;
-  if (!HandleTable::alive(hot.targetId)) {
+  ++changes_;
+  if (h.generation == 0 || h.index >= state_.size()) return -1;
+  if (cold_[h.index].generation != h.generation || !(state_[h.index] & kUsed)) return -1;
+  if (!HandleTable::alive(targetIds_[h.index])) {
     release(h.index);
     return -1;
   }
@@ -253,11 +268,10 @@ int32_t Tweens::live(TweenHandle h) {
 }
 
 void Tweens::release(uint32_t index) {
-  Hot& h = hot_[index];
-  if (!(h.flags & kUsed)) return;
-  h.flags = 0;
-  h.target = nullptr;
-  h.targetId = {};
+  if (!(state_[index] & kUsed)) return;
+  state_[index] = 0;
+  place_[index].target = nullptr;
+  targetIds_[index] = {};
   Cold& c = cold_[index];
   if (++c.generation == 0) c.generation = 1;
   free_.push_back(index);
@@ -328,53 +342,57 @@ Tween Tweens::shake(Transform& target, float duration, const glm::vec3& strength
                     bool snapping, bool fadeOut) {
   const HandleId o = target.gameObject().handle();
   Tween t = make(TweenKind::Shake, &target, o, o, glm::vec4(strength, 0.0f), checkedDuration(duration, "a shake"));
-  Cold& c = cold_[t.handle().index];
+  const uint32_t i = t.handle().index;
+  Cold& c = cold_[i];
   c.vibrato = std::max(vibrato, 1);
   c.randomness = std::clamp(randomness, 0.0f, 180.0f);
   c.seed = Random::next();
-  if (snapping) hot_[t.handle().index].flags |= kSnap;
-  if (fadeOut) hot_[t.handle().index].flags |= kFadeOut;
+  if (snapping) state_[i] |= kSnap;
+  if (fadeOut) state_[i] |= kFadeOut;
   return t;
 }
 
 // ---------------------------------------------------------------- Tweens: running
 
-glm::vec4 Tweens::readTarget(const Hot& h) const {
-  switch (h.kind) {
-    case TweenKind::Position: return glm::vec4(transformOf(h.target).position(), 0.0f);
+glm::vec4 Tweens::readTarget(uint32_t i) const {
+  void* target = place_[i].target;
+  switch (cold_[i].kind) {
+    case TweenKind::Position: return glm::vec4(transformOf(target).position(), 0.0f);
     case TweenKind::LocalPosition:
-    case TweenKind::Shake: return glm::vec4(transformOf(h.target).localPosition(), 0.0f);
-    case TweenKind::Rotation: return glm::vec4(transformOf(h.target).eulerAngles(), 0.0f);
-    case TweenKind::Scale: return glm::vec4(transformOf(h.target).localScale(), 0.0f);
+    case TweenKind::Shake: return glm::vec4(transformOf(target).localPosition(), 0.0f);
+    case TweenKind::Rotation: return glm::vec4(transformOf(target).eulerAngles(), 0.0f);
+    case TweenKind::Scale: return glm::vec4(transformOf(target).localScale(), 0.0f);
     case TweenKind::Color: {
-      const Color c = tintOf(h.target).tintColor();
+      const Color c = tintOf(target).tintColor();
       return glm::vec4(c.r, c.g, c.b, c.a);
     }
-    case TweenKind::Alpha: return glm::vec4(tintOf(h.target).tintColor().a, 0, 0, 0);
+    case TweenKind::Alpha: return glm::vec4(tintOf(target).tintColor().a, 0, 0, 0);
   }
   return glm::vec4(0.0f);
 }
 
-void Tweens::apply(const Hot& h, const glm::vec4& v) {
-  switch (h.kind) {
+void Tweens::apply(uint32_t i, const glm::vec4& v) {
+  void* target = place_[i].target;
+  const bool snap = state_[i] & kSnap;
+  switch (cold_[i].kind) {
     case TweenKind::Position: {
       glm::vec3 p(v);
-      if (h.flags & kSnap) p = glm::round(p);
-      transformOf(h.target).setPosition(p);
+      if (snap) p = glm::round(p);
+      transformOf(target).setPosition(p);
       return;
     }
     case TweenKind::LocalPosition:
     case TweenKind::Shake: {
       glm::vec3 p(v);
-      if (h.flags & kSnap) p = glm::round(p);
-      transformOf(h.target).setLocalPosition(p);
+      if (snap) p = glm::round(p);
+      transformOf(target).setLocalPosition(p);
       return;
     }
-    case TweenKind::Rotation: transformOf(h.target).setRotation(Transform::fromEuler(glm::vec3(v))); return;
-    case TweenKind::Scale: transformOf(h.target).setLocalScale(glm::vec3(v)); return;
-    case TweenKind::Color: tintOf(h.target).setTintColor(Color(v.x, v.y, v.z, v.w)); return;
+    case TweenKind::Rotation: transformOf(target).setRotation(Transform::fromEuler(glm::vec3(v))); return;
+    case TweenKind::Scale: transformOf(target).setLocalScale(glm::vec3(v)); return;
+    case TweenKind::Color: tintOf(target).setTintColor(Color(v.x, v.y, v.z, v.w)); return;
     case TweenKind::Alpha: {
-      Tintable& t = tintOf(h.target);
+      Tintable& t = tintOf(target);
       t.setTintColor(t.tintColor().withAlpha(v.x));
       return;
     }
@@ -382,61 +400,58 @@ void Tweens::apply(const Hot& h, const glm::vec4& v) {
 }
 
 void Tweens::computeChange(uint32_t i) {
-  Hot& h = hot_[i];
   const Cold& c = cold_[i];
-  if (h.kind == TweenKind::Shake) {
-    h.change = glm::vec4(0.0f);
+  if (c.kind == TweenKind::Shake) {
+    setChange(i, glm::vec4(0.0f));
     return;
   }
-  const bool relative = (h.flags & kRelative) && !(h.flags & kFrom);
+  const bool relative = (state_[i] & kRelative) && !(state_[i] & kFrom);
   if (relative) {
-    h.change = c.endGiven;  // relative rotations turn in full
+    setChange(i, c.endGiven);  // relative rotations turn in full
     return;
   }
-  h.change = c.endGiven - c.origin;
-  if (h.kind == TweenKind::Rotation)
-    for (int a = 0; a < 3; ++a) h.change[a] = wrap180(h.change[a]);  // the short way round
+  glm::vec4 change = c.endGiven - c.origin;
+  if (c.kind == TweenKind::Rotation)
+    for (int a = 0; a < 3; ++a) change[a] = wrap180(change[a]);  // the short way round
+  setChange(i, change);
 }
 
 void Tweens::startUp(uint32_t i) {
-  Hot& h = hot_[i];
   Cold& c = cold_[i];
-  h.flags |= kStarted;
-  if (!(h.flags & kFrom)) c.origin = readTarget(h);
+  state_[i] |= kStarted;
+  if (!(state_[i] & kFrom)) c.origin = readTarget(i);
   computeChange(i);
-  h.base = c.origin;
+  setBase(i, c.origin);
 }
 
 void Tweens::setFrom(TweenHandle handle, const glm::vec4& start) {
   const int32_t i = live(handle);
   if (i < 0) return;
-  Hot& h = hot_[i];
   Cold& c = cold_[i];
-  h.flags |= kFrom | kStarted;
+  state_[i] |= kFrom | kStarted;
   c.origin = start;
   computeChange(i);
-  h.base = c.origin;
-  apply(h, c.origin);
-  updateFastFlag(h);
+  setBase(i, c.origin);
+  apply(i, c.origin);
+  updateFastFlag(i);
 }
 
 void Tweens::restartSlot(uint32_t i, bool includeDelay) {
-  Hot& h = hot_[i];
   Cold& c = cold_[i];
   c.loopsDone = 0;
-  h.flags &= ~(kComplete | kReverse);
-  h.flags |= kPlaying;
-  h.elapsed = includeDelay ? -c.delay : 0.0f;
-  if (h.flags & kStarted) {
-    h.base = c.origin;
-    apply(h, c.origin);
+  state_[i] &= ~(kComplete | kReverse);
+  state_[i] |= kPlaying;
+  elapsed_[i] = includeDelay ? -c.delay : 0.0f;
+  if (state_[i] & kStarted) {
+    setBase(i, c.origin);
+    apply(i, c.origin);
   }
-  updateFastFlag(h);
+  updateFastFlag(i);
 }
 
 glm::vec4 Tweens::shakeOffset(uint32_t i, float t) const {
   const Cold& c = cold_[i];
-  const bool fade = hot_[i].flags & kFadeOut;
+  const bool fade = state_[i] & kFadeOut;
   const int n = std::max(c.vibrato, 1);
   // Swing j (1..n-1) heads the opposite way of swing j-1, turned by up to ±randomness degrees;
   // the run starts and ends on the origin.
@@ -458,159 +473,354 @@ glm::vec4 Tweens::shakeOffset(uint32_t i, float t) const {
 }
 
 glm::vec4 Tweens::valueAt(uint32_t i, float t) const {
-  const Hot& h = hot_[i];
-  if (h.kind == TweenKind::Shake) return cold_[i].origin + shakeOffset(i, t);
-  const float u = (h.flags & kReverse) ? 1 - t : t;
-  const float k = evaluateEase(h.ease, u, usesParams(h.ease) ? cold_[i].easeParams : kNoParams);
-  return h.base + h.change * k;
+  const Cold& c = cold_[i];
+  if (c.kind == TweenKind::Shake) return c.origin + shakeOffset(i, t);
+  const uint32_t st = state_[i];
+  const float u = (st & kReverse) ? 1 - t : t;
+  const Ease ease = easeOf(st);
+  const float k = evaluateEase(ease, u, usesParams(ease) ? c.easeParams : kNoParams);
+  return base(i) + change(i) * k;
 }
 
 void Tweens::finish(uint32_t i) {
-  Hot& h = hot_[i];
   Cold& c = cold_[i];
+  uint32_t& st = state_[i];
+  const glm::vec4 change = this->change(i);
   const int last = c.loops < 0 ? c.loopsDone : c.loops - 1;  // index of the last loop
   const int remaining = std::max(last - c.loopsDone, 0);
   // The curve's own value at its end: 1, except an even flash count, which ends on 0.
-  const float atEnd = evaluateEase(h.ease, 1.0f, usesParams(h.ease) ? c.easeParams : kNoParams);
+  const Ease ease = easeOf(st);
+  const float atEnd = evaluateEase(ease, 1.0f, usesParams(ease) ? c.easeParams : kNoParams);
   // Landing on the end value itself, not on start + (end - start), which may be off by a bit.
-  glm::vec4 end = c.origin + h.change;
-  if (h.kind != TweenKind::Rotation) end = (h.flags & kRelative) && !(h.flags & kFrom) ? c.origin + c.endGiven : c.endGiven;
-  const glm::vec4 atEndValue = atEnd == 1.0f ? end : c.origin + h.change * atEnd;
+  glm::vec4 end = c.origin + change;
+  if (c.kind != TweenKind::Rotation) end = (st & kRelative) && !(st & kFrom) ? c.origin + c.endGiven : c.endGiven;
+  const glm::vec4 atEndValue = atEnd == 1.0f ? end : c.origin + change * atEnd;
   glm::vec4 v = c.origin;
-  h.flags &= ~kReverse;
-  if (h.kind != TweenKind::Shake) {
-    switch (h.loopKind) {
+  st &= ~kReverse;
+  if (c.kind != TweenKind::Shake) {
+    switch (c.loopKind) {
       case LoopKind::Restart: v = atEndValue; break;
       case LoopKind::BackAndForth:
-        if (last % 2) h.flags |= kReverse;  // the last loop runs back and ends on the start
+        if (last % 2) st |= kReverse;  // the last loop runs back and ends on the start
         else v = atEndValue;
         break;
       case LoopKind::Incremental:
-        h.base += h.change * static_cast<float>(remaining);
-        v = h.base + h.change * atEnd;
+        setBase(i, base(i) + change * static_cast<float>(remaining));
+        v = base(i) + change * atEnd;
         break;
     }
   }
   c.loopsDone = last + 1;
-  h.elapsed = c.duration;
-  h.flags = static_cast<uint16_t>((h.flags & ~kPlaying) | kComplete);
-  apply(h, v);
-  if (h.flags & kAutoKill) release(i);
+  elapsed_[i] = c.duration;
+  st = (st & ~kPlaying) | kComplete;
+  apply(i, v);
+  if (state_[i] & kAutoKill) release(i);
 }
 
 void Tweens::loopBoundary(uint32_t i) {
-  Hot& h = hot_[i];
   Cold& c = cold_[i];
-  if (h.kind == TweenKind::Shake && h.elapsed < c.duration) {
-    glm::vec4 v = c.origin + shakeOffset(i, h.elapsed / c.duration);
-    apply(h, v);
+  float& elapsed = elapsed_[i];
+  if (c.kind == TweenKind::Shake && elapsed < c.duration) {
+    glm::vec4 v = c.origin + shakeOffset(i, elapsed / c.duration);
+    apply(i, v);
     return;
   }
   if (!(c.duration > 0)) {
     finish(i);
     return;
   }
-  const double q = std::floor(static_cast<double>(h.elapsed) / c.duration);
+  const double q = std::floor(static_cast<double>(elapsed) / c.duration);
   const int passed = static_cast<int>(std::min(q, 1.0e9));
   if (c.loops >= 0 && static_cast<int64_t>(c.loopsDone) + passed >= c.loops) {
     finish(i);
     return;
   }
   c.loopsDone = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(c.loopsDone) + passed, INT32_MAX));
-  h.elapsed = static_cast<float>(h.elapsed - static_cast<double>(passed) * c.duration);
-  if (!(h.elapsed >= 0 && h.elapsed < c.duration)) h.elapsed = 0;
-  if (h.kind != TweenKind::Shake) {
-    switch (h.loopKind) {
+  elapsed = static_cast<float>(elapsed - static_cast<double>(passed) * c.duration);
+  if (!(elapsed >= 0 && elapsed < c.duration)) elapsed = 0;
+  if (c.kind != TweenKind::Shake) {
+    switch (c.loopKind) {
       case LoopKind::Restart: break;
       case LoopKind::BackAndForth:
-        if (passed % 2) h.flags ^= kReverse;
+        if (passed % 2) state_[i] ^= kReverse;
         break;
-      case LoopKind::Incremental:
-        h.base += h.change * static_cast<float>(passed);
-        if (h.kind == TweenKind::Rotation)
-          for (int a = 0; a < 3; ++a) h.base[a] = wrap360(h.base[a]);  // same pose, no drift of precision
+      case LoopKind::Incremental: {
+        glm::vec4 b = base(i) + change(i) * static_cast<float>(passed);
+        if (c.kind == TweenKind::Rotation)
+          for (int a = 0; a < 3; ++a) b[a] = wrap360(b[a]);  // same pose, no drift of precision
+        setBase(i, b);
         break;
+      }
     }
   }
-  apply(h, valueAt(i, h.elapsed / c.duration));
+  apply(i, valueAt(i, elapsed / c.duration));
 }
 
-void Tweens::updateFastFlag(Hot& h) {
-  const bool fast = h.kind == TweenKind::Position && (h.flags & (kStarted | kSnap)) == kStarted && h.elapsed >= 0;
-  h.flags = static_cast<uint16_t>(fast ? (h.flags | kFastMove) : (h.flags & ~kFastMove));
+void Tweens::updateFastFlag(uint32_t i) {
+  uint32_t& st = state_[i];
+  const bool fast = cold_[i].kind == TweenKind::Position && (st & (kStarted | kSnap)) == kStarted && elapsed_[i] >= 0;
+  st = fast ? (st | kFastMove) : (st & ~kFastMove);
 }
 
 namespace {
-// The everyday curves inline (the same formulas as evaluateEase), the rest through it.
-inline float easeInline(Ease ease, float u, const EaseParams* cold) {
-  switch (ease) {
-    case Ease::Linear: return u;
-    case Ease::OutQuad: return 1 - (1 - u) * (1 - u);
-    case Ease::InQuad: return u * u;
-    case Ease::InOutQuad: return u < 0.5f ? 0.5f * ((2 * u) * (2 * u)) : 1 - 0.5f * ((2 - 2 * u) * (2 - 2 * u));
-    default: return evaluateEase(ease, u, usesParams(ease) ? *cold : kNoParams);
+
+// The curves the step's tight loop is compiled for (the same formulas as evaluateEase).
+constexpr bool isHoistable(Ease e) {
+  switch (e) {
+    case Ease::Linear: case Ease::InQuad: case Ease::OutQuad: case Ease::InOutQuad:
+    case Ease::InCubic: case Ease::OutCubic: case Ease::InOutCubic: return true;
+    default: return false;
   }
 }
+
+// Four floats (or lanes of 32-bit integers) side by side: the step works on four tweens at once.
+using F4 = float __attribute__((vector_size(16)));
+using U4 = uint32_t __attribute__((vector_size(16)));
+
+template <class V> inline V load4(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V> inline void store4(void* p, const V& v) { std::memcpy(p, &v, sizeof v); }
+
+// True when every lane is all ones (lanes are all ones or zero).
+inline bool allLanes(U4 m) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 0xf;
+#else
+  return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+// Curve E at u, for one float or four at once (T is float or F4).
+template <int E, class T> inline T curve(T u) {
+  constexpr Ease e = static_cast<Ease>(E);
+  if constexpr (e == Ease::Linear) return u;
+  else if constexpr (e == Ease::InQuad) return u * u;
+  else if constexpr (e == Ease::OutQuad) return 1 - (1 - u) * (1 - u);
+  else if constexpr (e == Ease::InOutQuad) {
+    const T a = 2 * u, b = 2 - 2 * u;
+    return u < 0.5f ? 0.5f * (a * a) : 1 - 0.5f * (b * b);
+  } else if constexpr (e == Ease::InCubic) return u * u * u;
+  else if constexpr (e == Ease::OutCubic) {
+    const T v = 1 - u;
+    return 1 - v * v * v;
+  } else {
+    static_assert(e == Ease::InOutCubic);
+    const T a = 2 * u, b = 2 - 2 * u;
+    return u < 0.5f ? 0.5f * (a * a * a) : 1 - 0.5f * (b * b * b);
+  }
+}
+
+// The everyday curves inline, the rest through evaluateEase.
+inline float easeInline(Ease ease, float u, const EaseParams& params) {
+  switch (ease) {
+    case Ease::Linear: return curve<static_cast<int>(Ease::Linear)>(u);
+    case Ease::OutQuad: return curve<static_cast<int>(Ease::OutQuad)>(u);
+    case Ease::InQuad: return curve<static_cast<int>(Ease::InQuad)>(u);
+    case Ease::InOutQuad: return curve<static_cast<int>(Ease::InOutQuad)>(u);
+    default: return evaluateEase(ease, u, usesParams(ease) ? params : kNoParams);
+  }
+}
+
 }  // namespace
 
-// Everything but the common case: delays, start-up, loop ends, shakes and the other kinds.
+void Tweens::StepTally::note(Ease e) {
+  if (e == hoisted) ++hits;
+  else if (isHoistable(e)) ++misses, missed = e;
+}
+
+namespace {
+
+// A child's world position goes through its parents (kept out of the loop that calls it).
+[[gnu::noinline]] void moveChild(Transform& tr, float x, float y, float z) { tr.setPosition({x, y, z}); }
+
+// How many tweens ahead the step asks for a target's memory.
+constexpr uint32_t kAhead = 32;
+
+}  // namespace
+
+// Everything but the common case: delays, start-up, loop ends, shakes, snapping, the other
+// kinds and the curves the tight loop was not compiled for.
 void Tweens::stepGeneral(uint32_t i, float dt) {
-  Hot& h = hot_[i];
-  const float e = h.elapsed + dt;
-  h.elapsed = e;
+  const float e = elapsed_[i] + dt;
+  elapsed_[i] = e;
   if (e < 0) return;  // still waiting out its delay
-  if (!(h.flags & kStarted)) startUp(i);
-  const float t = e * h.invDuration;
-  if (!(t < 1) || h.kind == TweenKind::Shake) {
+  if (!(state_[i] & kStarted)) startUp(i);
+  const float t = e * invDuration_[i];
+  if (!(t < 1) || cold_[i].kind == TweenKind::Shake) {
     loopBoundary(i);
   } else {
-    const float u = (h.flags & kReverse) ? 1 - t : t;
-    apply(h, h.base + h.change * easeInline(h.ease, u, &cold_[i].easeParams));
+    const uint32_t st = state_[i];
+    const float u = (st & kReverse) ? 1 - t : t;
+    apply(i, base(i) + change(i) * easeInline(easeOf(st), u, cold_[i].easeParams));
   }
-  if (h.flags & kUsed) updateFastFlag(h);
+  if (state_[i] & kUsed) updateFastFlag(i);
+}
+
+// One slot's step, on any curve: a moving position tween inside its loop is written here, the
+// rest goes to the general step.
+void Tweens::stepOne(uint32_t i, float dt, StepTally& tally) {
+  const uint32_t st = state_[i];
+  if (!(st & kPlaying)) return;
+  if (!HandleTable::alive(targetIds_[i])) {
+    release(i);
+    return;
+  }
+  const Ease ease = easeOf(st);
+  if (st & kFastMove) {
+    tally.note(ease);
+    const float e = elapsed_[i] + dt;
+    const float t = e * invDuration_[i];
+    if (t < 1) {  // inside the current loop: no bookkeeping
+      elapsed_[i] = e;
+      const float u = (st & kReverse) ? 1 - t : t;  // going back runs the mirrored curve
+      const Place& p = place_[i];
+      const glm::vec3 v = p.base + p.change * easeInline(ease, u, cold_[i].easeParams);
+      Transform& tr = transformOf(p.target);
+      if (!tr.parent()) tr.setLocalPosition(v);  // a root's local position is its world one
+      else tr.setPosition(v);
+      return;
+    }
+    if (nextLoop(i, e)) return;
+  }
+  stepGeneral(i, dt);
+}
+
+// A moving position tween that has just run past the end of its loop into the next one (or
+// has not quite: t rounds to 1 before the elapsed time reaches the duration), with loops to go:
+// what loopBoundary does for it, without the general step's detours. Returns false (having
+// changed nothing) for everything else.
+bool Tweens::nextLoop(uint32_t i, float e) {
+  Cold& c = cold_[i];
+  const float d = c.duration;
+  if (!(d > 0) || !(e < 2 * d)) return false;
+  const int passed = e >= d ? 1 : 0;  // floor(e / d), as loopBoundary works it out
+  if (c.loops >= 0 && static_cast<int64_t>(c.loopsDone) + passed >= c.loops) return false;  // it ends
+  c.loopsDone = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(c.loopsDone) + passed, INT32_MAX));
+  float elapsed = static_cast<float>(e - static_cast<double>(passed) * d);
+  if (!(elapsed >= 0 && elapsed < d)) elapsed = 0;
+  elapsed_[i] = elapsed;
+  switch (c.loopKind) {
+    case LoopKind::Restart: break;
+    case LoopKind::BackAndForth:
+      if (passed) state_[i] ^= kReverse;
+      break;
+    case LoopKind::Incremental: setBase(i, base(i) + change(i) * static_cast<float>(passed)); break;
+  }
+  transformOf(place_[i].target).setPosition(glm::vec3(valueAt(i, elapsed / d)));
+  return true;
+}
+
+// Slots [i, end) (end a multiple of 4 from i), four at a time, in slot order. For each four the
+// loop works out elapsed time, progress and eased progress together; when all four are moving
+// position tweens inside their loop on curve E (the everyday case) they are written straight
+// away, otherwise slot by slot, the rest going to the general step. With kTrusted, no object
+// has been destroyed since every target was last seen alive, so the targets need no check; it
+// returns early when that stops being so (only the general step can call code that destroys).
+// The general step may also call code that changes other tweens (a tint setter): the rest of
+// that four is then stepped afresh.
+template <int E, bool kTrusted> uint32_t Tweens::stepFours(uint32_t i, uint32_t end, float dt, StepTally& tally) {
+  constexpr uint32_t kFastBits = kPlaying | kFastMove;
+  constexpr uint32_t want = kFastBits | (static_cast<uint32_t>(E) << kEaseShift);
+  const uint64_t releases = HandleTable::releaseCount();
+  const uint32_t total = static_cast<uint32_t>(state_.size());
+  for (; i < end; i += 4) {
+    const U4 st = load4<U4>(state_.data() + i);
+    const F4 e = load4<F4>(elapsed_.data() + i) + dt;
+    const F4 t = e * load4<F4>(invDuration_.data() + i);
+    const F4 k = curve<E>((st & kReverse) != 0 ? 1 - t : t);  // going back runs the mirrored curve
+    // t < 1 is false for a NaN t (an instant tween).
+    const U4 moving = reinterpret_cast<U4>((st & (kFastBits | kEaseBits)) == want) & reinterpret_cast<U4>(t < 1);
+    // Targets live all over the heap; the pool knows which ones come next, so it asks for
+    // them a few tweens ahead and the writes rarely wait on memory. (A prefetch never faults,
+    // even for a freed or null target.)
+    if (i + kAhead + 4 <= total) {
+      // The parent link, the stamp and the position, at the start of the transform.
+      for (uint32_t l = 0; l < 4; ++l) __builtin_prefetch(place_[i + kAhead + l].target, 1);
+    }
+    auto write = [&](uint32_t l) {
+      // base + change * k in lanes 0-2: the 16 bytes at base reach into change, those at
+      // change into target, both inside the record.
+      static_assert(sizeof(Place) == 32 && offsetof(Place, change) == 12 && offsetof(Place, target) == 24);
+      const Place& p = place_[i + l];
+      const F4 r = load4<F4>(&p.base) + load4<F4>(&p.change) * k[l];
+      Transform& tr = transformOf(p.target);
+      if (!tr.parent()) [[likely]] tr.setLocalPosition(glm::vec3(r[0], r[1], r[2]));  // a root's local position is its world one
+      else moveChild(tr, r[0], r[1], r[2]);
+    };
+    if (allLanes(moving)) {
+      store4(elapsed_.data() + i, e);
+      for (uint32_t l = 0; l < 4; ++l) {
+        if (!kTrusted && !HandleTable::alive(targetIds_[i + l])) {
+          release(i + l);
+          continue;
+        }
+        write(l);
+      }
+      tally.hits += 4;
+      continue;
+    }
+    for (uint32_t l = 0; l < 4; ++l) {
+      const uint32_t slot = i + l;
+      if (moving[l]) {
+        if (!kTrusted && !HandleTable::alive(targetIds_[slot])) {
+          release(slot);
+          continue;
+        }
+        elapsed_[slot] = e[l];
+        write(l);
+        ++tally.hits;
+        continue;
+      }
+      const uint32_t changes = changes_;
+      stepOne(slot, dt, tally);
+      if (changes_ == changes && HandleTable::releaseCount() == releases) continue;
+      for (uint32_t r = l + 1; r < 4; ++r) stepOne(slot - l + r, dt, tally);
+      if (kTrusted && HandleTable::releaseCount() != releases) return i + 4;
+      break;
+    }
+  }
+  return end;
+}
+
+template <int E> void Tweens::advanceAll(float dt) {
+  // Tweens made during the step (only possible from a tint setter called by the general step)
+  // take their first step next frame.
+  const uint32_t n = static_cast<uint32_t>(state_.size());
+  StepTally tally{static_cast<Ease>(E)};
+  // Every playing tween's target was alive when the handle table's release count was
+  // releasesSeen_ (checked at the last step, or made or resumed since, which checks); while the
+  // count stays there, they all still are.
+  const uint64_t releases = HandleTable::releaseCount();
+  const uint32_t fours = n & ~3u;
+  uint32_t i = 0;
+  if (releases == releasesSeen_) i = stepFours<E, true>(0, fours, dt, tally);
+  i = stepFours<E, false>(i, fours, dt, tally);
+  for (; i < n; ++i) stepOne(i, dt, tally);
+  // An object destroyed during the step may be the target of a tween passed over before: the
+  // next step checks them all.
+  releasesSeen_ = HandleTable::releaseCount() == releases ? releases : kNeverSeen;
+  // Most moving tweens on another curve: the next frames' loop is the one for that curve.
+  if (tally.misses > tally.hits) hoisted_ = tally.missed;
 }
 
 void Tweens::advance(float dt) {
   if (!(dt >= 0)) dt = 0;
-  const uint32_t n = static_cast<uint32_t>(hot_.size());
-  // Tweens made during the loop (only possible from a tint setter called by the general step)
-  // take their first step next frame; the pool may move then, so the pointer is refreshed.
-  Hot* hot = hot_.data();
-  // Targets live all over the heap; the pool knows which ones come next, so it asks for them
-  // a few tweens ahead and the writes rarely wait on memory. (A prefetch never faults, even
-  // for a freed or null target.)
-  constexpr uint32_t kAhead = 16;
-  const uint32_t prefetchEnd = n > kAhead ? n - kAhead : 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i < prefetchEnd) {
-      const char* next = static_cast<const char*>(hot[i + kAhead].target);
-      __builtin_prefetch(next, 1);       // the position…
-      __builtin_prefetch(next + 48, 1);  // …and the parent link
-    }
-    Hot& h = hot[i];
-    const uint16_t flags = h.flags;
-    if (!(flags & kPlaying)) continue;
-    if (!HandleTable::alive(h.targetId)) {
-      release(i);
-      continue;
-    }
-    if (flags & kFastMove) {
-      const float e = h.elapsed + dt;
-      const float t = e * h.invDuration;
-      if (t < 1) {  // inside the current loop: no bookkeeping
-        h.elapsed = e;
-        const float back = (flags & kReverse) ? 1.0f : 0.0f;
-        const float u = t + back * (1 - 2 * t);  // t going forth, 1 - t going back
-        const float k = easeInline(h.ease, u, &cold_[i].easeParams);
-        const glm::vec3 p = glm::vec3(h.base) + glm::vec3(h.change) * k;
-        Transform& tr = transformOf(h.target);
-        if (!tr.parent()) tr.setLocalPosition(p);  // a root's local position is its world one
-        else tr.setPosition(p);
-        continue;
-      }
-    }
-    stepGeneral(i, dt);
-    hot = hot_.data();
+  ++changes_;  // a step run from inside a step leaves the outer one's plan stale
+  switch (hoisted_) {
+#define CUPFUL_TWEEN_CURVE(e) \
+  case Ease::e: advanceAll<static_cast<int>(Ease::e)>(dt); break;
+    CUPFUL_TWEEN_CURVE(Linear)
+    CUPFUL_TWEEN_CURVE(InQuad)
+    CUPFUL_TWEEN_CURVE(OutQuad)
+    CUPFUL_TWEEN_CURVE(InOutQuad)
+    CUPFUL_TWEEN_CURVE(InCubic)
+    CUPFUL_TWEEN_CURVE(OutCubic)
+    CUPFUL_TWEEN_CURVE(InOutCubic)
+#undef CUPFUL_TWEEN_CURVE
+    default: advanceAll<static_cast<int>(kDefaultEase)>(dt); break;  // not reached: hoisted_ is one of those
   }
 }
 
@@ -618,6 +828,7 @@ void Tweens::advance(float dt) {
 
 template <class F>
 int Tweens::forObject(const SceneObject& object, std::string_view id, bool anyId, F&& f) {
+  ++changes_;
   uint32_t key = 0;
   if (!anyId) {
     key = lookupId(id);
@@ -625,9 +836,9 @@ int Tweens::forObject(const SceneObject& object, std::string_view id, bool anyId
   }
   const HandleId o = object.handle();
   int count = 0;
-  for (uint32_t i = 0; i < hot_.size(); ++i) {
-    if (!(hot_[i].flags & kUsed) || !(cold_[i].objectId == o) || (!anyId && cold_[i].idKey != key)) continue;
-    if (!HandleTable::alive(hot_[i].targetId)) {
+  for (uint32_t i = 0; i < state_.size(); ++i) {
+    if (!(state_[i] & kUsed) || !(cold_[i].objectId == o) || (!anyId && cold_[i].idKey != key)) continue;
+    if (!HandleTable::alive(targetIds_[i])) {
       release(i);
       continue;
     }
@@ -643,12 +854,12 @@ int Tweens::restartById(const SceneObject& object, std::string_view id) {
 
 int Tweens::playById(const SceneObject& object, std::string_view id) {
   return forObject(object, id, false, [&](uint32_t i) {
-    if (!(hot_[i].flags & kComplete)) hot_[i].flags |= kPlaying;
+    if (!(state_[i] & kComplete)) state_[i] |= kPlaying;
   });
 }
 
 int Tweens::pauseAll(const SceneObject& object, std::string_view id) {
-  return forObject(object, id, id.empty(), [&](uint32_t i) { hot_[i].flags &= ~kPlaying; });
+  return forObject(object, id, id.empty(), [&](uint32_t i) { state_[i] &= ~kPlaying; });
 }
 
 int Tweens::killAll(const SceneObject& object) {
