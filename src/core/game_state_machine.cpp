@@ -39,6 +39,11 @@ void GameStateMachine::CurrentState(GameState value) {
   }
 }
 
+void writeSceneState(engine::Scene& scene, GameState state, const char* who) {
+  if (GameStateMachine* m = scene.find<GameStateMachine>()) m->CurrentState(state);
+  else engine::Log::warning(std::string(who) + ": the scene has no GameStateMachine");
+}
+
 void GameStateListener::onEnable() {
   machine_ = scene().find<GameStateMachine>();
   if (GameStateMachine* m = machine_.get())

@@ -7,6 +7,10 @@
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace cupful {
 
 /// One per level scene. Starts in Pregame; every change of state goes through CurrentState.
@@ -26,6 +30,9 @@ class GameStateMachine : public engine::Component {
  private:
   GameState currentState = GameState::Pregame;
 };
+
+/// Writes `state` to the scene's machine; without one, logs a warning that names `who`.
+void writeSceneState(engine::Scene& scene, GameState state, const char* who);
 
 /// Receives every state change while enabled: the per-state handler (OnGameRun, OnGamePause,
 /// OnGameWin, OnGameLose, OnPostgame; none for Pregame), then OnStateChange. Subclasses that

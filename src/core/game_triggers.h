@@ -13,9 +13,6 @@ namespace cupful {
 class RunGameOnStart : public engine::Component {
  public:
   void start() override;
-
- private:
-  engine::Ref<GameStateMachine> stateMachine;
 };
 
 /// A lethal zone: when a body whose object carries a Shape enters the trigger area on this
