@@ -229,11 +229,7 @@ void UISystem::pressWorld(glm::vec2 pixel) {
   if (hits.empty()) return;
   SceneObject& object = hits.front()->gameObject();  // the collider that joined the world last
   if (!object.activeInHierarchy() || object.destroyRequested()) return;
-  std::vector<Ref<Component>> targets;
-  for (const auto& c : object.components())
-    if (c->isActiveAndEnabled()) targets.emplace_back(c.get());
-  for (const Ref<Component>& r : targets)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->onPointerDownOnCollider();
+  send<Component>(&object, [](Component& c) { c.onPointerDownOnCollider(); });
 }
 
 void UISystem::dispatchPointer(Input& input) {
