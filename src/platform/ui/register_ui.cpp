@@ -29,10 +29,12 @@ void registerUiComponents() {
       .field("pivot", &RectTransform::pivot)
       .field("sizeDelta", &RectTransform::sizeDelta)
       .field("anchoredPosition", &RectTransform::anchoredPosition);
-  r.add<Image>("Image")
-      .isA("Graphic")
-      .field("color", &Image::color)
-      .field("raycastTarget", &Image::raycastTarget)
+  // Every graphic answers to "Graphic" in authored calls and has its colour and raycast target.
+  auto graphic = [](auto builder) {
+    builder.isA("Graphic").field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
+    return builder;
+  };
+  graphic(r.add<Image>("Image"))
       .field("shape", &Image::shape)
       .field("cornerRadius", &Image::cornerRadius)
       .field("shadow", &Image::shadow)
@@ -40,10 +42,7 @@ void registerUiComponents() {
       .field("shadowOffset", &Image::shadowOffset)
       .field("outlineWidth", &Image::outlineWidth)
       .field("outlineColor", &Image::outlineColor);
-  r.add<Text>("Text")
-      .isA("Graphic")
-      .field("color", &Text::color)
-      .field("raycastTarget", &Text::raycastTarget)
+  graphic(r.add<Text>("Text"))
       .field("text", &Text::text)
       .field("fontSize", &Text::fontSize)
       .field("characterSpacing", &Text::characterSpacing)
@@ -58,10 +57,7 @@ void registerUiComponents() {
       .field("disabledTint", &Button::disabledTint)
       .method("SetInteractable", &Button::setInteractable)
       .method("Click", &Button::click);
-  r.add<Slider>("Slider")
-      .isA("Graphic")
-      .field("color", &Slider::color)
-      .field("raycastTarget", &Slider::raycastTarget)
+  graphic(r.add<Slider>("Slider"))
       .field("minValue", &Slider::minValue)
       .field("maxValue", &Slider::maxValue)
       .field("value", std::function<void(Slider&, const Json&, LoadContext&)>(
