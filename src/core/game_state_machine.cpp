@@ -8,14 +8,8 @@
 namespace cupful {
 
 const char* gameStateName(GameState state) {
-  switch (state) {
-    case GameState::Pregame: return "Pregame";
-    case GameState::Running: return "Running";
-    case GameState::Pause: return "Pause";
-    case GameState::Win: return "Win";
-    case GameState::Lose: return "Lose";
-    case GameState::Postgame: return "Postgame";
-  }
+  for (const auto& [name, value] : gameStateNames)
+    if (value == state) return name;
   return "Unknown";
 }
 

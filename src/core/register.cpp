@@ -1,5 +1,7 @@
 #include "core/register.h"
 
+#include <iterator>
+
 #include "core/authored_actions.h"
 #include "core/button_listener.h"
 #include "core/game_state_machine.h"
@@ -15,12 +17,7 @@ void registerCoreComponents() {
   static bool done = false;
   if (done) return;
   done = true;
-  engine::EnumNames<GameState>::set({{"Pregame", GameState::Pregame},
-                                     {"Running", GameState::Running},
-                                     {"Pause", GameState::Pause},
-                                     {"Win", GameState::Win},
-                                     {"Lose", GameState::Lose},
-                                     {"Postgame", GameState::Postgame}});
+  engine::EnumNames<GameState>::set({std::begin(gameStateNames), std::end(gameStateNames)});
   engine::registerInputEnums();
   auto& r = engine::ComponentRegistry::global();
   r.add<GameStateMachine>("GameStateMachine");
