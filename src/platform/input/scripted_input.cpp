@@ -78,16 +78,16 @@ bool ScriptedInput::loadScriptText(std::string_view text, const std::string& fil
 
     Step s;
     s.index = i;
-    const char* kindKey = nullptr;
+    std::string kind;
     for (auto& [k, v] : e.items()) {
       if (k == "pointer" || k == "touch" || k == "key" || k == "click") {
-        if (kindKey) return fail("has both \"" + std::string(kindKey) + "\" and \"" + k + "\"; one kind per event");
-        kindKey = (k == "pointer") ? "pointer" : (k == "touch") ? "touch" : (k == "key") ? "key" : "click";
+        if (!kind.empty()) return fail("has both \"" + kind + "\" and \"" + k + "\"; one kind per event");
+        kind = k;
       } else if (k != "t" && k != "x" && k != "y" && k != "finger") {
         return fail("unknown key \"" + k + "\"");
       }
     }
-    if (!kindKey) return fail("unknown event kind; expected one of \"pointer\", \"touch\", \"key\", \"click\"");
+    if (kind.empty()) return fail("unknown event kind; expected one of \"pointer\", \"touch\", \"key\", \"click\"");
 
     if (!e.contains("t")) return fail("needs \"t\" (seconds of game clock)");
     if (!e["t"].is_number()) return fail(std::string("\"t\" must be a number, got ") + jsonKind(e["t"]));
@@ -105,18 +105,18 @@ bool ScriptedInput::loadScriptText(std::string_view text, const std::string& fil
       s.hasXY = true;
       s.xy = {e["x"].get<float>(), e["y"].get<float>()};
     }
-    const std::string kind = kindKey;
     if (e.contains("finger") && kind != "touch") return fail("\"finger\" belongs to touch events only");
     if ((kind == "key" || kind == "click") && hasX) return fail("\"x\"/\"y\" do not apply to a " + kind + " event");
 
-    const Json& value = e[kindKey];
+    using K = InputEvent::Kind;
+    const Json& value = e[kind];
     if (kind == "pointer" || kind == "touch") {
       if (!value.is_string()) return fail("\"" + kind + "\" must be \"down\", \"up\" or \"move\"");
       const std::string action = value.get<std::string>();
       const bool touch = kind == "touch";
-      if (action == "down") s.kind = touch ? Step::Kind::TouchDown : Step::Kind::PointerDown;
-      else if (action == "up") s.kind = touch ? Step::Kind::TouchUp : Step::Kind::PointerUp;
-      else if (action == "move") s.kind = touch ? Step::Kind::TouchMove : Step::Kind::PointerMove;
+      if (action == "down") s.kind = touch ? K::TouchDown : K::PointerDown;
+      else if (action == "up") s.kind = touch ? K::TouchUp : K::PointerUp;
+      else if (action == "move") s.kind = touch ? K::TouchMove : K::PointerMove;
       else return fail("unknown " + kind + " action \"" + action + "\"; expected \"down\", \"up\" or \"move\"");
       if (action == "move" && !hasX) return fail("a move needs \"x\" and \"y\"");
       if (touch && e.contains("finger")) {
@@ -129,12 +129,12 @@ bool ScriptedInput::loadScriptText(std::string_view text, const std::string& fil
       if (!value.is_string()) return fail(std::string("\"key\" must be a key name, got ") + jsonKind(value));
       auto key = keyFromName(value.get<std::string>());
       if (!key || *key == Key::None) return fail("unknown key name \"" + value.get<std::string>() + "\"");
-      s.kind = Step::Kind::Key;
+      s.kind = K::KeyDown;
       s.key = *key;
     } else {
       if (!value.is_string() || value.get<std::string>().empty())
         return fail("\"click\" must be the name of a user-interface object");
-      s.kind = Step::Kind::Click;
+      s.click = true;
       s.name = value.get<std::string>();
     }
     steps.push_back(std::move(s));
@@ -151,38 +151,25 @@ glm::vec2 ScriptedInput::toPixels(glm::vec2 fraction) const {
 
 void ScriptedInput::play(const Step& s, Input& input) {
   using K = InputEvent::Kind;
-  const glm::vec2 at = s.hasXY ? toPixels(s.xy) : input.pointerPosition();
-  switch (s.kind) {
-    case Step::Kind::PointerDown: input.apply({K::PointerDown, at}); break;
-    case Step::Kind::PointerUp: input.apply({K::PointerUp, at}); break;
-    case Step::Kind::PointerMove: input.apply({K::PointerMove, at}); break;
-    case Step::Kind::TouchDown:
-    case Step::Kind::TouchUp:
-    case Step::Kind::TouchMove: {
-      glm::vec2 p = at;
-      if (!s.hasXY) {
-        auto it = fingers_.find(s.finger);
-        if (it != fingers_.end()) p = it->second;
-      }
-      fingers_[s.finger] = p;
-      const K kind = s.kind == Step::Kind::TouchDown ? K::TouchDown : s.kind == Step::Kind::TouchUp ? K::TouchUp : K::TouchMove;
-      input.apply({kind, p, s.finger});
-      break;
+  if (s.click) {
+    std::optional<glm::vec2> centre = locator_ ? locator_(s.name) : std::nullopt;
+    if (!centre) {
+      Log::error(file_ + ": events[" + std::to_string(s.index) + "]: no active user-interface object named '" +
+                 s.name + "' to click; the click is skipped");
+      return;
     }
-    case Step::Kind::Key: input.apply({K::KeyDown, {}, 0, s.key}); break;
-    case Step::Kind::Click: {
-      std::optional<glm::vec2> centre = locator_ ? locator_(s.name) : std::nullopt;
-      if (!centre) {
-        Log::error(file_ + ": events[" + std::to_string(s.index) + "]: no active user-interface object named '" +
-                   s.name + "' to click; the click is skipped");
-        break;
-      }
-      input.apply({K::PointerMove, *centre});
-      input.apply({K::PointerDown, *centre});
-      pendingRelease_ = *centre;
-      break;
-    }
+    input.apply({K::PointerMove, *centre});
+    input.apply({K::PointerDown, *centre});
+    pendingRelease_ = *centre;
+    return;
   }
+  glm::vec2 at = s.hasXY ? toPixels(s.xy) : input.pointerPosition();
+  if (s.kind == K::TouchDown || s.kind == K::TouchUp || s.kind == K::TouchMove) {
+    // A finger without x, y stays where it last was.
+    if (auto it = fingers_.find(s.finger); !s.hasXY && it != fingers_.end()) at = it->second;
+    fingers_[s.finger] = at;
+  }
+  input.apply({s.kind, at, s.finger, s.key});
 }
 
 void ScriptedInput::poll(Input& input) {

@@ -70,9 +70,9 @@ class ScriptedInput final : public InputBackend {
 
  private:
   struct Step {
-    enum class Kind { PointerDown, PointerUp, PointerMove, TouchDown, TouchUp, TouchMove, Key, Click };
     double t = 0;
-    Kind kind = Kind::PointerMove;
+    InputEvent::Kind kind = InputEvent::Kind::PointerMove;  // the event it applies (not for a click)
+    bool click = false;
     bool hasXY = false;
     glm::vec2 xy{0.0f};  // view fractions
     int finger = 0;
