@@ -22,29 +22,23 @@ void Input::setHeld(bool wasHeld, glm::vec2 at, int pointerId) {
 
 void Input::apply(const InputEvent& e) {
   const bool wasHeld = primaryHeld();
+  auto touchOf = [&] {  // the entry of e.finger (fingers are unique in touches_), or end()
+    return std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.finger == e.finger; });
+  };
   switch (e.kind) {
     case InputEvent::Kind::PointerMove:
-      mouseSeen_ = true;
-      lastDeviceTouch_ = false;
-      pointer_ = e.position;
-      break;
     case InputEvent::Kind::PointerDown:
-      mouseSeen_ = true;
-      lastDeviceTouch_ = false;
-      pointer_ = e.position;
-      mouseHeld_ = true;
-      setHeld(wasHeld, e.position, -1);
-      break;
     case InputEvent::Kind::PointerUp:
       mouseSeen_ = true;
       lastDeviceTouch_ = false;
       pointer_ = e.position;
-      mouseHeld_ = false;
+      if (e.kind == InputEvent::Kind::PointerMove) break;
+      mouseHeld_ = e.kind == InputEvent::Kind::PointerDown;
       setHeld(wasHeld, e.position, -1);
       break;
     case InputEvent::Kind::TouchDown: {
       lastDeviceTouch_ = true;
-      auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.finger == e.finger; });
+      auto it = touchOf();
       if (it != touches_.end()) {  // a repeated down of a finger already down: treat as a move
         it->position = e.position;
         if (e.finger == primaryFinger_) pointer_ = e.position;
@@ -60,12 +54,11 @@ void Input::apply(const InputEvent& e) {
       break;
     }
     case InputEvent::Kind::TouchMove:
-      for (Touch& t : touches_)
-        if (t.finger == e.finger) t.position = e.position;
+      if (auto it = touchOf(); it != touches_.end()) it->position = e.position;
       if (e.finger == primaryFinger_) pointer_ = e.position;
       break;
     case InputEvent::Kind::TouchUp: {
-      auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.finger == e.finger; });
+      auto it = touchOf();
       if (it == touches_.end()) break;  // a lift of a finger we never saw down
       lastDeviceTouch_ = true;
       touches_.erase(it);
