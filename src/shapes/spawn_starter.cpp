@@ -34,51 +34,38 @@ void ShapeSpawnStarter::update() {
     const GameState s = m->CurrentState();
     if (s == GameState::Win || s == GameState::Lose) return;
   }
-  if (engine().time().time() - timeFromStart < MinTimeFromStartToAllowSpawn) return;
-  MouseInput();
-  TouchInput();
+  const double now = engine().time().time();
+  if (now - timeFromStart < MinTimeFromStartToAllowSpawn) return;
+  const engine::Input* input = engine().get<engine::Input>();
+  if (!input || input->pointerOverUI()) return;  // both steps ignore presses over the interface
+  MouseInput(*input, now);
+  TouchInput(*input, now);
 }
 
-void ShapeSpawnStarter::MouseInput() {
-  const engine::Input* input = engine().get<engine::Input>();
-  if (!input || input->pointerOverUI()) return;
-  const double now = engine().time().time();
-  if (input->primaryDown()) {
-    TrySpawnShape(SpawnKind::Tap);
-    timeToNextSpawn = now + delayToNextSpawn;
-  } else if (input->primaryHeld() && now > timeToNextSpawn) {
-    TrySpawnShape(SpawnKind::Hold);
-    timeToNextSpawn = now + delayToNextSpawn;
-  }
+void ShapeSpawnStarter::MouseInput(const engine::Input& input, double now) {
+  if (input.primaryDown()) TrySpawnShape(SpawnKind::Tap, now);
+  else if (input.primaryHeld() && now > timeToNextSpawn) TrySpawnShape(SpawnKind::Hold, now);
 }
 
-void ShapeSpawnStarter::TouchInput() {
-  const engine::Input* input = engine().get<engine::Input>();
-  if (!input || input->pointerOverUI()) return;
-  const double now = engine().time().time();
-  const int touches = input->touchCount();
+void ShapeSpawnStarter::TouchInput(const engine::Input& input, double now) {
+  const int touches = input.touchCount();
   if (previousTouchNumber == 1 && touches == 0) {  // the only finger was just lifted
-    TrySpawnShape(SpawnKind::Tap);
-    timeToNextSpawn = now + delayToNextSpawn;
+    TrySpawnShape(SpawnKind::Tap, now);
     previousTouchNumber = 0;
     return;
   }
   previousTouchNumber = touches;
-  if (touches >= 1 && now > timeToNextSpawn) {
-    TrySpawnShape(SpawnKind::Hold);
-    timeToNextSpawn = now + delayToNextSpawn;
-  }
+  if (touches >= 1 && now > timeToNextSpawn) TrySpawnShape(SpawnKind::Hold, now);
 }
 
-void ShapeSpawnStarter::TrySpawnShape(SpawnKind kind) {
+void ShapeSpawnStarter::TrySpawnShape(SpawnKind kind, double now) {
   const IFillLineState* line = checkFullLine.get();
   const bool fillLineClear = !line || line->ShapesNumber() == 0;
-  bool allowed = fillLineClear;
-  if (!isOneShapeSpawnerExists) allowed = IsClickInsideSpawner() && fillLineClear;
-  if (!allowed || !canSpawn) return;
-  if (kind == SpawnKind::Tap) ++countOfTaps_;
-  else ++countOfHolds_;
-  SpawnObject();
+  if (fillLineClear && canSpawn && (isOneShapeSpawnerExists || IsClickInsideSpawner())) {
+    ++(kind == SpawnKind::Tap ? countOfTaps_ : countOfHolds_);
+    SpawnObject();
+  }
+  timeToNextSpawn = now + delayToNextSpawn;  // after every attempt, whether it spawned or not
 }
 
 bool ShapeSpawnStarter::IsClickInsideSpawner() const {

@@ -13,6 +13,10 @@
 #include "platform/tween/tween_list.h"
 #include "shapes/spawn_seams.h"
 
+namespace engine {
+class Input;
+}
+
 namespace cupful {
 
 class BaseSpawner;
@@ -58,9 +62,10 @@ class ShapeSpawnStarter : public BaseSpawnStarter {
 
  private:
   enum class SpawnKind { Tap, Hold };
-  void MouseInput();
-  void TouchInput();
-  void TrySpawnShape(SpawnKind kind);
+  void MouseInput(const engine::Input& input, double now);
+  void TouchInput(const engine::Input& input, double now);
+  /// Counts and spawns when allowed; the next hold waits `delayToNextSpawn` from `now` either way.
+  void TrySpawnShape(SpawnKind kind, double now);
 
   int countOfTaps_ = 0;
   int countOfHolds_ = 0;
