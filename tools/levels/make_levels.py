@@ -200,7 +200,6 @@ def level_ui():
       + button("resumeButton", "pausePanelCard", "ResumeButton", "Resume", [200, -250], [340, 150], GREEN,
                [{"target": "pausePanel", "call": "SceneObject.SetActive", "arg": False}],
                extra=[{"type": "RunGameOnClick"}]))
-    # The pause panel is not dimmed as heavily as the end windows.
     return {"comment": "The user interface of a level: level label, pause, fill bar, points, countdown, "
                        "and the win, lose and pause windows. Set LevelNumberText.level from the scene.",
             "objects": objs}
@@ -258,14 +257,9 @@ def decor():
         for i, (x, y, d, c) in enumerate(spots)]
 
 
-def cup(id_, kind, x, y, squareFactor, extra_overrides=None):
-    ov = {"CupSquareCalculator": {"squareFactor": squareFactor}}
-    ov.update(extra_overrides or {})
-    return {"id": id_, "template": kind, "position": [x, y], "overrides": ov}
-
-
-def cup_top(kind, y):
-    return y + CUPS[kind][1] / 2
+def cup(id_, kind, x, y, squareFactor):
+    return {"id": id_, "template": kind, "position": [x, y],
+            "overrides": {"CupSquareCalculator": {"squareFactor": squareFactor}}}
 
 
 def fill_line(y, width=5.8, check_time=3):
@@ -283,15 +277,14 @@ def fill_line(y, width=5.8, check_time=3):
 SHAPES = ["ShapeSquare", "ShapeCircle", "ShapeTriangle"]
 
 
-def spawner(id_, x, y, radius, hint=None):
-    objs = [{"id": id_, "name": id_[0].upper() + id_[1:], "position": [x, y], "components": [
+def spawner(id_, x, y, radius):
+    return [{"id": id_, "name": id_[0].upper() + id_[1:], "position": [x, y], "components": [
         {"type": "RandomObjectSpawner", "templates": SHAPES},
         {"type": "ShapeSpawnStarter", "delayToNextSpawn": 0.25, "spawnerRadius": radius},
         {"type": "TouchPositionModifier"}]},
         {"id": id_ + "Zone", "parent": id_, "components": [
             {"type": "SpriteRenderer", "shape": "Circle", "size": [2 * radius, 2 * radius], "color": "#ffffff06",
              "sortingOrder": -5}]}]
-    return objs
 
 
 def hint(text, y):
@@ -365,8 +358,8 @@ def main():
     # Every cup's top sits at the same height, so one fill line lies across all of them.
     top = -2.0
 
-    def cup_at(id_, kind, x, factor, overrides=None):
-        return cup(id_, kind, x, r(top - CUPS[kind][1] / 2), factor, overrides)
+    def cup_at(id_, kind, x, factor):
+        return cup(id_, kind, x, r(top - CUPS[kind][1] / 2), factor)
 
     line = fill_line(top + 0.65)
 
