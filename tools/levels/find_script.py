@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,7 +30,7 @@ def run(cupful, scene, events, frames, work):
     with open(script, "w") as f:
         json.dump({"events": events}, f)
     data = os.path.join(work, "data")
-    subprocess.run(["rm", "-rf", data])
+    shutil.rmtree(data, ignore_errors=True)
     report = os.path.join(work, "report.json")
     subprocess.run([cupful, "--headless", "--scene", scene, "--frames", str(frames), "--script", script,
                     "--data-dir", data, "--report", report], capture_output=True)

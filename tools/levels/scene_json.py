@@ -25,4 +25,5 @@ def dumps(doc):
 def write(path, doc):
     text = dumps(doc)
     json.loads(text)
-    open(path, "w").write(text)
+    with open(path, "w") as f:
+        f.write(text)
