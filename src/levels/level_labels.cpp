@@ -1,6 +1,5 @@
 #include "levels/level_labels.h"
 
-#include "levels/game_data.h"
 #include "levels/level.h"
 #include "levels/level_db.h"
 #include "platform/log/log.h"
@@ -23,10 +22,8 @@ void LevelNumberText::start() {
 }
 
 void DisableIfCurrentLevelIsLast::start() {
-  Level* level = scene().find<Level>();
-  if (!level) return;
-  const LevelsData* data = LevelsData::Instance();
-  if (data && level->levelNumber == data->levelsNumber) gameObject().setActive(false);
+  const Level* level = scene().find<Level>();
+  if (level && level->IsLast()) gameObject().setActive(false);
 }
 
 void DestroyIfCurrentLevelWasCompleted::start() {
