@@ -35,7 +35,7 @@ void SquareBar::update() {
     const BaseCupSquareCalculator* cup = c.get();
     if (!cup) continue;
     required += cup->CupSquare();
-    filled += std::min(cup->ShapesSquare(), cup->CupSquare());
+    filled += cup->ShapesSquare();  // already capped at CupSquare()
   }
   if (!(required > 0)) {
     // No required area: there is no share to show. Leave the bar as it is.
