@@ -39,9 +39,13 @@ void BaseCupSquareCalculator::onDisable() {
 
 void BaseCupSquareCalculator::RemoveFailShapeSquare(Shape* failShape) {
   if (!failShape) return;
-  auto it = std::find(shapes.begin(), shapes.end(), failShape);
-  if (it != shapes.end()) shapes.erase(it);
+  DropShape(failShape);
   AddToCounted(-failShape->Area());
+}
+
+void BaseCupSquareCalculator::DropShape(const Shape* shape) {
+  auto it = std::find(shapes.begin(), shapes.end(), shape);
+  if (it != shapes.end()) shapes.erase(it);
 }
 
 void BaseCupSquareCalculator::SetToFull() { IsFull.raise(); }
@@ -86,10 +90,7 @@ void CupSquareCalculator::onTriggerExit(engine::Collider& other) {
   const IHaveSquare* square = o.getComponent<IHaveSquare>();
   if (!square) return;
   AddToCounted(-square->Area());
-  if (Shape* s = o.getComponent<Shape>()) {
-    auto it = std::find(shapes.begin(), shapes.end(), s);
-    if (it != shapes.end()) shapes.erase(it);
-  }
+  if (const Shape* s = o.getComponent<Shape>()) DropShape(s);
 }
 
 void CupSquareCalculator::update() { CheckFull(); }

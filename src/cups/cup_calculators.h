@@ -78,6 +78,8 @@ class BaseCupSquareCalculator : public GameStateListener {
   /// Writes the counted area plus `area` (negative to take a shape out). Every single-shape
   /// change starts from the counted, capped area, so an overflow above CupSquare() is forgotten.
   void AddToCounted(float area) { ShapesSquare(ShapesSquare() + area); }
+  /// Takes the first entry of `shape` off the list, if it is there.
+  void DropShape(const Shape* shape);
 
   /// Both outcomes pay: the counted area, fraction dropped, is added to the money.
   void OnGameWin() override { PayCountedArea(); }
