@@ -246,6 +246,22 @@ TEST_F(TweenTest, RunsForItsDurationOnTheGameClockAfterItsDelay) {
   EXPECT_FALSE(t.isPlaying());
 }
 
+// A from-tween jumps to its start when built; a delay set after that still holds it there.
+TEST_F(TweenTest, DelaySetAfterFromStillWaits) {
+  for (const bool delayFirst : {true, false}) {
+    SCOPED_TRACE(delayFirst ? "delay, then from" : "from, then delay");
+    SceneObject& o = object({4, 0, 0});
+    Tween t = tweens.move(o.transform(), {4, 0, 0}, 0.25f).setEase(Ease::Linear);
+    if (delayFirst) t.setDelay(0.25f).from(glm::vec3(0.0f));
+    else t.from(glm::vec3(0.0f)).setDelay(0.25f);
+    frames(16);  // the delay
+    EXPECT_EQ(x(o), 0);
+    frames(8);
+    EXPECT_NEAR(x(o), 2, 1e-5);
+    t.kill();
+  }
+}
+
 TEST_F(TweenTest, StartValueIsReadAtTheFirstStepNotWhenBuilt) {
   SceneObject& o = object();
   tweens.move(o.transform(), {10, 0, 0}, 1.0f).setEase(Ease::Linear);

@@ -119,7 +119,12 @@ Tween& Tween::setDelay(float seconds) {
   const float d = seconds > 0 ? seconds : 0;
   owner_->cold_[i].delay = d;
   float& e = owner_->elapsed_[i];
-  if (!(owner_->state_[i] & Tweens::kStarted) && e <= 0) e = -d;
+  // Not run yet: a from-tween counts as started from the moment it jumps to its start.
+  const uint32_t st = owner_->state_[i];
+  if (e <= 0 && (!(st & Tweens::kStarted) || (st & Tweens::kFrom))) {
+    e = -d;
+    owner_->updateFastFlag(i);
+  }
   return *this;
 }
 
