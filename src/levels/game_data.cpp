@@ -9,11 +9,9 @@ namespace cupful {
 
 namespace {
 
-const char* kindOf(const nlohmann::json& v) { return v.type_name(); }
-
-bool readReal(const nlohmann::json& v, const char* name, double& out, std::string& error) {
+bool readReal(const nlohmann::json& v, const std::string& name, double& out, std::string& error) {
   if (!v.is_number()) {
-    error = std::string("\"") + name + "\" must be a number, not " + kindOf(v);
+    error = "\"" + name + "\" must be a number, not " + v.type_name();
     return false;
   }
   out = v.get<double>();
@@ -22,7 +20,7 @@ bool readReal(const nlohmann::json& v, const char* name, double& out, std::strin
 
 bool readInt(const nlohmann::json& v, const std::string& name, int& out, std::string& error) {
   if (!v.is_number()) {
-    error = "\"" + name + "\" must be a whole number, not " + kindOf(v);
+    error = "\"" + name + "\" must be a whole number, not " + v.type_name();
     return false;
   }
   const double d = v.get<double>();  // exact for every value an int can hold
@@ -38,9 +36,9 @@ bool readInt(const nlohmann::json& v, const std::string& name, int& out, std::st
   return true;
 }
 
-bool readText(const nlohmann::json& v, const char* name, std::string& out, std::string& error) {
+bool readText(const nlohmann::json& v, const std::string& name, std::string& out, std::string& error) {
   if (!v.is_string()) {
-    error = std::string("\"") + name + "\" must be a text, not " + kindOf(v);
+    error = "\"" + name + "\" must be a text, not " + v.type_name();
     return false;
   }
   out = v.get<std::string>();
@@ -54,17 +52,16 @@ bool GameData::Parse(const nlohmann::json& j, GameData& out, std::string& error)
     const std::string& key = it.key();
     const nlohmann::json& v = it.value();
     bool ok = true;
-    if (key == "defaultFixedDeltaTime") ok = readReal(v, "defaultFixedDeltaTime", out.defaultFixedDeltaTime, error);
-    else if (key == "fixedDeltaTime") ok = readReal(v, "fixedDeltaTime", out.fixedDeltaTime, error);
-    else if (key == "mainMenuSceneName") ok = readText(v, "mainMenuSceneName", out.mainMenuSceneName, error);
-    else if (key == "infinityModeSceneName") ok = readText(v, "infinityModeSceneName", out.infinityModeSceneName, error);
-    else if (key == "infinityModeActualSceneName")
-      ok = readText(v, "infinityModeActualSceneName", out.infinityModeActualSceneName, error);
-    else if (key == "levelScenePrefix") ok = readText(v, "levelScenePrefix", out.levelScenePrefix, error);
+    if (key == "defaultFixedDeltaTime") ok = readReal(v, key, out.defaultFixedDeltaTime, error);
+    else if (key == "fixedDeltaTime") ok = readReal(v, key, out.fixedDeltaTime, error);
+    else if (key == "mainMenuSceneName") ok = readText(v, key, out.mainMenuSceneName, error);
+    else if (key == "infinityModeSceneName") ok = readText(v, key, out.infinityModeSceneName, error);
+    else if (key == "infinityModeActualSceneName") ok = readText(v, key, out.infinityModeActualSceneName, error);
+    else if (key == "levelScenePrefix") ok = readText(v, key, out.levelScenePrefix, error);
     else if (key == "buyLevelTemplate") {
       if (v.is_null()) {
         out.buyLevelTemplate = {};
-      } else if ((ok = readText(v, "buyLevelTemplate", out.buyLevelTemplate.name, error)) &&
+      } else if ((ok = readText(v, key, out.buyLevelTemplate.name, error)) &&
                  !out.buyLevelTemplate.name.empty() && !engine::isPlainName(out.buyLevelTemplate.name)) {
         error = "\"buyLevelTemplate\" must be a template name (letters, digits, '_' or '-'), not '" +
                 out.buyLevelTemplate.name + "'";
@@ -83,21 +80,21 @@ bool LevelsData::Parse(const nlohmann::json& j, LevelsData& out, std::string& er
     const std::string& key = it.key();
     const nlohmann::json& v = it.value();
     if (key == "levelsNumber") {
-      if (!readInt(v, "levelsNumber", out.levelsNumber, error)) return false;
+      if (!readInt(v, key, out.levelsNumber, error)) return false;
       if (out.levelsNumber < 0) {
         error = "\"levelsNumber\" must not be negative";
         return false;
       }
     } else if (key == "levelDatas") {
       if (!v.is_array()) {
-        error = std::string("\"levelDatas\" must be an array, not ") + kindOf(v);
+        error = std::string("\"levelDatas\" must be an array, not ") + v.type_name();
         return false;
       }
       out.levelDatas.clear();
       for (size_t i = 0; i < v.size(); ++i) {
         const std::string where = "levelDatas[" + std::to_string(i) + "]";
         if (!v[i].is_object()) {
-          error = "\"" + where + "\" must be an object, not " + kindOf(v[i]);
+          error = "\"" + where + "\" must be an object, not " + v[i].type_name();
           return false;
         }
         LevelData d;
