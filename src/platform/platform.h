@@ -28,9 +28,11 @@ struct PlatformConfig {
 /// tweens…) in the global ComponentRegistry. Safe to call more than once.
 void registerPlatformComponents();
 
-/// Adds the platform's services and systems to `engine`, in frame order: input, physics,
-/// tweens, rendering, user interface, audio, storage. Returns false with `error` set when a
-/// required part can't start (for example no display in window mode).
+/// Adds the platform's systems to `engine`, in frame order: input, physics, tweens, rendering,
+/// user interface, audio; then the analytics and rating-prompt services. The preference store
+/// is not made here: a caller that wants one adds it first (the rating prompt then keeps its
+/// answers there). Returns false with `error` set when a required part can't start (for
+/// example no display in window mode).
 bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& error);
 
 }  // namespace engine

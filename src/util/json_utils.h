@@ -15,8 +15,9 @@ namespace cupful {
 
 class JsonUtils {
  public:
-  /// The "Items" array of a wrapper text. Text that is not JSON, has no "Items" array, or
-  /// holds elements that do not convert gives an empty array and one error line.
+  /// The "Items" array of a wrapper text. Text that is not a JSON object, an "Items" that is
+  /// not an array, or elements that do not convert give an empty array and one error line; a
+  /// missing (or null) "Items" gives an empty array without one.
   template <class T>
   static std::vector<T> FromJson(std::string_view json) {
     Wrapper<T> w;

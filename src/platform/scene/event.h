@@ -37,7 +37,7 @@ class Event {
   SubscriptionToken subscribe(Handler handler) { return add(HandleId{}, std::move(handler)); }
 
   /// Adds a handler that is skipped once `owner` has been destroyed (it is also dropped from the
-  /// list at the next change of the list).
+  /// list at the next subscribe).
   SubscriptionToken subscribe(const Object* owner, Handler handler) {
     return add(owner ? owner->handle() : HandleId{}, std::move(handler));
   }

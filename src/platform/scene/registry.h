@@ -12,7 +12,7 @@
 ///
 /// Field types understood: bool, int, int64_t, float, double, std::string, glm::vec2/vec3/vec4,
 /// Color, registered enums, std::vector of any of these, Ref<T> (an object id in the same file),
-/// TemplateRef and AuthoredEvent. Other types specialise FieldCodec<T>.
+/// TemplateRef, AuthoredEvent and AuthoredValueEvent. Other types specialise FieldCodec<T>.
 
 #include <functional>
 #include <map>
@@ -354,7 +354,7 @@ class ComponentRegistry {
   std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
 
-/// Whether a TemplateRef/Ref JSON key is reserved on component entries.
+/// Whether `key` of a component entry in a scene file is not a field: "type", "enabled", "comment".
 bool isReservedComponentKey(std::string_view key);
 
 }  // namespace engine
