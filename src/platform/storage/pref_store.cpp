@@ -10,11 +10,15 @@
 #include <optional>
 
 #include "platform/log/log.h"
+#include "platform/storage/sqlite_util.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using storage_detail::bindText;
+using storage_detail::columnText;
+using storage_detail::stepOnce;
 
 // Written into the file header so a foreign or future file is recognised as such.
 constexpr int kSchemaVersion = 1;
@@ -67,8 +71,7 @@ std::optional<std::string> queryText(sqlite3* db, const char* sql, int& rc) {
   std::string out;
   rc = sqlite3_step(stmt);
   if (rc == SQLITE_ROW) {
-    const auto* text = sqlite3_column_text(stmt, 0);
-    if (text) out.assign(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, 0));
+    out = columnText(stmt, 0);
     rc = SQLITE_OK;
   } else if (rc == SQLITE_DONE) {
     rc = SQLITE_OK;
@@ -228,17 +231,6 @@ fs::path moveAside(const fs::path& file, const std::string& reason, std::string&
   return aside;
 }
 
-void bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
-  // A null data pointer would bind SQL NULL; an empty view must bind an empty text.
-  sqlite3_bind_text64(stmt, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-std::string columnText(sqlite3_stmt* stmt, int column) {
-  const auto* text = sqlite3_column_text(stmt, column);
-  if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
-}
-
 // Reads every row of the prefs table in key order. A value of a type the store never writes
 // (NULL or BLOB, from an edit by hand) is skipped with a warning.
 bool readAll(sqlite3* db, sqlite3_stmt* stmt, std::vector<PrefStore::Entry>& out) {
@@ -293,10 +285,13 @@ std::unique_ptr<PrefStore> PrefStore::openInMemory() {
 }
 
 std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
+  fs::path aside;  // where a bad file went, once it has been moved
   auto fallback = [&](const std::string& why) {
     Log::error("PrefStore: cannot use " + file.string() + " (" + why +
                "); preferences live in memory for this run and will not be kept");
-    return openInMemory();
+    auto memory = openInMemory();
+    memory->setAside_ = aside;
+    return memory;
   };
 
   std::error_code ec;
@@ -305,29 +300,20 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
 
   const bool existed = existsNoFollow(file);
   Attempt attempt = openDatabase(file.string());
-  fs::path aside;
   if (attempt.failure == Failure::BadFile && existed) {
     std::string error;
     aside = moveAside(file, attempt.reason, error);
     if (aside.empty()) return fallback("not a usable preference file: " + attempt.reason + "; " + error);
     attempt = openDatabase(file.string());
   }
-  if (attempt.failure != Failure::None) {
-    auto memory = fallback(attempt.reason);
-    memory->setAside_ = aside;
-    return memory;
-  }
+  if (attempt.failure != Failure::None) return fallback(attempt.reason);
 
   auto store = std::unique_ptr<PrefStore>(new PrefStore);
   store->db_ = attempt.db;
   store->file_ = file;
   store->setAside_ = aside;
   store->persistent_ = true;
-  if (!store->loadCache()) {
-    auto memory = fallback("cannot read its preferences");
-    memory->setAside_ = aside;
-    return memory;
-  }
+  if (!store->loadCache()) return fallback("cannot read its preferences");
   return store;
 }
 
@@ -358,26 +344,25 @@ bool PrefStore::loadCache() {
   return true;
 }
 
-std::int64_t PrefStore::getInt(std::string_view key, std::int64_t def) const {
+template <class T>
+const T* PrefStore::stored(std::string_view key) const {
   auto it = cache_.find(key);
-  if (it == cache_.end()) return def;
-  const auto* v = std::get_if<std::int64_t>(&it->second);
+  return it == cache_.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+std::int64_t PrefStore::getInt(std::string_view key, std::int64_t def) const {
+  const auto* v = stored<std::int64_t>(key);
   return v ? *v : def;
 }
 
 double PrefStore::getReal(std::string_view key, double def) const {
-  auto it = cache_.find(key);
-  if (it == cache_.end()) return def;
-  const auto* v = std::get_if<double>(&it->second);
+  const auto* v = stored<double>(key);
   return v ? *v : def;
 }
 
 std::string PrefStore::getText(std::string_view key, std::string_view def) const {
-  auto it = cache_.find(key);
-  if (it != cache_.end()) {
-    if (const auto* v = std::get_if<std::string>(&it->second)) return *v;
-  }
-  return std::string(def);
+  const auto* v = stored<std::string>(key);
+  return v ? *v : std::string(def);
 }
 
 bool PrefStore::hasKey(std::string_view key) const { return cache_.find(key) != cache_.end(); }
@@ -404,10 +389,7 @@ bool PrefStore::write(std::string_view key, Value value) {
   } else {
     bindText(upsert_, 2, std::get<std::string>(value));
   }
-  const int rc = sqlite3_step(upsert_);
-  sqlite3_reset(upsert_);
-  sqlite3_clear_bindings(upsert_);
-  if (rc != SQLITE_DONE) {
+  if (stepOnce(upsert_) != SQLITE_DONE) {
     Log::error("PrefStore: could not store '" + std::string(key) + "': " + sqlite3_errmsg(db_));
     return false;
   }
@@ -423,10 +405,7 @@ bool PrefStore::write(std::string_view key, Value value) {
 void PrefStore::deleteKey(std::string_view key) {
   if (!delete_) return;
   bindText(delete_, 1, key);
-  const int rc = sqlite3_step(delete_);
-  sqlite3_reset(delete_);
-  sqlite3_clear_bindings(delete_);
-  if (rc != SQLITE_DONE) {
+  if (stepOnce(delete_) != SQLITE_DONE) {
     Log::error("PrefStore: could not delete '" + std::string(key) + "': " + sqlite3_errmsg(db_));
     return;
   }
@@ -436,9 +415,7 @@ void PrefStore::deleteKey(std::string_view key) {
 
 void PrefStore::deleteAll() {
   if (!deleteAll_) return;
-  const int rc = sqlite3_step(deleteAll_);
-  sqlite3_reset(deleteAll_);
-  if (rc != SQLITE_DONE) {
+  if (stepOnce(deleteAll_) != SQLITE_DONE) {
     Log::error(std::string("PrefStore: could not delete the preferences: ") + sqlite3_errmsg(db_));
     return;
   }

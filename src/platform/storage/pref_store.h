@@ -114,6 +114,8 @@ class PrefStore {
 
   bool write(std::string_view key, Value value);
   bool loadCache();
+  // The cached value of `key` if it holds a T, else nullptr.
+  template <class T> const T* stored(std::string_view key) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;

@@ -5,24 +5,13 @@
 #include <string>
 
 #include "platform/log/log.h"
+#include "platform/storage/sqlite_util.h"
 
 namespace engine {
-namespace {
 
-void bindKey(sqlite3_stmt* stmt, std::string_view key) {
-  // A null data pointer would bind SQL NULL; an empty view must bind an empty text.
-  sqlite3_bind_text64(stmt, 1, key.data() ? key.data() : "", key.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-// Steps a statement once and leaves it ready for the next use.
-int stepOnce(sqlite3_stmt* stmt) {
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return rc;
-}
-
-}  // namespace
+using storage_detail::bindText;
+using storage_detail::columnText;
+using storage_detail::stepOnce;
 
 SaveStore::SaveStore(PrefStore& prefs) : prefs_(prefs) {
   sqlite3* db = prefs_.db_;
@@ -49,19 +38,15 @@ SaveStore::~SaveStore() {
 
 bool SaveStore::exists(std::string_view key) const {
   if (!exists_) return false;
-  bindKey(exists_, key);
+  bindText(exists_, 1, key);
   return stepOnce(exists_) == SQLITE_ROW;
 }
 
 std::optional<nlohmann::json> SaveStore::load(std::string_view key) const {
   if (!select_) return std::nullopt;
-  bindKey(select_, key);
+  bindText(select_, 1, key);
   const int rc = sqlite3_step(select_);
-  std::string text;
-  if (rc == SQLITE_ROW) {
-    const auto* data = sqlite3_column_text(select_, 0);
-    if (data) text.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(select_, 0)));
-  }
+  const std::string text = rc == SQLITE_ROW ? columnText(select_, 0) : std::string();
   sqlite3_reset(select_);
   sqlite3_clear_bindings(select_);
   if (rc != SQLITE_ROW) {
@@ -88,8 +73,8 @@ bool SaveStore::save(std::string_view key, const nlohmann::json& record) {
     Log::error("SaveStore: record '" + std::string(key) + "' cannot be written (" + e.what() + ")");
     return false;
   }
-  bindKey(upsert_, key);
-  sqlite3_bind_text64(upsert_, 2, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  bindText(upsert_, 1, key);
+  bindText(upsert_, 2, text);
   if (stepOnce(upsert_) != SQLITE_DONE) {
     Log::error("SaveStore: could not store record '" + std::string(key) + "': " + sqlite3_errmsg(prefs_.db_));
     return false;
@@ -99,7 +84,7 @@ bool SaveStore::save(std::string_view key, const nlohmann::json& record) {
 
 bool SaveStore::remove(std::string_view key) {
   if (!delete_) return false;
-  bindKey(delete_, key);
+  bindText(delete_, 1, key);
   if (stepOnce(delete_) != SQLITE_DONE) {
     Log::error("SaveStore: could not delete record '" + std::string(key) + "': " + sqlite3_errmsg(prefs_.db_));
     return false;
