@@ -100,17 +100,23 @@ void ShakeOnShapeEnter::Shake() {
   shake_ = tweens->shake(transform(), shakeDuration, glm::vec3(shakeStrength), 10, 90, false, true).setAutoKill();
 }
 
+// ---------------------------------------------------------------- ShapeThrowListener
+
+void ShapeThrowListener::start() {
+  shapeGrow = getComponent<ShapeGrow>();
+  if (ShapeGrow* g = shapeGrow.get()) token_ = g->Thrown.subscribe(this, [this] { OnThrown(); });
+}
+
+void ShapeThrowListener::onDisable() {
+  if (ShapeGrow* g = shapeGrow.get(); g && token_) g->Thrown.unsubscribe(token_);
+  token_ = 0;
+}
+
 // ---------------------------------------------------------------- PlayParticlesOnShapeThrow
 
 void PlayParticlesOnShapeThrow::start() {
   spriteRenderer = getComponent<engine::SpriteRenderer>();
-  shapeGrow = getComponent<ShapeGrow>();
-  if (ShapeGrow* g = shapeGrow.get()) token_ = g->Thrown.subscribe(this, [this] { PlayParticles(); });
-}
-
-void PlayParticlesOnShapeThrow::onDisable() {
-  if (ShapeGrow* g = shapeGrow.get(); g && token_) g->Thrown.unsubscribe(token_);
-  token_ = 0;
+  ShapeThrowListener::start();
 }
 
 void PlayParticlesOnShapeThrow::PlayParticles() {
@@ -122,16 +128,6 @@ void PlayParticlesOnShapeThrow::PlayParticles() {
 }
 
 // ---------------------------------------------------------------- PlaySoundOnShapeThrow
-
-void PlaySoundOnShapeThrow::start() {
-  shapeGrow = getComponent<ShapeGrow>();
-  if (ShapeGrow* g = shapeGrow.get()) token_ = g->Thrown.subscribe(this, [this] { PlaySound(); });
-}
-
-void PlaySoundOnShapeThrow::onDisable() {
-  if (ShapeGrow* g = shapeGrow.get(); g && token_) g->Thrown.unsubscribe(token_);
-  token_ = 0;
-}
 
 void PlaySoundOnShapeThrow::PlaySound() {
   if (engine::AudioSource* source = audioSource.get()) source->play();

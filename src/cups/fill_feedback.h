@@ -116,9 +116,25 @@ class ShakeOnShapeEnter : public engine::Component {
   glm::vec3 restPosition_{0.0f};
 };
 
+/// Base of the throw feedback on a shape: on its first frame it finds the shape's own
+/// ShapeGrow and listens to its Thrown with OnThrown(); it stops listening when disabled (and,
+/// as it only subscribes on its first frame, does not listen again after a later enable).
+class ShapeThrowListener : public engine::Component {
+ public:
+  void start() override;
+  void onDisable() override;
+
+ protected:
+  virtual void OnThrown() = 0;
+
+ private:
+  engine::Ref<ShapeGrow> shapeGrow;
+  engine::SubscriptionToken token_ = 0;
+};
+
 /// On a shape: plays `throwParticles` in the shape's colour, at the shape's scale, when it is
 /// thrown.
-class PlayParticlesOnShapeThrow : public engine::Component {
+class PlayParticlesOnShapeThrow : public ShapeThrowListener {
  public:
   // --- Authored ---
   /// The burst to play; empty does nothing.
@@ -128,18 +144,18 @@ class PlayParticlesOnShapeThrow : public engine::Component {
   /// shape's, then plays it.
   void PlayParticles();
 
-  /// Finds the shape's own SpriteRenderer and ShapeGrow and listens to Thrown.
+  /// Finds the shape's own SpriteRenderer, then listens to Thrown.
   void start() override;
-  void onDisable() override;
+
+ protected:
+  void OnThrown() override { PlayParticles(); }
 
  private:
   engine::Ref<engine::SpriteRenderer> spriteRenderer;
-  engine::Ref<ShapeGrow> shapeGrow;
-  engine::SubscriptionToken token_ = 0;
 };
 
 /// On a shape: plays `audioSource` from the start when the shape is thrown.
-class PlaySoundOnShapeThrow : public engine::Component {
+class PlaySoundOnShapeThrow : public ShapeThrowListener {
  public:
   // --- Authored ---
   /// The source holding the throw sound; empty does nothing.
@@ -147,13 +163,8 @@ class PlaySoundOnShapeThrow : public engine::Component {
 
   void PlaySound();
 
-  /// Finds the shape's own ShapeGrow and listens to Thrown.
-  void start() override;
-  void onDisable() override;
-
- private:
-  engine::Ref<ShapeGrow> shapeGrow;
-  engine::SubscriptionToken token_ = 0;
+ protected:
+  void OnThrown() override { PlaySound(); }
 };
 
 }  // namespace cupful
