@@ -67,9 +67,24 @@ void SdlCanvas::fillPath(std::span<const glm::vec2> points, bool convex, Color f
     normals_[i] = m / cosHalf;
   }
 
+  const bool stroked = outlineWidth > 0 && outline.a > 0;
+  if (surface_) {
+    // Our own surface: exact coverage straight into its pixels. The fill covers the inner edge
+    // of the stroke (the outline moved in by the stroke's width), the stroke lies between it
+    // and the outline.
+    if (stroked) {
+      const float w = std::max(outlineWidth, 1.0f);
+      inner_.resize(n);
+      for (size_t i = 0; i < n; ++i) inner_[i] = p[i] - normals_[i] * w;
+      rasterise(p, &inner_, fill, outline);
+    } else {
+      rasterise(p, nullptr, fill, Color::clear());
+    }
+    return;
+  }
+
   // Rings from the inside out, each an offset of the outline along the miters with a colour:
   // the fill covers the innermost, strips join neighbours, the last fades to transparent.
-  const bool stroked = outlineWidth > 0 && outline.a > 0;
   int ringCount = 0;
   auto ring = [&](float offset, SDL_Color color) {
     Ring& r = rings_[ringCount++];
@@ -86,19 +101,6 @@ void SdlCanvas::fillPath(std::span<const glm::vec2> points, bool convex, Color f
   } else {
     ring(-0.5f, toSdl(fill));
     ring(0.5f, toSdl(fill, 0));
-  }
-
-  if (surface_) {
-    // Our own surface: exact coverage straight into its pixels. The fill covers the first ring
-    // (the inner edge of the stroke), the stroke lies between it and the outline.
-    if (stroked) {
-      std::vector<glm::vec2>& inner = rings_[0].points;
-      for (size_t i = 0; i < n; ++i) inner[i] = p[i] - normals_[i] * std::max(outlineWidth, 1.0f);
-      rasterise(p, &inner, fill, outline);
-    } else {
-      rasterise(p, nullptr, fill, Color::clear());
-    }
-    return;
   }
 
   const int base = static_cast<int>(vertices_.size());

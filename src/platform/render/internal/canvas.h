@@ -71,7 +71,7 @@ class SdlCanvas final : public DrawContext {
   SDL_Renderer* renderer_ = nullptr;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
-  std::vector<glm::vec2> scratch_, normals_;
+  std::vector<glm::vec2> scratch_, normals_, inner_;
   Ring rings_[4];
   SDL_Surface* surface_ = nullptr;  // the software renderer's target, drawn on directly
   SDL_Rect clip_{0, 0, 0, 0};       // the current clip on surface_
