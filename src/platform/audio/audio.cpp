@@ -26,9 +26,6 @@ class SilentBackend final : public AudioBackend {
   void release(int) override {}
 };
 
-float limitVolume(float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
-float limitPitch(float p) { return p == p ? std::clamp(p, Audio::kMinPitch, Audio::kMaxPitch) : 1.0f; }
-
 VoiceId makeId(size_t index, uint32_t generation) {
   return (static_cast<VoiceId>(generation) << 32) | static_cast<VoiceId>(index + 1);
 }

@@ -10,6 +10,7 @@
 /// frame time, so the silent backend's state repeats exactly run after run. Both backends keep
 /// the same state; the device backend also ends a voice early if the device stopped it.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -100,6 +101,10 @@ class Audio final : public EngineSystem {
 
   /// Lowest and highest pitch a voice plays at.
   static constexpr float kMinPitch = 0.5f, kMaxPitch = 2.0f;
+  /// A volume limited to 0..1 (NaN counts as 0), as voices and sources keep it.
+  static float limitVolume(float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+  /// A pitch limited to kMinPitch..kMaxPitch (NaN counts as 1).
+  static float limitPitch(float p) { return p == p ? std::clamp(p, kMinPitch, kMaxPitch) : 1.0f; }
 
   /// Once a frame: frees the voices that have finished.
   void afterUpdate() override;

@@ -1,7 +1,5 @@
 #include "platform/audio/audio_source.h"
 
-#include <algorithm>
-
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
@@ -78,13 +76,13 @@ void AudioSource::setClip(std::string name) {
 }
 
 void AudioSource::setVolume(float volume) {
-  volume_ = volume == volume ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  volume_ = Audio::limitVolume(volume);
   if (voice_ != 0)
     if (Audio* a = engine().get<Audio>()) a->setVolume(voice_, volume_);
 }
 
 void AudioSource::setPitch(float pitch) {
-  pitch_ = pitch == pitch ? std::clamp(pitch, Audio::kMinPitch, Audio::kMaxPitch) : 1.0f;
+  pitch_ = Audio::limitPitch(pitch);
 }
 
 void registerAudioComponents() {
