@@ -2,9 +2,10 @@
 // shapes in each (dynamic bodies with Shape and PrecalculatedShapeSquare), so 200 in all.
 //
 //   BM_CupLevelFramePhysicsOnly  (baseline) the world and the shapes, no cup component
-//   BM_CupLevelFrameWithCups     the same with a CupSquareCalculator on each cup (full check
-//                                every frame over its 40 shapes), an empty fill line, the win
-//                                rule, the cup totals, the fill bar and the points text
+//   BM_CupLevelFrameWithCups     the same with a CupSquareCalculator on each cup (its full
+//                                check every frame, which stops at the area: these cups never
+//                                fill), an empty fill line, the win rule, the cup totals, the
+//                                fill bar and the points text
 //   BM_CupLevelFrameOpenCup      the baseline plus one open cup that lists all 200 shapes and
 //                                recounts them every 0.1 s (one frame in six)
 //
