@@ -1,6 +1,9 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 #include <cmath>
 
 namespace cupful::app {
@@ -39,6 +42,11 @@ Exit status: 0 when the run completed, 2 for bad arguments, 1 for bad files.
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  // Flags whose value is kept as written.
+  static const std::pair<const char*, std::string Options::*> kTextFlags[] = {
+      {"--scene", &Options::scene},   {"--script", &Options::script},   {"--screenshot", &Options::screenshot},
+      {"--report", &Options::report}, {"--data-dir", &Options::dataDir}, {"--assets", &Options::assetsDir},
+  };
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -50,46 +58,39 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       out = args[++i];
       return true;
     };
+    auto refuse = [&](std::string message) {
+      error = std::move(message);
+      return std::nullopt;
+    };
+    const auto text = std::find_if(std::begin(kTextFlags), std::end(kTextFlags), [&](const auto& f) { return a == f.first; });
     std::string v;
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--headless") o.headless = true;
-    else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
-    else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
-    else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
-    else if (a == "--report") { if (!value(o.report)) return std::nullopt; }
-    else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
-    else if (a == "--assets") { if (!value(o.assetsDir)) return std::nullopt; }
+    else if (text != std::end(kTextFlags)) { if (!value(o.*text->second)) return std::nullopt; }
     else if (a == "--frames") {
       int64_t n = 0;
       if (!value(v)) return std::nullopt;
-      if (!parseNumber(v, n) || n < 0) {
-        error = "--frames needs a whole number of frames, 0 or more (got '" + v + "')";
-        return std::nullopt;
-      }
+      if (!parseNumber(v, n) || n < 0) return refuse("--frames needs a whole number of frames, 0 or more (got '" + v + "')");
       o.frames = n;
-    } else if (a == "--seconds" || a == "--dt") {
+    } else if (a == "--seconds") {
       double d = 0;
       if (!value(v)) return std::nullopt;
-      bool ok = parseNumber(v, d) && std::isfinite(d);
-      if (ok && a == "--dt") ok = d > 0 && d <= 1;
-      if (ok && a == "--seconds") ok = d >= 0;
-      if (!ok) {
-        error = a == "--dt" ? "--dt needs a frame time in seconds, above 0 and at most 1 (got '" + v + "')"
-                            : "--seconds needs a number of seconds, 0 or more (got '" + v + "')";
-        return std::nullopt;
-      }
-      (a == "--dt" ? o.dt : o.seconds) = d;
+      if (!parseNumber(v, d) || !std::isfinite(d) || d < 0)
+        return refuse("--seconds needs a number of seconds, 0 or more (got '" + v + "')");
+      o.seconds = d;
+    } else if (a == "--dt") {
+      double d = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, d) || !(d > 0 && d <= 1))
+        return refuse("--dt needs a frame time in seconds, above 0 and at most 1 (got '" + v + "')");
+      o.dt = d;
     } else if (a == "--seed") {
       uint32_t n = 0;
       if (!value(v)) return std::nullopt;
-      if (!parseNumber(v, n)) {
-        error = "--seed needs a whole number from 0 to 4294967295 (got '" + v + "')";
-        return std::nullopt;
-      }
+      if (!parseNumber(v, n)) return refuse("--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       o.seed = n;
     } else {
-      error = "unknown option '" + a + "' (see --help)";
-      return std::nullopt;
+      return refuse("unknown option '" + a + "' (see --help)");
     }
   }
   if (o.frames && o.seconds) {
