@@ -55,6 +55,11 @@ void registerAllComponents() {
 
 namespace {
 
+// Frame time of a headless run without --dt, and its length without --frames or --seconds (a
+// window that could not open falls back to such a run).
+constexpr double kDefaultDt = 1.0 / 60.0;
+constexpr int64_t kDefaultFrames = 180;
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "cupful: %s\n", message.c_str());
   return 1;
@@ -69,7 +74,7 @@ std::string defaultScene(const std::filesystem::path& assets) {
 // Makes an engine with storage and the platform installed; nullptr with `error` on failure.
 std::unique_ptr<engine::Engine> makeEngine(const Options& o, const engine::PlatformConfig& config, std::string& error) {
   std::unique_ptr<engine::FrameClock> clock;
-  if (config.headless || o.dt) clock = std::make_unique<engine::FixedClock>(o.dt.value_or(1.0 / 60.0));
+  if (config.headless || o.dt) clock = std::make_unique<engine::FixedClock>(o.dt.value_or(kDefaultDt));
   else clock = std::make_unique<engine::RealClock>();
   auto eng = std::make_unique<engine::Engine>(std::move(clock));
   engine::Random::seed(o.seed.value_or(eng->tickMs()));
@@ -83,13 +88,13 @@ std::unique_ptr<engine::Engine> makeEngine(const Options& o, const engine::Platf
 // Runs frames headless until the frame count or game time is reached (or the game quits).
 // The last frame is drawn and captured when a screenshot is asked for.
 bool runHeadless(engine::Engine& eng, const Options& o, const std::string& screenshot, std::string& error) {
-  const int64_t frames = o.frames.value_or(o.seconds ? INT64_MAX : 180);
+  const int64_t frames = o.frames.value_or(o.seconds ? INT64_MAX : kDefaultFrames);
   engine::Renderer* renderer = eng.get<engine::Renderer>();
   bool captured = screenshot.empty();
   std::string shotError;
   for (int64_t i = 0; i < frames && !eng.quitRequested(); ++i) {
     if (o.seconds && eng.time().time() + 1e-9 >= *o.seconds) break;
-    const bool last = (i + 1 == frames) || (o.seconds && eng.time().time() + o.dt.value_or(1.0 / 60.0) + 1e-9 >= *o.seconds);
+    const bool last = (i + 1 == frames) || (o.seconds && eng.time().time() + o.dt.value_or(kDefaultDt) + 1e-9 >= *o.seconds);
     if (last && !screenshot.empty() && renderer)
       renderer->requestScreenshot(screenshot, [&](bool ok, const std::string& e) {
         captured = ok;
@@ -132,7 +137,7 @@ int run(const Options& o) {
     std::fprintf(stderr,
                  "cupful: no window could be opened (%s); running '%s' headless for %lld frames instead and "
                  "writing a screenshot to %s\n",
-                 why.c_str(), first.c_str(), static_cast<long long>(o.frames.value_or(180)), screenshot.c_str());
+                 why.c_str(), first.c_str(), static_cast<long long>(o.frames.value_or(kDefaultFrames)), screenshot.c_str());
     error.clear();
     eng = makeEngine(o, config, error);
   }
