@@ -155,9 +155,8 @@ Renderer::~Renderer() {
   if (!impl_) return;
   if (impl_->eventToken)
     if (SdlEventHub* hub = impl_->engine.get<SdlEventHub>()) hub->unsubscribe(impl_->eventToken);
-  impl_->destroyTarget();
+  impl_->destroyTarget();  // the target texture, and headless the renderer and its surface
   if (!impl_->headless) {
-    if (impl_->target) SDL_DestroyTexture(impl_->target);
     if (impl_->sdl) SDL_DestroyRenderer(impl_->sdl);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
   }
