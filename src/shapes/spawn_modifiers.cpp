@@ -1,9 +1,7 @@
 #include "shapes/spawn_modifiers.h"
 
-#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/rigidbody3d.h"
-#include "platform/render/camera.h"
 #include "platform/scene/engine.h"
 #include "shapes/spawn_starter.h"
 #include "shapes/spawner.h"
@@ -42,12 +40,9 @@ void PositionSpawnModifer::OnObjectSpawn(engine::SceneObject* instance) {
 void TouchPositionModifier::AfterEnable() { shapeSpawnStarter = getComponent<ShapeSpawnStarter>(); }
 
 void TouchPositionModifier::OnObjectSpawn(engine::SceneObject* instance) {
-  ShapeSpawnStarter* starter = shapeSpawnStarter.get();
-  const engine::Input* input = engine().get<engine::Input>();
-  engine::Camera* camera = engine::Camera::main(engine());
-  if (!instance || !starter || !input || !camera) return;
-  const glm::vec3 world = camera->screenToWorld(input->pointerPosition());
-  if (starter->IsClickInsideSpawner()) instance->transform().setPosition({world.x, world.y, 0.0f});
+  const ShapeSpawnStarter* starter = shapeSpawnStarter.get();
+  if (!instance || !starter || !starter->IsClickInsideSpawner()) return;
+  instance->transform().setPosition(*starter->PressPoint());  // inside: there is a press point
 }
 
 }  // namespace cupful

@@ -68,13 +68,17 @@ void ShapeSpawnStarter::TrySpawnShape(SpawnKind kind, double now) {
   timeToNextSpawn = now + delayToNextSpawn;  // after every attempt, whether it spawned or not
 }
 
-bool ShapeSpawnStarter::IsClickInsideSpawner() const {
+std::optional<glm::vec3> ShapeSpawnStarter::PressPoint() const {
   const engine::Input* input = engine().get<engine::Input>();
   engine::Camera* camera = engine::Camera::main(engine());
-  if (!input || !camera) return false;
+  if (!input || !camera) return std::nullopt;
   const glm::vec3 world = camera->screenToWorld(input->pointerPosition());
-  const glm::vec3 press(world.x, world.y, 0.0f);
-  return glm::distance(transform().position(), press) <= spawnerRadius;
+  return glm::vec3(world.x, world.y, 0.0f);
+}
+
+bool ShapeSpawnStarter::IsClickInsideSpawner() const {
+  const std::optional<glm::vec3> press = PressPoint();
+  return press && glm::distance(transform().position(), *press) <= spawnerRadius;
 }
 
 // --- ShapeSpawnProvider ---

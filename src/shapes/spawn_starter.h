@@ -5,7 +5,10 @@
 /// ShapeSpawnProvider switches every starter on and off and sums their counts. AutoSpawner
 /// spawns on a timer; SpawnerHint hides the instruction hint once the field is pressed.
 
+#include <optional>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "core/game_state_machine.h"
 #include "platform/scene/component.h"
@@ -52,8 +55,10 @@ class ShapeSpawnStarter : public BaseSpawnStarter {
   int CountOfTaps() const { return countOfTaps_; }
   int CountOfHolds() const { return countOfHolds_; }
   float SpawnerRadius() const { return spawnerRadius; }
-  /// Whether the pointer (the mouse, or the first finger), taken to world space by the main
-  /// camera at depth 0, lies within `spawnerRadius` of this starter's world position (3D
+  /// The pointer (the mouse, or the first finger) taken to world space by the main camera, at
+  /// depth 0; none without a camera or input.
+  std::optional<glm::vec3> PressPoint() const;
+  /// Whether PressPoint() lies within `spawnerRadius` of this starter's world position (3D
   /// distance, inclusive). False without a camera or input.
   bool IsClickInsideSpawner() const;
 
