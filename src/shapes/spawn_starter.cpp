@@ -93,17 +93,10 @@ void ShapeSpawnProvider::CanSpawn(bool value) {
     if (ShapeSpawnStarter* starter = s.get()) starter->canSpawn = value;
 }
 
-int ShapeSpawnProvider::CountOfTaps() const {
+int ShapeSpawnProvider::Sum(int (ShapeSpawnStarter::*count)() const) const {
   int n = 0;
   for (const auto& s : spawners)
-    if (const ShapeSpawnStarter* starter = s.get()) n += starter->CountOfTaps();
-  return n;
-}
-
-int ShapeSpawnProvider::CountOfHolds() const {
-  int n = 0;
-  for (const auto& s : spawners)
-    if (const ShapeSpawnStarter* starter = s.get()) n += starter->CountOfHolds();
+    if (const ShapeSpawnStarter* starter = s.get()) n += (starter->*count)();
   return n;
 }
 

@@ -90,10 +90,11 @@ class ShapeSpawnProvider : public engine::Component {
   /// Writes `canSpawn` of every starter of the list.
   void CanSpawn(bool value);
   /// Sums over the list.
-  int CountOfTaps() const;
-  int CountOfHolds() const;
+  int CountOfTaps() const { return Sum(&ShapeSpawnStarter::CountOfTaps); }
+  int CountOfHolds() const { return Sum(&ShapeSpawnStarter::CountOfHolds); }
 
  private:
+  int Sum(int (ShapeSpawnStarter::*count)() const) const;
   std::vector<engine::Ref<ShapeSpawnStarter>> spawners;
 };
 
