@@ -1,6 +1,7 @@
 #pragma once
-// Small synthesis kit for the sound generator: oscillators, envelopes, a filter, a seeded noise
-// source and circular (loop-seamless) mixing. Everything is deterministic.
+// Small synthesis kit for the sound generator: note frequencies, envelopes, a band-pass and a
+// low-pass filter, an echo, a seeded noise source and circular (loop-seamless) mixing.
+// Everything is deterministic.
 
 #include <cmath>
 #include <cstdint>
@@ -95,10 +96,12 @@ void render(Buffer& out, double start, double length, F voice, bool wrap = false
 /// one before, circularly (for loops) or not.
 void echo(Buffer& b, double delay, double gain, int taps, bool wrap);
 
-/// Gentle one-pole low-pass at `hz`.
+/// Gentle one-pole low-pass at `hz`. With `wrap` (loops) the filter starts in the state the
+/// buffer's end leaves it in, so the seam is filtered like the rest.
 void lowPass(Buffer& b, double hz, bool wrap);
 
-/// Fades the first and last `seconds` (for one-shot sounds: no click at either end).
+/// Fades in over the first `in` seconds and out over the last `out` seconds (for one-shot
+/// sounds: no click at either end).
 void fadeEdges(Buffer& b, double in, double out);
 
 /// Scales so that the loudest sample is `peak` (0..1) and converts to 16-bit PCM.
