@@ -195,13 +195,8 @@ void Tween::complete() {
 }
 
 void Tween::kill() {
-  if (!owner_) return;
-  ++owner_->changes_;
-  const int32_t i = owner_->peek(handle_);
+  const int32_t i = owner_ ? owner_->live(handle_) : -1;  // frees it already when its target is gone
   if (i >= 0) owner_->release(i);
-  else if (handle_.index < owner_->cold_.size() && owner_->cold_[handle_.index].generation == handle_.generation &&
-           (owner_->state_[handle_.index] & Tweens::kUsed))
-    owner_->release(handle_.index);  // target already gone: free it now
 }
 
 // ---------------------------------------------------------------- Tweens: pool

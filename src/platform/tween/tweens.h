@@ -256,7 +256,7 @@ class Tweens final : public EngineSystem {
 
   Tween make(TweenKind kind, void* target, HandleId targetId, HandleId objectId, const glm::vec4& end, float duration);
   // The slot of a live handle whose target still exists; frees the tween of a dead target.
-  // Every call that may change a tween goes through it (or through make, kill or forObject),
+  // Every call that may change a tween goes through it (or through make or forObject),
   // which tells a running step that its plan for the rest of a block is stale.
   int32_t live(TweenHandle h);
   int32_t peek(TweenHandle h) const;
