@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/game_state_machine.h"
 #include "cups/cup_calculators.h"
@@ -276,6 +277,8 @@ TEST(CupAreas, EveryCupPaysItsCountedAreaWithoutTheFractionOnWinAndOnLoss) {
       {"two cups", 3, {7.9f, 0.99f}, GameState::Win, 10},
       {"negative towards zero", 5, {-2.5f}, GameState::Lose, 3},
       {"never below 0", 1, {-4.5f}, GameState::Lose, 0},
+      {"never past the largest int", std::numeric_limits<int>::max() - 2, {7.9f}, GameState::Win,
+       std::numeric_limits<int>::max()},
   };
   for (const Case& c : cases) {
     Field f;

@@ -1,6 +1,7 @@
 #include "cups/cup_calculators.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "cups/cup_text.h"
@@ -71,7 +72,9 @@ void BaseCupSquareCalculator::PayCountedArea() {
     engine::Log::error("Cup '" + gameObject().name() + "': the counted area is out of range, nothing is paid");
     return;
   }
-  db->Money(db->Money() + static_cast<int>(counted));  // the cast drops the fraction, towards zero
+  // The cast drops the fraction, towards zero; the sum is kept within an int.
+  const long long sum = static_cast<long long>(db->Money()) + static_cast<int>(counted);
+  db->Money(sum > INT_MAX ? INT_MAX : static_cast<int>(sum));
 }
 
 // ---------------------------------------------------------------- CupSquareCalculator
