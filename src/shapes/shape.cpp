@@ -79,9 +79,11 @@ float Shape::Area() const {
 // --- Zones ---
 
 void ShapeKinematicZone::onTriggerStay(engine::Collider& other) {
-  if (!other.gameObject().getComponent<Shape>()) return;
+  // The body first: frozen shapes stay in the zone and are heard every step, and for them the
+  // type check ends it without a search of the object's components.
   engine::Rigidbody2D* body = other.attachedRigidbody();
-  if (body && body->type() == engine::BodyType::Dynamic && body->speed() <= 0.01f) body->setKinematic(true);
+  if (!body || body->type() != engine::BodyType::Dynamic) return;
+  if (body->speed() <= 0.01f && other.gameObject().getComponent<Shape>()) body->setKinematic(true);
 }
 
 void CupParenting::onTriggerEnter(engine::Collider& other) {
