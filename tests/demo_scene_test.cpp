@@ -1,5 +1,6 @@
 // The engine demo as a player sees it: the real program, a script, and the screenshot.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,30 +23,19 @@ TEST(DemoScene, ScreenshotShowsTheCupTheGrownBodyInItsZoneAndTheControls) {
                                       " --script " + (dir / "script.json").string() + " --screenshot " + png.string());
   ASSERT_EQ(r.status, 0) << r.output;
 
-  int w = 0, h = 0, channels = 0;
-  ASSERT_TRUE(stbi_info(png.string().c_str(), &w, &h, &channels));
-  EXPECT_EQ(w, 540);
-  EXPECT_EQ(h, 960);
-  EXPECT_EQ(channels, 3);  // 24-bit RGB
-  unsigned char* px = stbi_load(png.string().c_str(), &w, &h, &channels, 3);
-  ASSERT_NE(px, nullptr);
-  auto at = [&](int x, int y) {
-    const unsigned char* p = px + (y * w + x) * 3;
-    return std::array<int, 3>{p[0], p[1], p[2]};
-  };
-  auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
-    for (int i = 0; i < 3; ++i)
-      if (std::abs(got[i] - want[i]) > 6) return false;
-    return true;
-  };
-  EXPECT_TRUE(near(at(500, 300), {0x1d, 0x23, 0x33}));  // camera background
-  EXPECT_TRUE(near(at(203, 720), {0xe8, 0xec, 0xf5}));  // the cup's left wall
-  EXPECT_TRUE(near(at(60, 890), {0xf2, 0xb3, 0x3d}));   // the drop button
-  EXPECT_TRUE(near(at(270, 921), {0x3a, 0x41, 0x60}));  // the floor
-  auto zone = at(97, 350);                              // the zone, tinted while the body is inside
-  EXPECT_GT(zone[1], zone[0] + 30) << zone[0] << "," << zone[1] << "," << zone[2];
-  auto slider = at(480, 892);                           // the handle, dragged to the right end
-  EXPECT_TRUE(near(slider, {0xff, 0xff, 0xff})) << slider[0] << "," << slider[1] << "," << slider[2];
-  stbi_image_free(px);
+  const testing_support::Image img = testing_support::loadPng(png);
+  ASSERT_FALSE(img.data.empty());
+  EXPECT_EQ(img.width, 540);
+  EXPECT_EQ(img.height, 960);
+  EXPECT_EQ(img.channels, 3);  // 24-bit RGB
+  using testing_support::NearColor;
+  using testing_support::Rgb;
+  EXPECT_THAT(img.at(500, 300), NearColor(Rgb{0x1d, 0x23, 0x33}, 6));  // camera background
+  EXPECT_THAT(img.at(203, 720), NearColor(Rgb{0xe8, 0xec, 0xf5}, 6));  // the cup's left wall
+  EXPECT_THAT(img.at(60, 890), NearColor(Rgb{0xf2, 0xb3, 0x3d}, 6));   // the drop button
+  EXPECT_THAT(img.at(270, 921), NearColor(Rgb{0x3a, 0x41, 0x60}, 6));  // the floor
+  const Rgb zone = img.at(97, 350);                                    // the zone, tinted while the body is inside
+  EXPECT_GT(zone.g, zone.r + 30) << zone.r << "," << zone.g << "," << zone.b;
+  EXPECT_THAT(img.at(480, 892), NearColor(Rgb{0xff, 0xff, 0xff}, 6));  // the handle, dragged to the right end
   fs::remove_all(dir);
 }

@@ -39,40 +39,14 @@ using engine::Screen;
 using engine::SpriteRenderer;
 using engine::SpriteShape;
 using engine::TextMesh;
+using testing_support::Image;
+using testing_support::loadPng;
+using testing_support::NearColor;
+using testing_support::Rgb;
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-// A decoded PNG.
-struct Image {
-  int width = 0, height = 0, channels = 0;
-  std::vector<uint8_t> data;
-  Rgb at(int x, int y) const {
-    const uint8_t* p = &data[(static_cast<size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Image loadPng(const fs::path& path) {
-  Image img;
-  uint8_t* pixels = stbi_load(path.c_str(), &img.width, &img.height, &img.channels, 3);
-  if (pixels) {
-    img.data.assign(pixels, pixels + static_cast<size_t>(img.width) * img.height * 3);
-    stbi_image_free(pixels);
-  }
-  return img;
-}
-
-MATCHER_P2(NearColor, expected, tolerance, "") {
-  return std::abs(arg.r - expected.r) <= tolerance && std::abs(arg.g - expected.g) <= tolerance &&
-         std::abs(arg.b - expected.b) <= tolerance;
-}
 Rgb rgb(Color c) { return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255))}; }
-
-void PrintTo(const Rgb& c, std::ostream* os) { *os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 
 // An engine with a screen and a headless renderer; the scene is built in code.
 struct RenderTest : ::testing::Test {
