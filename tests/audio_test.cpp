@@ -251,7 +251,9 @@ TEST_F(AudioTest, EveryWayOfEndingStopsTheSound) {
     frames(1);
     c.end(s);
     frames(1);
-    if (ref) EXPECT_FALSE(ref->isPlaying());
+    if (ref) {
+      EXPECT_FALSE(ref->isPlaying());
+    }
     EXPECT_EQ(audio->playingCount(), 0u);
   }
 }
