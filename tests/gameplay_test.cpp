@@ -147,7 +147,9 @@ TEST_F(HealthTest, DataAssetHealthTakesItsMaximumFromTheAsset) {
     o.setActive(true);
     EXPECT_EQ(h.MaxHP(), c.max) << c.asset;
     EXPECT_EQ(h.CurrentHP(), c.max) << c.asset;
-    if (c.max == 1) EXPECT_EQ(countLogged("Max HP Must be more than 0! But you have 0"), 1u) << c.asset;
+    if (c.max == 1) {
+      EXPECT_EQ(countLogged("Max HP Must be more than 0! But you have 0"), 1u) << c.asset;
+    }
   }
   engine::DataAssets::setDirectory(oldDir);
   std::filesystem::remove_all(dir);
