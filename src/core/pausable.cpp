@@ -15,16 +15,15 @@ bool switchesOff(GameState s) { return s == GameState::Pause || s == GameState::
 void PausableManager::onEnable() {
   GameStateListener::onEnable();
   pausables_.clear();
-  subscribedTo_ = gameStateMachine();
-  if (GameStateMachine* m = subscribedTo_.get())
+  if (GameStateMachine* m = gameStateMachine())
     token_ = m->StateChanged.subscribe(this, [this](GameState s) { UpdatePausablesActivity(s); });
 }
 
 void PausableManager::onDisable() {
   GameStateListener::onDisable();
-  if (GameStateMachine* m = subscribedTo_.get()) m->StateChanged.unsubscribe(token_);
+  // The machine found at the enable: the base step leaves it in place.
+  if (GameStateMachine* m = gameStateMachine()) m->StateChanged.unsubscribe(token_);
   token_ = 0;
-  subscribedTo_.reset();
 }
 
 void PausableManager::UpdatePausablesActivity(GameState state) {

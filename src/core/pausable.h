@@ -31,7 +31,6 @@ class PausableManager : public GameStateListener {
 
  private:
   std::vector<engine::Ref<PausableObject>> pausables_;
-  engine::Ref<GameStateMachine> subscribedTo_;
   engine::SubscriptionToken token_ = 0;
 };
 
