@@ -80,6 +80,24 @@ void Engine::deactivateComponent(Component& c) {
   c.onDisable();
 }
 
+// Index loops below: callbacks may add components to the object.
+void Engine::deactivateComponents(SceneObject& o) {
+  for (size_t i = 0; i < o.components_.size(); ++i) deactivateComponent(*o.components_[i]);
+}
+
+void Engine::destroyComponents(SceneObject& o) {
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.awoken_) c.onDestroy();
+    routines_.stopAll(&c);
+  }
+}
+
+void Engine::unregisterComponent(Component& c) {
+  if (c.engineIndex_ < components_.size() && components_[c.engineIndex_] == &c) components_[c.engineIndex_] = nullptr;
+  componentsHaveHoles_ = true;  // compactComponents() closes the gap
+}
+
 void Engine::activateTree(SceneObject& o, bool active) {
   // Index loops: callbacks may add components or children.
   for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -196,28 +214,16 @@ void Engine::destroyNow(SceneObject& object) {
   collectTree(object, tree);
   std::vector<Ref<SceneObject>> refs(tree.begin(), tree.end());
   for (SceneObject* o : tree) o->destroyRequested_ = true;
-  for (SceneObject* o : tree)
-    for (size_t i = 0; i < o->components_.size(); ++i) deactivateComponent(*o->components_[i]);
-  for (auto& r : refs) {
-    SceneObject* o = r.get();
-    if (!o) continue;
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      if (c.awoken_) c.onDestroy();
-      routines_.stopAll(&c);
-    }
-  }
+  for (SceneObject* o : tree) deactivateComponents(*o);
+  for (auto& r : refs)
+    if (SceneObject* o = r.get()) destroyComponents(*o);
   // Detach the root of the tree from its parent (or the scene's roots), then free the tree.
   Transform& t = object.transform();
   if (t.parent_) std::erase(t.parent_->transform().children_, &object);
   else if (object.scene_) std::erase(object.scene_->roots_, &object);
   t.parent_ = nullptr;
   for (SceneObject* o : tree)
-    for (auto& c : o->components_) {
-      if (c->engineIndex_ < components_.size() && components_[c->engineIndex_] == c.get())
-        components_[c->engineIndex_] = nullptr;
-    }
-  componentsHaveHoles_ = true;
+    for (auto& c : o->components_) unregisterComponent(*c);
   if (Scene* s = object.scene_) {
     s->structureChanged();
     std::erase_if(s->objects_, [&](const std::unique_ptr<SceneObject>& p) {
@@ -232,8 +238,7 @@ void Engine::destroyNow(Component& c) {
   if (c.awoken_) c.onDestroy();
   if (!ref) return;
   routines_.stopAll(&c);
-  if (c.engineIndex_ < components_.size() && components_[c.engineIndex_] == &c) components_[c.engineIndex_] = nullptr;
-  componentsHaveHoles_ = true;
+  unregisterComponent(c);
   SceneObject& o = *c.owner_;
   if (o.scene_) o.scene_->structureChanged();
   std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
@@ -274,24 +279,17 @@ void Engine::unloadScene() {
   for (auto& o : old.objects_)
     if (!survives(o.get())) victims.emplace_back(o.get());
   for (auto& r : victims)
-    if (SceneObject* o = r.get())
-      for (size_t i = 0; i < o->components_.size(); ++i) deactivateComponent(*o->components_[i]);
+    if (SceneObject* o = r.get()) deactivateComponents(*o);
   for (auto& r : victims) {
     SceneObject* o = r.get();
     if (!o) continue;
     o->destroyRequested_ = true;
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      if (c.awoken_) c.onDestroy();
-      routines_.stopAll(&c);
-    }
+    destroyComponents(*o);
   }
+  // Over the objects again, not the victims: callbacks above may have made new ones.
   for (auto& o : old.objects_)
     if (!survives(o.get()))
-      for (auto& c : o->components_)
-        if (c->engineIndex_ < components_.size() && components_[c->engineIndex_] == c.get())
-          components_[c->engineIndex_] = nullptr;
-  componentsHaveHoles_ = true;
+      for (auto& c : o->components_) unregisterComponent(*c);
   compactComponents();
 }
 
@@ -353,6 +351,16 @@ bool Engine::loadSceneNow(std::string_view name, std::string* error) {
 
 // ---------------------------------------------------------------- frame
 
+// One per-frame step over the components registered when it begins (ones made during it wait
+// for the next step), in creation order, skipping those not running or not yet started.
+template <void (Component::*Step)()>
+void Engine::runStep() {
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->running_ && c->started_) (c->*Step)();
+  }
+}
+
 void Engine::frame(bool draw) {
   for (EngineSystem* s : systems_) s->beginFrame();
   time_.beginFrame(clock_->nextFrameSeconds());
@@ -362,25 +370,16 @@ void Engine::frame(bool draw) {
   const double step = time_.fixedDeltaTime();
   while (fixedAccumulator_ + 1e-7 >= step) {
     fixedAccumulator_ -= step;
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->running_ && c->started_) c->fixedUpdate();
-    }
+    runStep<&Component::fixedUpdate>();
     for (EngineSystem* s : systems_) s->fixedStep(static_cast<float>(step));
   }
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->running_ && c->started_) c->update();
-  }
+  runStep<&Component::update>();
   timers_.runDue();
   routines_.runDue();
   for (EngineSystem* s : systems_) s->afterUpdate();
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->running_ && c->started_) c->lateUpdate();
-  }
+  runStep<&Component::lateUpdate>();
   for (EngineSystem* s : systems_) s->visibility();
   if (draw) {
     for (EngineSystem* s : systems_) s->render();

@@ -116,6 +116,12 @@ class Engine {
   void activateComponent(Component& c);
   void activateTree(SceneObject& o, bool active);
   void deactivateComponent(Component& c);
+  void deactivateComponents(SceneObject& o);
+  // onDestroy() on each awoken component of `o`, and its routines stopped.
+  void destroyComponents(SceneObject& o);
+  // Takes a component out of the per-frame list.
+  void unregisterComponent(Component& c);
+  template <void (Component::*Step)()> void runStep();
   void runPendingStarts();
   void processDestroyQueue();
   void destroyNow(SceneObject& object);
