@@ -46,6 +46,12 @@ bool KiteAnimation::InitAnimation() {
   return true;
 }
 
+bool KiteAnimation::drawsDelays() {
+  const float s = KiteMathSugar::Random(StartDelay());
+  const float p = KiteMathSugar::Random(DelayBetween());
+  return s + p > 0;
+}
+
 void KiteAnimation::startLoop() {
   if (_loopRoutine) stopRoutine(_loopRoutine);
   _loopRoutine = startRoutine(isIncremental ? PlayLooped() : RestartLooped());
@@ -53,9 +59,7 @@ void KiteAnimation::startLoop() {
 
 void KiteAnimation::Play() {
   if (!_tween && !InitAnimation()) return;
-  const float s = KiteMathSugar::Random(StartDelay());
-  const float p = KiteMathSugar::Random(DelayBetween());
-  if (!(s + p > 0)) {
+  if (!drawsDelays()) {
     _tween.play();
     return;
   }
@@ -64,9 +68,7 @@ void KiteAnimation::Play() {
 
 void KiteAnimation::Restart(bool forceInit) {
   if ((!_tween || forceInit) && !InitAnimation()) return;
-  const float s = KiteMathSugar::Random(StartDelay());
-  const float p = KiteMathSugar::Random(DelayBetween());
-  if (!(s + p > 0)) {
+  if (!drawsDelays()) {
     _tween.restart();
     return;
   }
@@ -75,9 +77,7 @@ void KiteAnimation::Restart(bool forceInit) {
 
 void KiteAnimation::Stop() {
   if (!_tween && !InitAnimation()) return;
-  const float s = KiteMathSugar::Random(StartDelay());
-  const float p = KiteMathSugar::Random(DelayBetween());
-  if (!(s + p > 0)) {
+  if (!drawsDelays()) {
     _tween.pause();
     return;
   }

@@ -95,6 +95,9 @@ class KiteAnimation : public engine::Component {
 
  private:
   bool InitAnimation();
+  // Draws a start delay and a pause between cycles (the loop routine draws its own): true when
+  // either is above zero, so the tween runs through a loop routine.
+  bool drawsDelays();
   void startLoop();
 };
 
