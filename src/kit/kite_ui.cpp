@@ -101,30 +101,22 @@ void ColorUIAnim::awake() {
   for (const auto& g : targetGraphics) originalColors.push_back(g ? g->tintColor() : engine::Color::white());
 }
 
-void ColorUIAnim::Positive() {
+void ColorUIAnim::Positive() { tweenAll(true); }
+
+void ColorUIAnim::Negative() { tweenAll(false); }
+
+void ColorUIAnim::tweenAll(bool positive) {
   engine::Tweens* tw = engine::Tweens::of(engine());
   if (!tw) return;
   for (size_t i = 0; i < targetGraphics.size() && i < originalColors.size(); ++i) {
     engine::Graphic* g = targetGraphics[i].get();
     if (!g) continue;
     const engine::Color& o = originalColors[i];
-    if (isAlphaOnly) {
-      tw->fade(*g, isRelative ? o.a + to.a : to.a, duration).setAutoKill();
-    } else {
-      const engine::Color target = isRelative ? engine::Color(o.r + to.r, o.g + to.g, o.b + to.b, o.a + to.a) : to;
-      tw->color(*g, target, duration).setAutoKill();
-    }
-  }
-}
-
-void ColorUIAnim::Negative() {
-  engine::Tweens* tw = engine::Tweens::of(engine());
-  if (!tw) return;
-  for (size_t i = 0; i < targetGraphics.size() && i < originalColors.size(); ++i) {
-    engine::Graphic* g = targetGraphics[i].get();
-    if (!g) continue;
-    if (isAlphaOnly) tw->fade(*g, originalColors[i].a, duration).setAutoKill();
-    else tw->color(*g, originalColors[i], duration).setAutoKill();
+    const engine::Color target = !positive  ? o
+                                 : isRelative ? engine::Color(o.r + to.r, o.g + to.g, o.b + to.b, o.a + to.a)
+                                              : to;
+    if (isAlphaOnly) tw->fade(*g, target.a, duration).setAutoKill();
+    else tw->color(*g, target, duration).setAutoKill();
   }
 }
 

@@ -120,6 +120,11 @@ class ColorUIAnim : public UIAnim {
   void awake() override;
   void Positive() override;
   void Negative() override;
+
+ private:
+  // Every live target graphic (alpha only with isAlphaOnly) to its Positive colour, or back to
+  // its captured one.
+  void tweenAll(bool positive);
 };
 
 /// Shrinks or grows the element: to `to` on Positive, to `from` on Negative (z scale 0).
