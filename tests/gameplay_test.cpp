@@ -53,6 +53,16 @@ struct HealthTest : ::testing::Test {
     o.setActive(true);
     return watch(h);
   }
+  // Frames run while `o` still exists afterwards, up to 20.
+  int framesAlive(engine::SceneObject& o) {
+    engine::Ref<engine::SceneObject> ref(&o);
+    int frames = 0;
+    while (ref && frames < 20) {
+      eng.frame();
+      if (ref) ++frames;
+    }
+    return frames;
+  }
 };
 
 }  // namespace
@@ -172,11 +182,7 @@ TEST_F(HealthTest, LifetimerDestroysThroughTheHealthWhenItsTimeIsUp) {
     o.setActive(true);
     watch(h);
     engine::Ref<engine::SceneObject> ref(&o);
-    int frames = 0;
-    while (ref && frames < 20) {
-      eng.frame();
-      if (ref) ++frames;
-    }
+    const int frames = framesAlive(o);
     if (c.framesAlive < 0) {
       EXPECT_TRUE(ref) << c.min << ".." << c.max;
       EXPECT_TRUE(journal.empty());
@@ -198,12 +204,7 @@ TEST_F(HealthTest, LifetimerDrawsItsLifetimeInsideTheRange) {
     t.minLifetime = 1;
     t.maxLifetime = 2;
     o.setActive(true);
-    engine::Ref<engine::SceneObject> ref(&o);
-    int frames = 0;
-    while (ref && frames < 20) {
-      eng.frame();
-      if (ref) ++frames;
-    }
+    const int frames = framesAlive(o);
     EXPECT_GE(frames, 3);  // died after 1 s at the earliest (due in frame 4 at 0.25 s/frame)
     EXPECT_LE(frames, 7);  // and by 2 s at the latest
   }
