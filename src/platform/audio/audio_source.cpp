@@ -99,20 +99,17 @@ void registerAudioComponents() {
   ComponentRegistry::global()
       .add<AudioSource>("AudioSource")
       .field("clip",
-             std::function<void(AudioSource&, const Json&, LoadContext&)>(
-                 [](AudioSource& s, const Json& j, LoadContext& ctx) {
-                   if (!j.is_string()) return ctx.fail("expected the name of a clip, got " + jsonTypeName(j));
-                   std::string name = j.get<std::string>();
-                   if (!name.empty() && !isPlainName(name))
-                     return ctx.fail("clip \"" + name + "\" is not a plain name (a file in assets/audio, without .wav)");
-                   s.clipName_ = std::move(name);
-                 }))
-      .field("volume", std::function<void(AudioSource&, const Json&, LoadContext&)>(
-                           number("volume", 0.0f, 1.0f, &AudioSource::volume_)))
+             [](AudioSource& s, const Json& j, LoadContext& ctx) {
+               if (!j.is_string()) return ctx.fail("expected the name of a clip, got " + jsonTypeName(j));
+               std::string name = j.get<std::string>();
+               if (!name.empty() && !isPlainName(name))
+                 return ctx.fail("clip \"" + name + "\" is not a plain name (a file in assets/audio, without .wav)");
+               s.clipName_ = std::move(name);
+             })
+      .field("volume", number("volume", 0.0f, 1.0f, &AudioSource::volume_))
       .field("loop", &AudioSource::loop_)
       .field("playOnAwake", &AudioSource::playOnAwake_)
-      .field("pitch", std::function<void(AudioSource&, const Json&, LoadContext&)>(
-                          number("pitch", Audio::kMinPitch, Audio::kMaxPitch, &AudioSource::pitch_)))
+      .field("pitch", number("pitch", Audio::kMinPitch, Audio::kMaxPitch, &AudioSource::pitch_))
       .method("Play", &AudioSource::play)
       .method("Stop", &AudioSource::stop);
 }
