@@ -15,8 +15,9 @@
 ///  4. every non-static body that moved writes its pose back to its object;
 ///  5. trigger areas are tested against the shapes they overlap now, and the calls go out:
 ///     first every onTriggerExit, then every onTriggerEnter, then every onTriggerStay, then
-///     onContact for shapes that started touching in this step. Within each kind the order is
-///     that of the colliders' ids (the order in which they joined the world), so runs repeat.
+///     onContact for shapes that started touching in this step. Trigger calls of each kind go
+///     out in the order of the pairs' collider ids (the order in which they joined the world),
+///     contacts in the order Box2D began them; both orders repeat from run to run.
 ///
 /// Trigger rules. A pair of colliders of different bodies, at least one of them a trigger, is
 /// "inside" while their shapes overlap and at least one side has a Rigidbody2D (of any type:

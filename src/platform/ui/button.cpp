@@ -136,8 +136,8 @@ void Slider::draw(DrawContext& dc, const UIDrawArgs& args) const {
   float x0, x1;
   handleSpan(r, x0, x1);
   const float handleX = x0 + (x1 - x0) * normalizedValue();
-  // The track is a bar of 40% of the height, fully rounded; the built-in handle is a circle of
-  // the full height with a soft shadow.
+  // The track is a fully rounded bar of 40% of the height (all of it under a fill child); the
+  // built-in handle is a circle of the full height with a soft shadow.
   const float barH = fillRect ? r.h : r.h * 0.4f;
   const PixelRect bar{r.x, r.y + (r.h - barH) * 0.5f, r.w, barH};
   if (base.a > 0) dc.fillRoundedRect(bar, barH * 0.5f, base);

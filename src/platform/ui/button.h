@@ -57,9 +57,9 @@ class Button : public Component,
 
 /// A horizontal slider: a value within [minValue, maxValue] set by pressing on the track (the
 /// value jumps there) and dragging. The slider is itself a Graphic: it draws a rounded track
-/// in `color`, the filled part in `fillColor` and a round handle in `handleColor`; when
-/// `fillRect` / `handleRect` name child objects, those are laid out instead (their anchors'
-/// x follow the value) and the slider draws only the track.
+/// in `color`, the filled part in `fillColor` and a round handle in `handleColor`. When
+/// `fillRect` / `handleRect` name child objects, those are laid out instead of the drawn fill /
+/// handle (their anchors' x follow the value); with a fill child the track takes the full height.
 class Slider : public Graphic, public PointerDownHandler, public DragHandler {
  public:
   Slider() { color = Color::hex(0xD9DEE8); }

@@ -22,9 +22,9 @@
 ///    the click handler found from the release target is the one found at the press.
 /// Then a press that has moved 20 reference units from where it went down (or at all, for a
 /// drag handler that drags at once) begins a drag (onBeginDrag(), then onDrag() every frame
-/// the pointer moves), and the hovered element is
-/// updated: onPointerExit() to the objects the pointer left, onPointerEnter() to those it
-/// entered (the hit object and its ancestors count as one chain). Finally
+/// the pointer moves), and the hovered element is updated: onPointerExit() to the objects the
+/// pointer left, onPointerEnter() to those it entered (the hit object and its ancestors count
+/// as one chain). Finally
 /// Input::setPointerOverUI() is set from a raycast at the pointer. Only the primary pointer
 /// (the mouse or the first finger) talks to the user interface.
 
