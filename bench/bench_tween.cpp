@@ -37,6 +37,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// Nanoseconds per tween and frame, for `n` tweens stepped once per iteration.
+benchmark::Counter nsPerTween(const benchmark::State& state, int n) {
+  return benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) * 1e-9,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 struct World {
   engine::Engine eng;
   engine::Tweens& tweens = eng.emplace<engine::Tweens>(eng);
@@ -63,9 +69,7 @@ void BM_TweenUpdate(benchmark::State& state) {
     w.tweens.advance(kFrame);
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_tween"] =
-      benchmark::Counter(static_cast<double>(n) * state.iterations() * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_tween"] = nsPerTween(state, n);
   benchmark::DoNotOptimize(w.objects.back()->transform().position());
 }
 BENCHMARK(BM_TweenUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -112,9 +116,7 @@ void BM_TweenUpdateBaseline(benchmark::State& state) {
     for (auto& d : drivers) d(kFrame);
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_tween"] =
-      benchmark::Counter(static_cast<double>(n) * state.iterations() * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_tween"] = nsPerTween(state, n);
 }
 BENCHMARK(BM_TweenUpdateBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -135,9 +137,7 @@ void BM_TweenChurn(benchmark::State& state) {
   state.counters["allocs_per_frame"] =
       static_cast<double>(g_allocations - allocationsBefore) / static_cast<double>(state.iterations());
   state.counters["pool_growth"] = static_cast<double>(w.tweens.capacity() - capacity);
-  state.counters["ns_per_tween"] =
-      benchmark::Counter(static_cast<double>(n) * state.iterations() * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_tween"] = nsPerTween(state, n);
   if (w.tweens.liveCount() != 0) state.SkipWithError("tweens were left alive");
 }
 BENCHMARK(BM_TweenChurn)->Arg(10000)->Unit(benchmark::kMicrosecond);
