@@ -95,8 +95,6 @@ class UIAnim : public engine::Component {
   UIEvent eventType = UIEvent::Click;
   float duration = 0.2f;  ///< seconds, of every tween of the animation
 
-  /// True for every event type: a UIAnim always needs a KiteButton.
-  bool IsButtonRequired() const { return eventType == UIEvent::Click || eventType == UIEvent::Hover; }
   virtual void Positive() = 0;
   virtual void Negative() = 0;
 
