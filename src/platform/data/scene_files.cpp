@@ -172,16 +172,7 @@ class DocumentBuilder {
         type = key.substr(slash + 1);
       }
       if (!values.is_object()) return fail(owhere, "expected an object of field values");
-      Component* found = nullptr;
-      const TypeInfo* info = nullptr;
-      for (auto& c : target->components()) {
-        const TypeInfo* ti = reg.typeOf(*c);
-        if (ti && ti->isA(type)) {
-          found = c.get();
-          info = ti;
-          break;
-        }
-      }
+      auto [found, info] = reg.firstOfType(*target, type);
       if (!found) return fail(owhere, "no component '" + type + "' on that object of the template");
       if (!readFields(*found, *info, values, owhere + ", component '" + type + "'")) return false;
     }

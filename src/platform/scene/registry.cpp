@@ -95,20 +95,15 @@ void FieldCodec<AuthoredEvent>::readCalls(const Json& j, AuthoredEvent& out, Loa
             if (method == "Destroy" && slot->arg.kind == K::None) return;
             return c.fail("SceneObject has no method \"" + method + "\" with this argument (SetActive(bool), Destroy())");
           }
-          const ComponentRegistry& reg = ComponentRegistry::global();
-          for (const auto& comp : o->components()) {
-            const TypeInfo* info = reg.typeOf(*comp);
-            if (!info || !info->isA(type)) continue;
-            const MethodInfo* m = info->method(method);
-            if (!m) return c.fail(type + " has no method \"" + method + "\" that authored calls may use");
-            bool argOk = m->arg == slot->arg.kind || (m->arg == K::Float && slot->arg.kind == K::Int) ||
-                         (takesValue && m->arg == K::Float && slot->arg.kind == K::None);
-            if (!argOk) return c.fail("call \"" + full + "\" has the wrong kind of argument");
-            slot->component = Ref<Component>(comp.get());
-            slot->method = m;
-            return;
-          }
-          c.fail("object '" + target + "' has no " + type + " component for call \"" + full + "\"");
+          auto [comp, info] = ComponentRegistry::global().firstOfType(*o, type);
+          if (!comp) return c.fail("object '" + target + "' has no " + type + " component for call \"" + full + "\"");
+          const MethodInfo* m = info->method(method);
+          if (!m) return c.fail(type + " has no method \"" + method + "\" that authored calls may use");
+          bool argOk = m->arg == slot->arg.kind || (m->arg == K::Float && slot->arg.kind == K::Int) ||
+                       (takesValue && m->arg == K::Float && slot->arg.kind == K::None);
+          if (!argOk) return c.fail("call \"" + full + "\" has the wrong kind of argument");
+          slot->component = Ref<Component>(comp);
+          slot->method = m;
         },
         ctx.where);
   }
@@ -182,6 +177,13 @@ const TypeInfo* ComponentRegistry::find(std::string_view name) const {
 const TypeInfo* ComponentRegistry::typeOf(const Component& c) const {
   auto it = byType_.find(std::type_index(typeid(c)));
   return it == byType_.end() ? nullptr : it->second;
+}
+
+std::pair<Component*, const TypeInfo*> ComponentRegistry::firstOfType(const SceneObject& o,
+                                                                      std::string_view typeName) const {
+  for (const auto& c : o.components())
+    if (const TypeInfo* info = typeOf(*c); info && info->isA(typeName)) return {c.get(), info};
+  return {nullptr, nullptr};
 }
 
 std::vector<std::string> ComponentRegistry::names() const {

@@ -346,6 +346,9 @@ class ComponentRegistry {
   const TypeInfo* find(std::string_view name) const;
   /// The registration of a component's dynamic type, or nullptr.
   const TypeInfo* typeOf(const Component& c) const;
+  /// The first component of `o` whose registration is `typeName` or declares it with isA(),
+  /// with that registration; both null when there is none.
+  std::pair<Component*, const TypeInfo*> firstOfType(const SceneObject& o, std::string_view typeName) const;
   std::vector<std::string> names() const;
 
  private:
