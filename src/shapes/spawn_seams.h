@@ -4,7 +4,7 @@
 /// interfaces found by type (scene().find<I>()), so that either side can be built alone.
 ///
 /// - The fill line (CheckFullLine) implements IFillLineState.
-/// - The advertising wrapper (Ad) implements IAdState.
+/// - IAdState is for an advertising wrapper; no component implements it yet.
 /// A scene without them reads as "no shape in the fill line" and "no advertisement showing".
 
 namespace cupful {
