@@ -41,7 +41,7 @@ Text& label(Scene& scene, SceneObject& parent, const char* name, const char* tex
 
 RatingPrompt::RatingPrompt(Engine& engine, PrefStore* prefs, RatingPromptConfig config)
     : engine_(engine), prefs_(prefs), config_(config) {
-  launch_ = readInt(kLaunchesKey, 0) + 1;
+  launch_ = (prefs_ ? prefs_->getInt(kLaunchesKey, 0) : 0) + 1;
   if (prefs_) prefs_->setInt(kLaunchesKey, launch_);
 }
 
@@ -59,18 +59,15 @@ const char* RatingPrompt::answerName(Answer a) {
   return "?";
 }
 
-std::int64_t RatingPrompt::readInt(const char* key, std::int64_t def) const {
-  if (prefs_) return prefs_->getInt(key, def);
-  return std::string_view(key) == kNextLaunchKey ? nextLaunchMem_ : def;
-}
+std::string RatingPrompt::storedAnswer() const { return prefs_ ? prefs_->getText(kAnswerKey) : answerMem_; }
 
-std::string RatingPrompt::readText(const char* key) const { return prefs_ ? prefs_->getText(key) : answerMem_; }
+std::int64_t RatingPrompt::nextLaunch() const { return prefs_ ? prefs_->getInt(kNextLaunchKey, 0) : nextLaunchMem_; }
 
 bool RatingPrompt::wouldShow() const {
   if (showing()) return false;
-  if (!readText(kAnswerKey).empty()) return false;
+  if (!storedAnswer().empty()) return false;
   if (launch_ < config_.launchesBeforeFirstPrompt) return false;
-  if (launch_ < readInt(kNextLaunchKey, 0)) return false;
+  if (launch_ < nextLaunch()) return false;
   return shown_ < config_.promptsPerLaunch;
 }
 
@@ -95,10 +92,12 @@ void RatingPrompt::answer(Answer a) {
       if (prefs_) prefs_->setText(kAnswerKey, answerName(a));
       else answerMem_ = answerName(a);
       break;
-    case Answer::Later:
-      if (prefs_) prefs_->setInt(kNextLaunchKey, launch_ + std::max(1, config_.launchesAfterLater));
-      else nextLaunchMem_ = launch_ + std::max(1, config_.launchesAfterLater);
+    case Answer::Later: {
+      const std::int64_t next = launch_ + std::max(1, config_.launchesAfterLater);
+      if (prefs_) prefs_->setInt(kNextLaunchKey, next);
+      else nextLaunchMem_ = next;
       break;
+    }
   }
   Log::info(std::string("RatingPrompt: answered ") + answerName(a) +
             (a == Answer::Rate ? " (the store's rating page would open here)" : ""));

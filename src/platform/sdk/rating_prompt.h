@@ -80,8 +80,9 @@ class RatingPrompt {
 
  private:
   void buildDialog();
-  std::int64_t readInt(const char* key, std::int64_t def) const;
-  std::string readText(const char* key) const;
+  // What is remembered, from the preference store or, without one, from memory.
+  std::string storedAnswer() const;
+  std::int64_t nextLaunch() const;
 
   Engine& engine_;
   PrefStore* prefs_;
