@@ -290,6 +290,22 @@ TEST_F(RatingPromptTest, RateAndNeverAreFinalAndAnUnansweredDialogAsksAgain) {
   }
 }
 
+TEST_F(RatingPromptTest, WithoutAPreferenceStoreAnswersHoldForTheRun) {
+  const engine::RatingPromptConfig config{1, 5, 3};  // may ask at once, up to three times
+  for (const char* button : {"RatingPromptLater", "RatingPromptNever"}) {
+    RatingPrompt p(eng, nullptr, config);
+    EXPECT_EQ(p.launchNumber(), 1);
+    ASSERT_TRUE(p.show());
+    click(button);
+    EXPECT_FALSE(p.show()) << button;
+  }
+  RatingPrompt unanswered(eng, nullptr, config);
+  ASSERT_TRUE(unanswered.show());
+  ASSERT_TRUE(eng.loadSceneNow("Other"));
+  EXPECT_TRUE(unanswered.show()) << "only an answer holds it back";
+  EXPECT_TRUE(prefs->entries().empty());
+}
+
 TEST_F(RatingPromptTest, TheDialogCoversThePlayFieldAndGoesAwayWhenAnswered) {
   prefs->setInt("RatingPrompt.Launches", 5);
   auto p = launch();
