@@ -2,9 +2,10 @@
 
 #include <fstream>
 
-#include "app/report_hooks.h"
+#include "core/game_state_machine.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "platform/sdk/analytics.h"
 #include "platform/storage/pref_store.h"
 
 namespace cupful::app {
@@ -13,13 +14,15 @@ nlohmann::ordered_json buildReport(engine::Engine& engine) {
   using json = nlohmann::ordered_json;
   json r = json::object();
   r["scene"] = engine.activeSceneName();
-  r["state"] = reportHooks().state ? json(reportHooks().state(engine)) : json(nullptr);
+  auto* machine = engine.scene().find<cupful::GameStateMachine>();
+  r["state"] = machine ? json(cupful::gameStateName(machine->CurrentState())) : json(nullptr);
   r["frames"] = engine.time().frameCount();
   r["gameTime"] = engine.time().time();
   engine::PrefStore* prefs = engine.get<engine::PrefStore>();
   r["money"] = prefs ? prefs->getInt("Money", 0) : 0;
   r["prefs"] = prefs ? json(prefs->entriesJson()) : json::object();
-  r["analytics"] = reportHooks().analytics ? reportHooks().analytics(engine) : json::array();
+  auto* analytics = engine.get<engine::Analytics>();
+  r["analytics"] = analytics ? analytics->eventsJson() : json::array();
   json log = json::array();
   for (const engine::LogLine& l : engine::Log::lines())
     log.push_back({{"level", engine::Log::levelName(l.level)}, {"text", l.text}});

@@ -5,8 +5,6 @@
 
 #include "app/demo_components.h"
 #include "app/report.h"
-#include "app/report_hooks.h"
-#include "core/game_state_machine.h"
 #include "core/register.h"
 #include "kit/register.h"
 #include "cups/register.h"
@@ -21,17 +19,11 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/scene/engine.h"
-#include "platform/sdk/analytics.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
 #include "util/math_utils.h"
 
 namespace cupful::app {
-
-ReportHooks& reportHooks() {
-  static ReportHooks hooks;
-  return hooks;
-}
 
 void registerAllComponents() {
   engine::registerPlatformComponents();
@@ -43,14 +35,6 @@ void registerAllComponents() {
   cupful::registerEconomyComponents();
   cupful::registerKitComponents();
   registerDemoComponents();
-  reportHooks().state = [](engine::Engine& e) -> nlohmann::json {
-    auto* machine = e.scene().find<cupful::GameStateMachine>();
-    return machine ? nlohmann::json(cupful::gameStateName(machine->CurrentState())) : nlohmann::json(nullptr);
-  };
-  reportHooks().analytics = [](engine::Engine& e) -> nlohmann::ordered_json {
-    auto* analytics = e.get<engine::Analytics>();
-    return analytics ? analytics->eventsJson() : nlohmann::ordered_json::array();
-  };
 }
 
 namespace {
