@@ -1,7 +1,8 @@
 #pragma once
 /// @file
 /// ButtonListener: the base of every click component of the game, and the click components of
-/// the state core: run (or resume), pause, and an authored event.
+/// the state core: run (or resume), pause, the start button of a level's guide, and an authored
+/// event.
 
 #include <string>
 
