@@ -98,7 +98,7 @@ struct PhysicsTest : ::testing::Test {
       if (l.text.find(a) != std::string::npos && l.text.find(b) != std::string::npos) return true;
     return false;
   }
-  // One enter, a stay on every later step of the overlap, one exit: returns the steps inside.
+  // One enter, a stay on every later step of the overlap, one exit, all with `other`.
   void expectWholePass(const std::string& on, const std::string& other) {
     std::vector<Note> mine;
     for (const Note& n : journal)
@@ -607,6 +607,30 @@ TEST_F(PhysicsTest, ShapesBox2DCannotTakeAreRefusedWithAMessage) {
   EXPECT_FALSE(flat.inWorld());
   EXPECT_TRUE(logged("CircleCollider2D on 'flat'", "radius"));
   EXPECT_TRUE(logged("BoxCollider2D on 'flat'", "0.0025"));
+}
+
+TEST_F(PhysicsTest, BodyOfAnObjectWhosePoseIsNotFiniteStartsAtTheOriginWithAMessage) {
+  struct Case {
+    const char* name;
+    bool rigidBody;  // else a lone collider, on a static body of its own
+    const char* message;
+  };
+  const Case cases[] = {
+      {"carried", true, "Rigidbody2D on 'carried': its object's position or rotation is not finite; the body starts at 0, 0"},
+      {"lone", false, "BoxCollider2D on 'lone': its object's position or rotation is not finite; the shape is placed at 0, 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Log::clear();
+    SceneObject& o = make(c.name, {NAN, 1});
+    if (c.rigidBody) body(o, BodyType::Kinematic);
+    BoxCollider2D& col = box(o, {1, 1});
+    run(1);
+    EXPECT_TRUE(logged(c.message, c.name));
+    EXPECT_TRUE(has(physics.collidersAtPoint({0.25f, 0.25f}), &col));
+    engine.destroy(o);
+    engine.frame();
+  }
 }
 
 TEST_F(PhysicsTest, RefusedResizeKeepsThePreviousShape) {
