@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/run.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/platform.h"
@@ -34,11 +35,13 @@ struct RenderBench {
     if (!installPlatform(engine, config, error)) return;
     renderer = engine.get<Renderer>();
     // The demo scene file once it draws something; until then the same kind of scene in code.
+    // Its components are registered here, so the result does not depend on whether another
+    // benchmark of the run registered them first; the empty frame never loads it.
+    cupful::app::registerAllComponents();
     if (content && engine.loadSceneNow("Demo") && Camera::main(engine)) {
       source = "Demo.json";
       return;
     }
-    engine.loadSceneNow("Demo");
     SceneObject& cam = engine.scene().createObject("Camera");
     cam.addComponent<Camera>();
     if (content) build();
