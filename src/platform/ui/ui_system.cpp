@@ -102,12 +102,6 @@ std::vector<UISystem::DrawItem> UISystem::drawItems() const {
   return out;
 }
 
-std::vector<Graphic*> UISystem::drawList() const {
-  std::vector<Graphic*> out;
-  for (const DrawItem& d : drawItems()) out.push_back(d.graphic);
-  return out;
-}
-
 Graphic* UISystem::raycast(glm::vec2 pixel) const {
   const std::vector<DrawItem> list = drawItems();
   for (auto it = list.rbegin(); it != list.rend(); ++it)

@@ -70,8 +70,6 @@ class UISystem final : public EngineSystem, public PointerDispatcher {
 
   /// The topmost raycast target under a window pixel, or nullptr.
   Graphic* raycast(glm::vec2 pixel) const;
-  /// Every graphic that would be drawn now, in drawing order.
-  std::vector<Graphic*> drawList() const;
   /// Centre (window pixels) of the first active object named `name` (creation order) that has
   /// a RectTransform under a canvas; nothing when there is none.
   std::optional<glm::vec2> centerOf(std::string_view name) const;
