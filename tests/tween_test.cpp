@@ -375,6 +375,21 @@ TEST_F(TweenTest, TweenOnADestroyedObjectStopsWithoutHarm) {
   EXPECT_TRUE(fresh.isPlaying());
 }
 
+// Tweens that are not stepped (paused, completed) are freed by the step too once their target is
+// gone: nothing may call through their handles again, as when a component holding one dies with
+// its object.
+TEST_F(TweenTest, PausedAndCompletedTweensOfADestroyedObjectAreFreed) {
+  SceneObject& o = object();
+  Tween done = tweens.move(o.transform(), {1, 0, 0}, 0.25f);
+  Tween held = tweens.scale(o.transform(), 2.0f, 1.0f);
+  frames(20);
+  held.pause();
+  ASSERT_TRUE(done.isComplete());
+  eng.destroy(o);
+  frames(2);
+  EXPECT_EQ(tweens.liveCount(), 0u);
+}
+
 TEST_F(TweenTest, TintTweenDiesWithItsComponentAlone) {
   SceneObject& o = object();
   auto& tint = o.addComponent<TintProbe>();

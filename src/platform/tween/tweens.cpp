@@ -663,11 +663,14 @@ void Tweens::stepGeneral(uint32_t i, float dt) {
 // rest goes to the general step.
 void Tweens::stepOne(uint32_t i, float dt, StepTally& tally) {
   const uint32_t st = state_[i];
-  if (!(st & kPlaying)) return;
+  if (!(st & kUsed)) return;
+  // Also a paused or completed tween: its holder may have died with the target and never call
+  // through its handle again.
   if (!HandleTable::alive(targetIds_[i])) {
     release(i);
     return;
   }
+  if (!(st & kPlaying)) return;
   const Ease ease = easeOf(st);
   if (st & kFastMove) {
     tally.note(ease);

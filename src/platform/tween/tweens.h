@@ -22,7 +22,8 @@
 /// made (so the caller may still place the object in between).
 ///
 /// Lifetime: a tween whose target (the scene object, or the component that carries the tint)
-/// is destroyed is removed at its next step, and every call through its handle does nothing.
+/// is destroyed is removed by the next step, also when paused or completed, and every call
+/// through its handle does nothing.
 /// A completed tween stays in the pool, stopped at its end, so that it can be restarted — until
 /// it is killed or its target dies. Fire-and-forget tweens call setAutoKill() to be freed at
 /// completion; code that makes a tween every frame (or on every press) must do so.
