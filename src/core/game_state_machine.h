@@ -7,10 +7,6 @@
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 
-namespace engine {
-class Scene;
-}
-
 namespace cupful {
 
 /// One per level scene. Starts in Pregame; every change of state goes through CurrentState.
