@@ -365,8 +365,7 @@ TEST_F(KitTest, ButtonThatIsNotInteractiveIsSilentAndDimmed) {
   auto& text = label.addComponent<engine::Text>();
   text.color.a = 0.5f;  // authored half transparent
   auto& b = o.addComponent<Kite::UI::KiteButton>();
-  auto& size = o.addComponent<Kite::UI::SizeUIAnim>();
-  (void)size;
+  o.addComponent<Kite::UI::SizeUIAnim>();
   int events = 0;
   for (engine::Event<>* e : {&b.PointerDown, &b.PointerUp, &b.MouseEnter, &b.MouseExit}) e->subscribe([&] { ++events; });
   b.Clicked.listeners.subscribe([&] { ++events; });
@@ -461,7 +460,7 @@ TEST_F(KitTest, ColourFeedbackTintsOnPressAndReturnsOnRelease) {
 TEST_F(KitTest, SizeFeedbackOnClickAndOnHover) {
   SceneObject& o = object("button");
   o.addComponent<engine::Image>();
-  auto& size = o.addComponent<Kite::UI::SizeUIAnim>();
+  o.addComponent<Kite::UI::SizeUIAnim>();
   auto* b = o.getComponent<Kite::UI::KiteButton>();
   engine::PointerEvent pe;
   b->onPointerDown(pe);
@@ -490,7 +489,6 @@ TEST_F(KitTest, SizeFeedbackOnClickAndOnHover) {
   hb->onPointerExit(pe);
   frames(13);
   EXPECT_EQ(h.transform().localScale(), glm::vec3(1, 1, 0));
-  (void)size;
 }
 
 TEST_F(KitTest, FeedbackEnabledTwicePlaysTwicePerEvent) {
