@@ -14,9 +14,10 @@ struct ProgramResult {
   std::string output;  // standard output and standard error
 };
 
-inline ProgramResult runCupful(const std::string& args) {
+// `env` ("NAME=value …") comes after the default drivers, so it may override them.
+inline ProgramResult runCupful(const std::string& args, const std::string& env = "") {
   ProgramResult r;
-  std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + CUPFUL_BINARY + " " + args + " 2>&1";
+  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " + CUPFUL_BINARY + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf;

@@ -64,3 +64,27 @@ TEST_F(ProgramTest, BadArgumentsAndBadFilesExitWithAMessage) {
                            "--report", "--data-dir", "--assets"})
     EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 }
+
+TEST_F(ProgramTest, WithoutADisplayAWindowRunFallsBackToAHeadlessOneOfTheLengthAskedFor) {
+  scene("Tiny", R"({"objects": [{"id": "a"}]})");
+  const std::string where = "--scene Tiny --assets " + (dir / "assets").string() + " --data-dir " + (dir / "data").string();
+  struct Case {
+    std::string args;
+    const char* says;
+    int frames;
+  };
+  const Case cases[] = {
+      {"", "for 180 frames", 180},
+      {"--frames 4", "for 4 frames", 4},
+      {"--seconds 0.1 --dt 0.025", "for 0.1 seconds", 4},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data");
+    auto r = runCupful(where + " " + c.args + " --report " + (dir / "r.json").string(), "SDL_VIDEODRIVER=no_such_driver");
+    ASSERT_EQ(r.status, 0) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find("no window could be opened"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_TRUE(fs::exists(dir / "data" / "screenshots" / "Tiny.png")) << c.args;
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(dir / "r.json"))["frames"], c.frames) << c.args;
+  }
+}

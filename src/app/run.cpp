@@ -118,10 +118,13 @@ int run(const Options& o) {
     const std::string why = error;
     config.headless = true;
     if (screenshot.empty()) screenshot = (config.dataDir / "screenshots" / (first + ".png")).string();
+    char length[64];
+    if (o.seconds) std::snprintf(length, sizeof length, "%g seconds", *o.seconds);
+    else std::snprintf(length, sizeof length, "%lld frames", static_cast<long long>(o.frames.value_or(kDefaultFrames)));
     std::fprintf(stderr,
-                 "cupful: no window could be opened (%s); running '%s' headless for %lld frames instead and "
-                 "writing a screenshot to %s\n",
-                 why.c_str(), first.c_str(), static_cast<long long>(o.frames.value_or(kDefaultFrames)), screenshot.c_str());
+                 "cupful: no window could be opened (%s); running '%s' headless for %s instead and writing a "
+                 "screenshot to %s\n",
+                 why.c_str(), first.c_str(), length, screenshot.c_str());
     error.clear();
     eng = makeEngine(o, config, error);
   }
