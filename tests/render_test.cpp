@@ -337,7 +337,11 @@ TEST(RendererWindowTest, WindowModeDrawsThroughItsTargetAndHandlesQuitAndResize)
   s.color = Color(1, 0, 0);
   s.outlineWidth = 0.3f;
   s.outlineColor = Color(0, 0, 1);
+  SceneObject& label = engine.scene().createObject("Label");
+  label.transform().setPosition({0, 3, 0});
+  label.addComponent<TextMesh>().text = "Hi";
   engine.frame(renderer->needsDraw());
+  const uint64_t rasters = renderer->textRasterCount();
   // Presented, yet still readable: the frame lives in the target texture.
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
@@ -362,6 +366,7 @@ TEST(RendererWindowTest, WindowModeDrawsThroughItsTargetAndHandlesQuitAndResize)
   engine.frame(true);
   EXPECT_TRUE(engine.quitRequested());
   EXPECT_EQ(screen.width(), 480);
+  EXPECT_EQ(renderer->textRasterCount(), rasters);  // a new target for the new size, the same texts
 }
 
 // ---------------------------------------------------------------- visibility

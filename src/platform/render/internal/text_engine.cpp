@@ -67,6 +67,7 @@ TextEngine::~TextEngine() {
 }
 
 void TextEngine::setRenderer(SDL_Renderer* renderer) {
+  if (renderer == renderer_) return;  // the textures stay valid on their own renderer
   for (Entry& e : lru_)
     if (e.raster.texture) SDL_DestroyTexture(e.raster.texture);
   lru_.clear();

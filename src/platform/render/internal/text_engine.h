@@ -34,7 +34,8 @@ class TextEngine {
 
   bool hasFont() const { return !regular_.empty(); }
 
-  /// Textures belong to one SDL renderer: changing it drops every cached texture.
+  /// Textures belong to one SDL renderer: changing it drops every cached texture (setting the
+  /// same one again keeps them).
   void setRenderer(SDL_Renderer* renderer);
 
   /// Size in pixels of `text` at font size `px` (em height), `spacing` in 1/100 em.
