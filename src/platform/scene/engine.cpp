@@ -219,8 +219,7 @@ void Engine::destroyNow(SceneObject& object) {
     if (SceneObject* o = r.get()) destroyComponents(*o);
   // Detach the root of the tree from its parent (or the scene's roots), then free the tree.
   Transform& t = object.transform();
-  if (t.parent_) std::erase(t.parent_->transform().children_, &object);
-  else if (object.scene_) std::erase(object.scene_->roots_, &object);
+  if (auto* list = t.siblingList()) std::erase(*list, &object);
   t.parent_ = nullptr;
   for (SceneObject* o : tree)
     for (auto& c : o->components_) unregisterComponent(*c);

@@ -70,12 +70,10 @@ bool Transform::setParent(SceneObject* parent, bool keepWorld) {
   const glm::quat wr = rotation();
   const glm::vec3 ws = lossyScale();
 
-  if (parent_) std::erase(parent_->transform().children_, &owner_);
-  else if (scene) std::erase(scene->roots_, &owner_);
+  if (auto* list = siblingList()) std::erase(*list, &owner_);
   parent_ = parent;
   changed();  // the world pose now follows another chain
-  if (parent_) parent_->transform().children_.push_back(&owner_);
-  else if (scene) scene->roots_.push_back(&owner_);
+  if (auto* list = siblingList()) list->push_back(&owner_);
 
   if (keepWorld) {
     setPosition(wp);
@@ -88,19 +86,20 @@ bool Transform::setParent(SceneObject* parent, bool keepWorld) {
   return true;
 }
 
+std::vector<SceneObject*>* Transform::siblingList() const {
+  if (parent_) return &parent_->transform().children_;
+  return owner_.scene_ ? &owner_.scene_->roots_ : nullptr;
+}
+
 int Transform::siblingIndex() const {
-  const std::vector<SceneObject*>* list = nullptr;
-  if (parent_) list = &parent_->transform().children_;
-  else if (owner_.scene_) list = &owner_.scene_->roots_;
+  const std::vector<SceneObject*>* list = siblingList();
   if (!list) return 0;
   auto it = std::find(list->begin(), list->end(), &owner_);
   return it == list->end() ? 0 : static_cast<int>(it - list->begin());
 }
 
 void Transform::setSiblingIndex(int index) {
-  std::vector<SceneObject*>* list = nullptr;
-  if (parent_) list = &parent_->transform().children_;
-  else if (owner_.scene_) list = &owner_.scene_->roots_;
+  std::vector<SceneObject*>* list = siblingList();
   if (!list) return;
   std::erase(*list, &owner_);
   index = std::clamp(index, 0, static_cast<int>(list->size()));

@@ -97,6 +97,9 @@ class Transform {
   friend class Scene;
   friend class Engine;
   void changed() { stamp_ = ++latestStamp_; }
+  // The list this object is kept in: its parent's children, or its scene's roots for a root
+  // (nullptr for a root outside any scene).
+  std::vector<SceneObject*>* siblingList() const;
   inline static uint64_t latestStamp_ = 0;
   // What a position write touches (the parent link, the stamp, the position) comes first and
   // fits in one cache line for most objects: loops that move many objects a frame (tweens,
