@@ -27,14 +27,16 @@ namespace engine {
 class AudioBackend;
 class GameTime;
 
-/// How the Audio service starts. Defaults suit a headless run with the game's clips.
+/// How the Audio service starts. The defaults are silent, with no clip folder: only clips added
+/// in code exist (installPlatform() passes the game's assets/audio).
 struct AudioConfig {
   /// Folder holding the clips as NAME.wav; empty: only clips added in code exist.
   std::filesystem::path clipDirectory;
   /// True: open the sound device through SDL_mixer (falling back to silent, with a log line,
   /// when it can't be opened). False: silent, no device touched.
   bool useDevice = false;
-  /// Device sample rate, Hz. Clips of other rates are converted when first played.
+  /// Device sample rate, Hz. Each clip is converted to it (16-bit stereo) once per pitch, when
+  /// first played at that pitch.
   int deviceRate = 44100;
   /// Device buffer, in frames (1024 at 44.1 kHz is about 23 ms of latency).
   int bufferFrames = 1024;
