@@ -70,6 +70,9 @@ void FieldCodec<AuthoredEvent>::readCalls(const Json& j, AuthoredEvent& out, Loa
     if (call.contains("arg")) {
       const Json& a = call["arg"];
       if (a.is_boolean()) arg.kind = AuthoredArg::Kind::Bool, arg.boolValue = a.get<bool>();
+      else if (a.is_number_integer() &&
+               !(a.is_number_unsigned() ? std::in_range<int>(a.get<uint64_t>()) : std::in_range<int>(a.get<int64_t>())))
+        return ctx.fail("a call's \"arg\" " + a.dump() + " is out of range for a whole number");
       else if (a.is_number_integer()) arg.kind = AuthoredArg::Kind::Int, arg.intValue = a.get<int>(), arg.floatValue = static_cast<float>(arg.intValue);
       else if (a.is_number()) arg.kind = AuthoredArg::Kind::Float, arg.floatValue = a.get<float>();
       else if (a.is_string()) arg.kind = AuthoredArg::Kind::Text, arg.text = a.get<std::string>();

@@ -113,14 +113,24 @@ struct FieldCodec<bool> {
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  // A whole number that does not fit T is refused rather than wrapped.
   static void read(const Json& j, T& out, LoadContext& ctx) {
-    if (j.is_number_integer()) {
-      out = j.get<T>();
-    } else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<int64_t>(j.get<double>()))) {
-      out = static_cast<T>(j.get<double>());
-    } else {
-      ctx.fail("expected a whole number, got " + jsonTypeName(j));
+    if (j.is_number_unsigned()) return store(j.get<uint64_t>(), j, out, ctx);
+    if (j.is_number_integer()) return store(j.get<int64_t>(), j, out, ctx);
+    if (j.is_number_float()) {
+      // 2^63 bounds the doubles an int64_t holds; anything outside, or NaN, is no T either.
+      const double d = j.get<double>();
+      if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == static_cast<double>(static_cast<int64_t>(d)))
+        return store(static_cast<int64_t>(d), j, out, ctx);
     }
+    ctx.fail("expected a whole number, got " + jsonTypeName(j));
+  }
+
+ private:
+  template <class W>
+  static void store(W value, const Json& j, T& out, LoadContext& ctx) {
+    if (!std::in_range<T>(value)) return ctx.fail("the whole number " + j.dump() + " is out of range here");
+    out = static_cast<T>(value);
   }
 };
 
