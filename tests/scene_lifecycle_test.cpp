@@ -147,6 +147,24 @@ TEST_F(LifecycleTest, FailedOrRefusedSceneLoadKeepsTheCurrentScene) {
   engine.frame();
   EXPECT_EQ(engine.activeSceneName(), "Here");
   EXPECT_NE(engine.scene().findObject("x"), nullptr);
+
+  // Replacing the scene at once from inside a frame would pull the components out from under
+  // the frame's own loop: it is refused, and the deferred load still works.
+  struct LoadsNow : engine::Component {
+    std::string error;
+    bool result = true;
+    void update() override { result = engine().loadSceneNow("There", &error); }
+  };
+  source->scenes["There"] = [&](engine::StagedObjects& s) { stage(s, "y"); };
+  LoadsNow& now = engine.scene().createObject("loader").addComponent<LoadsNow>();
+  engine.frame();
+  engine.frame();
+  EXPECT_FALSE(now.result);
+  EXPECT_NE(now.error.find("during a frame"), std::string::npos) << now.error;
+  EXPECT_EQ(engine.activeSceneName(), "Here");
+  EXPECT_TRUE(engine.loadScene("There"));
+  engine.frame();
+  EXPECT_EQ(engine.activeSceneName(), "There");
 }
 
 TEST_F(LifecycleTest, FindByTypeSeesActiveObjectsInCreationOrderIncludingBases) {

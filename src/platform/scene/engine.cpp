@@ -343,7 +343,9 @@ bool Engine::loadScene(std::string_view name) {
 
 bool Engine::loadSceneNow(std::string_view name, std::string* error) {
   std::string e;
-  bool ok = replaceScene(name, e);
+  if (inFrame_) e = "a scene can't be replaced now during a frame; loadScene() replaces it at the frame's end";
+  bool ok = e.empty() && replaceScene(name, e);
+  if (!ok && inFrame_) Log::error("Scene '" + std::string(name) + "' was not loaded: " + e);
   if (!ok && error) *error = e;
   return ok;
 }
@@ -361,6 +363,7 @@ void Engine::runStep() {
 }
 
 void Engine::frame(bool draw) {
+  inFrame_ = true;
   for (EngineSystem* s : systems_) s->beginFrame();
   time_.beginFrame(clock_->nextFrameSeconds());
   runPendingStarts();
@@ -386,6 +389,7 @@ void Engine::frame(bool draw) {
   }
   routines_.runEndOfFrame();
   processDestroyQueue();
+  inFrame_ = false;
 
   if (!pendingScene_.empty()) {
     std::string name = std::move(pendingScene_);

@@ -52,6 +52,8 @@ class Engine {
   bool loadScene(std::string_view name);
   /// Replaces the current scene now (outside a frame: at start-up or in tests). Returns false
   /// with `error` set if the scene can't be built; the current scene then stays as it was.
+  /// Called during a frame (from a component, timer or system) it is refused the same way,
+  /// since the frame is still walking the current scene's components: use loadScene there.
   bool loadSceneNow(std::string_view name, std::string* error = nullptr);
   /// Names of every scene loaded so far, in order.
   const std::vector<std::string>& loadedScenes() const { return loadedScenes_; }
@@ -150,6 +152,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   bool quitRequested_ = false;
   bool shutDown_ = false;
+  bool inFrame_ = false;  // between the start of frame() and its end-of-frame scene load
 };
 
 }  // namespace engine
