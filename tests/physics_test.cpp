@@ -633,6 +633,23 @@ TEST_F(PhysicsTest, BodyOfAnObjectWhosePoseIsNotFiniteStartsAtTheOriginWithAMess
   }
 }
 
+TEST_F(PhysicsTest, SettingThatIsNotANumberIsReportedOnceNotEveryStep) {
+  SceneObject& o = make("odd", {0, 0});
+  Rigidbody2D& rb = body(o, BodyType::Dynamic);
+  BoxCollider2D& col = box(o, {1, 1});
+  run(1);
+  engine::Log::clear();
+  rb.linearDamping = NAN;
+  col.friction = NAN;
+  run(5);
+  for (const char* what : {"Rigidbody2D linearDamping", "Collider friction"}) {
+    EXPECT_EQ(std::count_if(engine::Log::lines().begin(), engine::Log::lines().end(),
+                            [&](const engine::LogLine& l) { return l.text.find(what) != std::string::npos; }),
+              1)
+        << what;
+  }
+}
+
 TEST_F(PhysicsTest, RefusedResizeKeepsThePreviousShape) {
   SceneObject& o = make("grower", {0, 0});
   body(o, BodyType::Kinematic);

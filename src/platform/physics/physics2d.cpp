@@ -2,6 +2,8 @@
 // poses back, tracks trigger pairs itself and dispatches trigger and contact calls.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "platform/log/log.h"
@@ -133,17 +135,21 @@ inline uint64_t chainStamp(const SceneObject& o) {
   return s;
 }
 
+// An authored value against the one last applied, bit for bit: a NaN written by game code is
+// then seen as unchanged from the next step on (and refused once) instead of every step.
+inline bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 // Quick checks of what game code may have written since the last step, without branches per
 // field: the full update runs only when one says no.
 inline bool sameSettings(const BodyRec& b, const Rigidbody2D& rb) {
-  return (rb.bodyType == b.type) & (rb.gravityScale == b.gravityScale) & (rb.linearDamping == b.linearDamping) &
-         (rb.angularDamping == b.angularDamping) & (rb.fixedRotation == b.fixedRotation) & (rb.bullet == b.bullet) &
-         (rb.mass == b.mass);
+  return (rb.bodyType == b.type) & same(rb.gravityScale, b.gravityScale) & same(rb.linearDamping, b.linearDamping) &
+         same(rb.angularDamping, b.angularDamping) & (rb.fixedRotation == b.fixedRotation) & (rb.bullet == b.bullet) &
+         same(rb.mass, b.mass);
 }
 
 inline bool sameMaterial(const ColliderRec& c, const Collider& col) {
-  return (col.trigger == c.trigger) & (col.density == c.density) & (col.friction == c.friction) &
-         (col.restitution == c.restitution);
+  return (col.trigger == c.trigger) & same(col.density, c.density) & same(col.friction, c.friction) &
+         same(col.restitution, c.restitution);
 }
 
 inline bool same2(glm::vec2 a, glm::vec2 b) { return (a.x == b.x) & (a.y == b.y); }
@@ -346,16 +352,16 @@ void Physics2D::Impl::setType(BodyRec& b, BodyType type) {
 void Physics2D::Impl::applyBodySettings(BodyRec& b) {
   Rigidbody2D& rb = *b.rb;
   if (rb.bodyType != b.type) setType(b, rb.bodyType);
-  if (rb.gravityScale != b.gravityScale) {
+  if (!same(rb.gravityScale, b.gravityScale)) {
     b.gravityScale = rb.gravityScale;
     b.body->SetGravityScale(finite(rb.gravityScale) ? rb.gravityScale : 1.0f);
     b.body->SetAwake(true);
   }
-  if (rb.linearDamping != b.linearDamping) {
+  if (!same(rb.linearDamping, b.linearDamping)) {
     b.linearDamping = rb.linearDamping;
     b.body->SetLinearDamping(sane(rb.linearDamping, 0.0f, "Rigidbody2D linearDamping", *b.object));
   }
-  if (rb.angularDamping != b.angularDamping) {
+  if (!same(rb.angularDamping, b.angularDamping)) {
     b.angularDamping = rb.angularDamping;
     b.body->SetAngularDamping(sane(rb.angularDamping, 0.0f, "Rigidbody2D angularDamping", *b.object));
   }
@@ -368,7 +374,7 @@ void Physics2D::Impl::applyBodySettings(BodyRec& b) {
     b.bullet = rb.bullet;
     b.body->SetBullet(rb.bullet);
   }
-  if (rb.mass != b.mass) {
+  if (!same(rb.mass, b.mass)) {
     b.mass = rb.mass;
     b.body->ResetMassData();
     applyMass(b);
@@ -648,17 +654,17 @@ void Physics2D::Impl::updateMaterial(ColliderRec& c) {
     c.fixture->Refilter();
     touch(c);
   }
-  if (col.density != c.density) {
+  if (!same(col.density, c.density)) {
     c.density = col.density;
     c.fixture->SetDensity(sane(col.density, 0.0f, "Collider density", *c.object));
     c.body->body->ResetMassData();
     applyMass(*c.body);
   }
-  if (col.friction != c.friction) {
+  if (!same(col.friction, c.friction)) {
     c.friction = col.friction;
     c.fixture->SetFriction(sane(col.friction, 0.0f, "Collider friction", *c.object));
   }
-  if (col.restitution != c.restitution) {
+  if (!same(col.restitution, c.restitution)) {
     c.restitution = col.restitution;
     c.fixture->SetRestitution(sane(col.restitution, 0.0f, "Collider restitution", *c.object));
   }
