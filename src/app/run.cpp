@@ -8,6 +8,7 @@
 #include "core/register.h"
 #include "kit/register.h"
 #include "cups/register.h"
+#include "devtools/register.h"
 #include "economy/register.h"
 #include "gameplay/register.h"
 #include "levels/register.h"
@@ -34,6 +35,7 @@ void registerAllComponents() {
   cupful::registerLevelsComponents();
   cupful::registerEconomyComponents();
   cupful::registerKitComponents();
+  cupful::registerDevtoolsComponents();
   registerDemoComponents();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/scene/registry.h"
 #include "platform/sdk/analytics.h"
 #include "platform/sdk/rating_prompt.h"
+#include "platform/storage/data_folder.h"
 #include "platform/storage/pref_store.h"
 #include "platform/ui/ui_system.h"
 #include "platform/tween/tweens.h"
@@ -47,6 +48,7 @@ bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& 
   engine.emplace<Audio>(engine.time(), AudioConfig{config.assetsDir / "audio", !config.headless});  // last system
   // Services with an SDK's shape (no frame hooks): analytics lines go to the data folder; the
   // rating prompt remembers its answers in the preference store (added before, when there is one).
+  if (!config.dataDir.empty()) engine.emplace<DataFolder>(config.dataDir);
   engine.emplace<Analytics>(config.dataDir.empty() ? std::filesystem::path() : config.dataDir / "analytics.jsonl", &engine.time());
   engine.emplace<RatingPrompt>(engine, engine.get<PrefStore>());
   return true;
