@@ -11,6 +11,9 @@
 #include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
+#include "platform/data/data_assets.h"
+#include "platform/log/log.h"
+#include "platform/sdk/advertising.h"
 #include "platform/sdk/analytics.h"
 #include "platform/sdk/rating_prompt.h"
 #include "platform/storage/data_folder.h"
@@ -51,6 +54,15 @@ bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& 
   if (!config.dataDir.empty()) engine.emplace<DataFolder>(config.dataDir);
   engine.emplace<Analytics>(config.dataDir.empty() ? std::filesystem::path() : config.dataDir / "analytics.jsonl", &engine.time());
   engine.emplace<RatingPrompt>(engine, engine.get<PrefStore>());
+  // The advertising stand-in takes its behaviour from the "AdvertisingSettings" data asset
+  // (defaults without one); it is a system too, since loading and showing take time.
+  AdvertisingConfig ads;
+  if (const nlohmann::json* settings = DataAssets::load(AdvertisingConfig::AssetName)) {
+    std::string why;
+    if (!AdvertisingConfig::fromJson(*settings, ads, why))
+      Log::error(std::string(AdvertisingConfig::AssetName) + ": " + why + "; the advertising defaults are used");
+  }
+  engine.emplace<Advertising>(engine, ads);
   return true;
 }
 

@@ -29,7 +29,8 @@ struct PlatformConfig {
 void registerPlatformComponents();
 
 /// Adds the platform's systems to `engine`, in frame order: input, physics, tweens, rendering,
-/// user interface, audio; then the analytics and rating-prompt services. The preference store
+/// user interface, audio; then the analytics and rating-prompt services and the advertising
+/// service (a system too: its loading and overlay advance after the components' updates). The preference store
 /// is not made here: a caller that wants one adds it first (the rating prompt then keeps its
 /// answers there). Returns false with `error` set when a required part can't start (for
 /// example no display in window mode).

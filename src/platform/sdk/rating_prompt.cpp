@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sdk/overlay_ui.h"
+
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
@@ -13,29 +15,12 @@ namespace engine {
 
 namespace {
 
+using overlay_ui::label;
+using overlay_ui::rect;
+
 constexpr const char* kLaunchesKey = "RatingPrompt.Launches";
 constexpr const char* kAnswerKey = "RatingPrompt.Answer";
 constexpr const char* kNextLaunchKey = "RatingPrompt.NextLaunch";
-
-RectTransform& rect(SceneObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 size, glm::vec2 at) {
-  auto& r = o.addComponent<RectTransform>();
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.sizeDelta = size;
-  r.anchoredPosition = at;
-  return r;
-}
-
-Text& label(Scene& scene, SceneObject& parent, const char* name, const char* text, float fontSize, bool bold,
-            glm::vec2 size, glm::vec2 at) {
-  SceneObject& o = scene.createObject(name, &parent);
-  rect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, size, at);
-  auto& t = o.addComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.bold = bold;
-  return t;
-}
 
 }  // namespace
 
