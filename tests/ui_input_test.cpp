@@ -19,6 +19,7 @@
 #include "platform/scene/registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 
@@ -287,6 +288,110 @@ TEST_F(UiFixture, PressOffTheUiReachesTheNewestColliderUnderItThroughTheMainCame
 }
 
 // ---------------------------------------------------------------- slider
+
+// ---------------------------------------------------------------- modal windows and the back key
+
+TEST_F(UiFixture, AnOpenWindowTakesEveryPressAndIsDrawnAboveTheRestInTheOrderOpened) {
+  SceneObject& c = canvas();
+  // The window comes first in the hierarchy and the help button after it, over the card: by
+  // hierarchy order alone the button would be drawn over the window and hit first.
+  SceneObject& window = box(c, "Window", {0, 0}, {1080, 1920}, false);  // no graphic: presses beside the card
+  window.addComponent<engine::ModalWindow>();
+  SceneObject& card = box(window, "Card", {0, 0}, {500, 500});
+  Button& resume = box(card, "Resume", {0, -100}, {300, 100}).addComponent<Button>();
+  Button& help = box(c, "Help", {0, 150}, {100, 100}).addComponent<Button>();
+  SceneObject& second = box(c, "Second", {0, 0}, {300, 300});
+  second.addComponent<engine::ModalWindow>();
+  window.setActive(false);
+  second.setActive(false);
+  FieldProbe& probe = engine.scene().createObject("Field").addComponent<FieldProbe>();
+  std::vector<std::string> clicks;
+  resume.clicked.subscribe([&] { clicks.push_back("resume"); });
+  help.clicked.subscribe([&] { clicks.push_back("help"); });
+  auto tap = [&](glm::vec2 at) {
+    queue->press(px(at.x, at.y));
+    frame();
+    const bool over = input.pointerOverUI();
+    queue->release(px(at.x, at.y));
+    frame();
+    return over;
+  };
+  const glm::vec2 onHelp{0, 150}, onResume{0, -100}, beside{400, 700};
+
+  EXPECT_TRUE(tap(onHelp));
+  EXPECT_FALSE(tap(beside));
+  EXPECT_EQ(probe.pressesReachingField.size(), 1u);
+  EXPECT_THAT(clicks, ElementsAre("help"));
+
+  window.setActive(true);
+  clicks.clear();
+  probe.pressesReachingField.clear();
+  EXPECT_TRUE(tap(onHelp));    // lands on the card: the button below the window does nothing
+  EXPECT_TRUE(tap(beside));    // nothing of the window there, yet the press is the window's
+  EXPECT_TRUE(tap(onResume));
+  EXPECT_THAT(clicks, ElementsAre("resume"));
+  EXPECT_TRUE(probe.pressesReachingField.empty());
+  std::vector<std::string> order;
+  for (const auto& d : ui.drawItems()) order.push_back(d.graphic->gameObject().name());
+  EXPECT_THAT(order, ElementsAre("Help", "Card", "Resume"));
+
+  // A window opened later is on top of the first; closing it gives the first one back.
+  second.setActive(true);
+  clicks.clear();
+  tap(onResume);
+  EXPECT_TRUE(clicks.empty());
+  order.clear();
+  for (const auto& d : ui.drawItems()) order.push_back(d.graphic->gameObject().name());
+  EXPECT_THAT(order, ElementsAre("Help", "Card", "Resume", "Second"));
+  second.setActive(false);
+  tap(onResume);
+  EXPECT_THAT(clicks, ElementsAre("resume"));
+  window.setActive(false);
+  EXPECT_FALSE(tap(beside));
+  EXPECT_EQ(probe.pressesReachingField.size(), 1u);
+}
+
+TEST_F(UiFixture, BackKeyGoesToTheTopWindowOrElseToTheScreenEnabledLast) {
+  std::vector<std::string> heard;
+  auto backAction = [&](const char* name) -> engine::BackAction& {
+    auto& b = engine.scene().createObject(name).addComponent<engine::BackAction>();
+    b.onBack.listeners.subscribe([&heard, name] { heard.push_back(name); });
+    return b;
+  };
+  SceneObject& c = canvas();
+  auto window = [&](const char* name, bool calls) -> SceneObject& {
+    SceneObject& w = box(c, name, {0, 0}, {400, 400});
+    auto& m = w.addComponent<engine::ModalWindow>();
+    if (calls) m.onBack.listeners.subscribe([&heard, name] { heard.push_back(name); });
+    w.setActive(false);
+    return w;
+  };
+  auto back = [&] {
+    queue->key(Key::Escape);
+    frame();
+  };
+  back();  // nothing answers: nothing happens
+  engine::BackAction& level = backAction("level");
+  engine::BackAction& menu = backAction("menu");
+  SceneObject& pause = window("pause", true);
+  SceneObject& quiet = window("quiet", false);
+  back();
+  menu.setEnabled(false);
+  back();
+  menu.setEnabled(true);  // enabled last: answers again
+  back();
+  pause.setActive(true);
+  back();
+  quiet.setActive(true);  // a window without calls swallows the key
+  back();
+  quiet.setActive(false);
+  pause.setActive(false);
+  level.gameObject().setActive(false);
+  back();
+  queue->key(Key::Space);
+  frame();
+  EXPECT_THAT(heard, ElementsAre("menu", "level", "menu", "pause", "menu"));
+}
 
 TEST_F(UiFixture, SliderDragSetsClampedWholeValuesAndReportsEachChangeOnce) {
   SceneObject& c = canvas();

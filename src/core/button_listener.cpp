@@ -14,9 +14,9 @@ void ButtonListener::awake() {
   else engine::Log::warning("'" + gameObject().name() + "' has a click component but no Button");
 }
 
-void RunGameOnClick::OnClick() { writeSceneState(scene(), GameState::Running, "RunGameOnClick"); }
+void RunGameOnClick::OnClick() { writeSceneStateFromControl(scene(), GameState::Running, "RunGameOnClick"); }
 
-void PauseGameOnClick::OnClick() { writeSceneState(scene(), GameState::Pause, "PauseGameOnClick"); }
+void PauseGameOnClick::OnClick() { writeSceneStateFromControl(scene(), GameState::Pause, "PauseGameOnClick"); }
 
 void StartGameOnClick::start() {
   shapeSpawnProvider = scene().find<ShapeSpawnProvider>();
@@ -41,7 +41,14 @@ void StartGameOnClick::CheckIfRead() {
   if (engine::SceneObject* panel = gameObject().transform().parent()) panel->setActive(false);
 }
 
-void StartGameOnClick::OnClick() { StartGame(); }
+void StartGameOnClick::OnClick() {
+  // The guide can be shown again during play; its Play must not revive an ended level.
+  if (const GameStateMachine* m = gameStateMachine.get(); m && m->HasEnded()) {
+    engine::Log::info("StartGameOnClick: the level has ended; Running is not written");
+    return;
+  }
+  StartGame();
+}
 
 void StartGameOnClick::StartGame() {
   if (GameStateMachine* m = gameStateMachine.get()) m->CurrentState(GameState::Running);

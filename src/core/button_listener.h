@@ -28,13 +28,14 @@ class ButtonListener : public engine::Component {
   engine::Ref<engine::Button> button;
 };
 
-/// Writes Running to the scene's machine on each click (also the resume button).
+/// Writes Running to the scene's machine on each click (also the resume button), unless the
+/// level has ended.
 class RunGameOnClick : public ButtonListener {
  protected:
   void OnClick() override;
 };
 
-/// Writes Pause to the scene's machine on each click.
+/// Writes Pause to the scene's machine on each click, unless the level has ended.
 class PauseGameOnClick : public ButtonListener {
  protected:
   void OnClick() override;
@@ -46,7 +47,8 @@ class Level;
 /// The start button of a level's guide panel (the panel is this button's parent object). On
 /// its first frame it switches spawning off and, when the guide of this level was read before
 /// ("GuideRead" + level number in the preference store), starts play at once, shows
-/// `helpButton` and hides the panel. Otherwise the level waits in Pregame for the click.
+/// `helpButton` and hides the panel. Otherwise the level waits in Pregame for the click. A
+/// click once the level has ended does nothing.
 class StartGameOnClick : public ButtonListener {
  public:
   /// Shown when the guide is skipped.

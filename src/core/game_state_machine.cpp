@@ -33,9 +33,23 @@ void GameStateMachine::CurrentState(GameState value) {
   }
 }
 
+void GameStateMachine::LoseBecause(const std::string& reason) {
+  if (!HasEnded()) loseReason = reason;
+  CurrentState(GameState::Lose);
+}
+
 void writeSceneState(engine::Scene& scene, GameState state, const char* who) {
   if (GameStateMachine* m = scene.find<GameStateMachine>()) m->CurrentState(state);
   else engine::Log::warning(std::string(who) + ": the scene has no GameStateMachine");
+}
+
+void writeSceneStateFromControl(engine::Scene& scene, GameState state, const char* who) {
+  GameStateMachine* m = scene.find<GameStateMachine>();
+  if (m && m->HasEnded()) {
+    engine::Log::info(std::string(who) + ": the level has ended; " + gameStateName(state) + " is not written");
+    return;
+  }
+  writeSceneState(scene, state, who);
 }
 
 void GameStateListener::onEnable() {

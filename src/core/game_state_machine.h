@@ -3,6 +3,8 @@
 /// GameStateMachine: the one owner of a level's state, and GameStateListener, the base of
 /// components that react to every change of it.
 
+#include <string>
+
 #include "core/game_state.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
@@ -18,6 +20,17 @@ class GameStateMachine : public engine::Component {
   /// then StateChanged is raised, then Win, Lose or Postgame for those states.
   void CurrentState(GameState value);
 
+  /// Whether the level has ended: won, lost, or being left. The player's own controls (play,
+  /// resume, pause) leave an ended level alone; only the end windows' buttons act on it.
+  bool HasEnded() const {
+    return currentState == GameState::Win || currentState == GameState::Lose || currentState == GameState::Postgame;
+  }
+  /// Writes Lose, first keeping `reason` (a sentence for the lose window) unless the level has
+  /// already ended; a refused write leaves the earlier reason.
+  void LoseBecause(const std::string& reason);
+  /// Why the level was lost, as given to LoseBecause(); empty otherwise.
+  const std::string& LoseReason() const { return loseReason; }
+
   engine::Event<GameState> StateChanged;
   engine::Event<> Win;
   engine::Event<> Lose;
@@ -25,10 +38,14 @@ class GameStateMachine : public engine::Component {
 
  private:
   GameState currentState = GameState::Pregame;
+  std::string loseReason;
 };
 
 /// Writes `state` to the scene's machine; without one, logs a warning that names `who`.
 void writeSceneState(engine::Scene& scene, GameState state, const char* who);
+/// The same for a player's control (a button): nothing is written once the level has ended,
+/// with a log line naming `who`, so no control takes an ended level back into play.
+void writeSceneStateFromControl(engine::Scene& scene, GameState state, const char* who);
 
 /// Receives every state change while enabled: the per-state handler (OnGameRun, OnGamePause,
 /// OnGameWin, OnGameLose, OnPostgame; none for Pregame), then OnStateChange. Subclasses that

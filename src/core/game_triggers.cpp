@@ -10,13 +10,13 @@ void RunGameOnStart::start() { writeSceneState(scene(), GameState::Running, "Run
 
 void Lava::onTriggerEnter(engine::Collider& other) {
   if (!other.gameObject().getComponent<Shape>()) return;
-  if (GameStateMachine* m = scene().find<GameStateMachine>()) m->CurrentState(GameState::Lose);
+  if (GameStateMachine* m = scene().find<GameStateMachine>()) m->LoseBecause(loseReason);
 }
 
 void LoseGameOnDestroy::start() { gameStateMachine = scene().find<GameStateMachine>(); }
 
 void LoseGameOnDestroy::onDestroy() {
-  if (GameStateMachine* m = gameStateMachine.get()) m->CurrentState(GameState::Lose);
+  if (GameStateMachine* m = gameStateMachine.get()) m->LoseBecause(loseReason);
 }
 
 }  // namespace cupful

@@ -4,6 +4,8 @@
 /// frame), Lava (Lose when a shape enters its trigger area), LoseGameOnDestroy (Lose when its
 /// object is destroyed).
 
+#include <string>
+
 #include "core/game_state_machine.h"
 #include "platform/scene/handle.h"
 
@@ -19,6 +21,9 @@ class RunGameOnStart : public engine::Component {
 /// object, writes Lose to the scene's machine. Other bodies are ignored.
 class Lava : public engine::Component {
  public:
+  /// "loseReason": why the level was lost, for the lose window.
+  std::string loseReason = "A shape fell into the lava.";
+
   void onTriggerEnter(engine::Collider& other) override;
 };
 
@@ -26,6 +31,9 @@ class Lava : public engine::Component {
 /// machine refuses it after a win).
 class LoseGameOnDestroy : public engine::Component {
  public:
+  /// "loseReason": why the level was lost, for the lose window (empty: the window's own text).
+  std::string loseReason;
+
   void start() override;
   void onDestroy() override;
 

@@ -35,8 +35,8 @@ void registerCoreComponents() {
       .field("helpButton", &StartGameOnClick::helpButton)
       .method("StartGame", &StartGameOnClick::StartGame)
       .method("CheckIfRead", &StartGameOnClick::CheckIfRead);
-  r.add<Lava>("Lava");
-  r.add<LoseGameOnDestroy>("LoseGameOnDestroy");
+  r.add<Lava>("Lava").field("loseReason", &Lava::loseReason);
+  r.add<LoseGameOnDestroy>("LoseGameOnDestroy").field("loseReason", &LoseGameOnDestroy::loseReason);
   r.add<PausableManager>("PausableManager");
   r.add<PausableObject>("PausableObject");
   r.add<DoActionOnStart>("DoActionOnStart")

@@ -21,7 +21,9 @@ void registerCupsComponents() {
       .field("squareFactor", &CupExpandedSquareCalculator::squareFactor)
       .field("precalculatedCupSquare", &CupExpandedSquareCalculator::precalculatedCupSquare);
 
-  r.add<CheckFullLine>("CheckFullLine").field("checkTime", &CheckFullLine::checkTime);
+  r.add<CheckFullLine>("CheckFullLine")
+      .field("checkTime", &CheckFullLine::checkTime)
+      .field("loseReason", &CheckFullLine::loseReason);
   r.add<CheckFullLineTimeText>("CheckFullLineTimeText")
       .field("textMesh", &CheckFullLineTimeText::textMesh)
       .field("checkFullLine", &CheckFullLineTimeText::checkFullLine);

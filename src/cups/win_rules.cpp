@@ -36,12 +36,15 @@ void CheckFullLine::update() {
   shapeTimeLeft_ = 9999;
   if (shapesInside.empty() || timeIsUp) {
     shapeTimeLeft_ = 0;
+    if (!timeIsUp) leastTimeShape_.reset();
     return;
   }
   const double now = engine().time().time();
   Shape* last = nullptr;
   for (const ShapeTracker& t : shapesInside) {
-    shapeTimeLeft_ = std::min(shapeTimeLeft_, checkTime + t.timeOnEnter + timeSinceSceneLoad - now);
+    const double left = checkTime + t.timeOnEnter + timeSinceSceneLoad - now;
+    if (left < shapeTimeLeft_) leastTimeShape_ = t.shape;
+    shapeTimeLeft_ = std::min(shapeTimeLeft_, left);
     last = t.shape.get();
   }
   if (shapeTimeLeft_ <= 0) OnTimeUp(last);
@@ -50,7 +53,7 @@ void CheckFullLine::update() {
 void CheckFullLine::OnTimeUp(Shape* lastShape) {
   timeIsUp = true;
   TimeWasUp.raise(lastShape);
-  if (GameStateMachine* m = gameStateMachine.get()) m->CurrentState(GameState::Lose);
+  if (GameStateMachine* m = gameStateMachine.get()) m->LoseBecause(loseReason);
 }
 
 // ---------------------------------------------------------------- CheckFullLineTimeText

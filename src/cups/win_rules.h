@@ -40,6 +40,8 @@ class CheckFullLine : public engine::Component, public IFillLineState {
   // --- Authored ---
   /// How long a shape may stay inside, seconds.
   double checkTime = 3;
+  /// "loseReason": why the level was lost, for the lose window.
+  std::string loseReason = "A shape stayed on the red line\ntoo long.";
 
   /// The least time left over the shapes inside, seconds; 0 while none is inside and after the
   /// time has run out. Recomputed every frame.
@@ -51,6 +53,9 @@ class CheckFullLine : public engine::Component, public IFillLineState {
   const std::vector<ShapeTracker>& ShapesInside() const { return shapesInside; }
   /// True once the time has run out (the line is then inert for the rest of the scene).
   bool TimeIsUp() const { return timeIsUp; }
+  /// The shape whose time ShapeTimeLeft follows (the earliest entry still inside); after the
+  /// time has run out, the one whose time ran out. Empty while the line is empty.
+  Shape* ShapeWithLeastTime() const { return leastTimeShape_.get(); }
 
   /// Raised once, when the time runs out, with the shape of the last tracker (the most recent
   /// entry still inside, not necessarily the one whose time ran out). Every cup takes its area
@@ -70,6 +75,7 @@ class CheckFullLine : public engine::Component, public IFillLineState {
   void OnTimeUp(Shape* lastShape);
 
   double shapeTimeLeft_ = 0;
+  engine::Ref<Shape> leastTimeShape_;
   std::vector<ShapeTracker> shapesInside;
   double timeSinceSceneLoad = 0;
   bool timeIsUp = false;

@@ -42,11 +42,16 @@ void registerLevelsComponents() {
   r.add<ReloadSceneOnClick>("ReloadSceneOnClick");
   r.add<ReloadSceneIfClickOnSprite>("ReloadSceneIfClickOnSprite");
 
-  r.add<WinWindowHandler>("WinWindowHandler").field("winWindow", &WinWindowHandler::winWindow);
+  r.add<WinWindowHandler>("WinWindowHandler")
+      .field("winWindow", &WinWindowHandler::winWindow)
+      .field("openDelay", &WinWindowHandler::openDelay);
   r.add<LoseWindowHandler>("LoseWindowHandler")
       .field("loseWindow", &LoseWindowHandler::loseWindow)
+      .field("openDelay", &LoseWindowHandler::openDelay)
       .method("OpenLoseWindow", &LoseWindowHandler::OpenLoseWindow)
       .method("CloseLoseWindow", &LoseWindowHandler::CloseLoseWindow);
+  r.add<PauseWindowHandler>("PauseWindowHandler").field("pauseWindow", &PauseWindowHandler::pauseWindow);
+  r.add<LoseReasonText>("LoseReasonText");
   r.add<LevelCompletionRewardText>("LevelCompletionRewardText");
   r.add<LevelNumberText>("LevelNumberText").field("level", &LevelNumberText::level);
   r.add<DisableIfCurrentLevelIsLast>("DisableIfCurrentLevelIsLast");

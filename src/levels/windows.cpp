@@ -1,5 +1,6 @@
 #include "levels/windows.h"
 
+#include <functional>
 #include <string>
 
 #include "levels/level.h"
@@ -21,17 +22,48 @@ void setWindowActive(const engine::Component& self, engine::Ref<engine::SceneObj
   engine::Log::warning("'" + self.gameObject().name() + "': no " + field + " to " + (active ? "open" : "close"));
 }
 
+// Runs `open` after `delay` seconds, bound to `self`; at once for no delay.
+void openAfter(engine::Component& self, float delay, std::function<void()> open) {
+  if (delay > 0) self.callAfter(delay, std::move(open));
+  else open();
+}
+
 }  // namespace
 
-void WinWindowHandler::OnGameWin() { setWindowActive(*this, winWindow, true, "winWindow"); }
+void WinWindowHandler::OnGameWin() {
+  openAfter(*this, openDelay, [this] { setWindowActive(*this, winWindow, true, "winWindow"); });
+}
 
-void LoseWindowHandler::OnGameLose() { OpenLoseWindow(); }
+void LoseWindowHandler::OnGameLose() {
+  openAfter(*this, openDelay, [this] { OpenLoseWindow(); });
+}
 
 void LoseWindowHandler::OpenLoseWindow() {
   if (canOpen) setWindowActive(*this, loseWindow, true, "loseWindow");
 }
 
 void LoseWindowHandler::CloseLoseWindow() { setWindowActive(*this, loseWindow, false, "loseWindow"); }
+
+void PauseWindowHandler::OnStateChange() {
+  const GameStateMachine* m = gameStateMachine();
+  const bool paused = m && m->CurrentState() == GameState::Pause;
+  engine::SceneObject* w = pauseWindow.get();
+  if (!w) {
+    if (paused) setWindowActive(*this, pauseWindow, true, "pauseWindow");  // warns
+    return;
+  }
+  if (w->activeSelf() != paused) w->setActive(paused);
+}
+
+void LoseReasonText::onEnable() {
+  const GameStateMachine* m = scene().find<GameStateMachine>();
+  engine::Text* text = getComponent<engine::Text>();
+  if (!text) {
+    engine::Log::warning("LoseReasonText on '" + gameObject().name() + "': no Text on its object");
+    return;
+  }
+  if (m && !m->LoseReason().empty()) text->text = m->LoseReason();
+}
 
 void LevelCompletionRewardText::start() {
   level = scene().find<Level>();

@@ -17,22 +17,27 @@ namespace cupful {
 class Level;
 class LevelDB;
 
-/// Activates `winWindow` when the level is won.
+/// Activates `winWindow` when the level is won, `openDelay` seconds later (the win's confetti,
+/// shake and jingle play first, undimmed).
 class WinWindowHandler : public GameStateListener {
  public:
   /// The win window's scene object, authored inactive.
   engine::Ref<engine::SceneObject> winWindow;
+  /// "openDelay": seconds of game clock between the win and the window; 0 opens it at once.
+  float openDelay = 0;
 
  protected:
   void OnGameWin() override;
 };
 
-/// Activates `loseWindow` when the level is lost, unless a suggestion window has taken its
-/// place (canOpen false).
+/// Activates `loseWindow` when the level is lost (`openDelay` seconds later), unless a
+/// suggestion window has taken its place (canOpen false when the window would open).
 class LoseWindowHandler : public GameStateListener {
  public:
   /// The lose window's scene object, authored inactive.
   engine::Ref<engine::SceneObject> loseWindow;
+  /// "openDelay": seconds of game clock between the loss and the window; 0 opens it at once.
+  float openDelay = 0;
   /// While false a loss does not open the lose window. Written by the suggestion window.
   bool canOpen = true;
 
@@ -43,6 +48,24 @@ class LoseWindowHandler : public GameStateListener {
 
  protected:
   void OnGameLose() override;
+};
+
+/// Shows `pauseWindow` while the level is paused and hides it on every other state, so a level
+/// that ends while paused closes its pause panel and shows only its end window.
+class PauseWindowHandler : public GameStateListener {
+ public:
+  /// The pause panel's scene object, authored inactive.
+  engine::Ref<engine::SceneObject> pauseWindow;
+
+ protected:
+  void OnStateChange() override;
+};
+
+/// On the lose window's UI Text: each time it is shown, writes why the level was lost (the
+/// machine's LoseReason), or leaves its authored text when no reason was given.
+class LoseReasonText : public engine::Component {
+ public:
+  void onEnable() override;
 };
 
 /// On a UI Text: on its first frame writes "+" and the level's completion reward (also when

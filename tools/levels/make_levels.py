@@ -116,12 +116,29 @@ def button(id_, parent, name, text, pos, size, color, calls, extra=None, text_co
         label(id_ + "Label", id_, text, 60, text_color)]
 
 
-def window(id_, title, title_color, body, dim="#00000000"):
-    """A full-screen window (blocking presses, dimmed if asked) with a rounded card that pops in.
-    The end windows are dimmed by the blackin overlay behind them."""
+# Seconds between the end of a level and its window: the win's confetti, shake and jingle (or
+# the marked shape of a loss) play first; the blackin overlay dims the field just before.
+END_WINDOW_DELAY = 1.2
+
+
+def click(target):
+    return [{"target": target, "call": "Button.Click"}]
+
+
+def button_row(id_, parent, y=-250):
+    """A row that keeps its active buttons centred (a button switched off leaves no gap)."""
+    return [{"id": id_, "parent": parent, "components": [
+        rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 150], [0, y]), {"type": "HorizontalLayout", "spacing": 60}]}]
+
+
+def window(id_, title, title_color, body, dim="#00000000", back=None):
+    """A full-screen modal window (it takes every press; dimmed if asked) with a rounded card
+    that pops in. `back` is what the back key does while it is on top. The end windows are
+    dimmed by the blackin overlay behind them."""
     return [
         {"id": id_, "name": id_[0].upper() + id_[1:], "parent": "canvas", "active": False, "components": [
-            fill(), {"type": "Image", "color": dim, "raycastTarget": True}]},
+            fill(), {"type": "Image", "color": dim, "raycastTarget": True},
+            {"type": "ModalWindow", "onBack": back or []}]},
         {"id": id_ + "Card", "parent": id_, "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [880, 820], [0, 40]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": PANEL, "shadow": True},
@@ -136,8 +153,9 @@ def level_ui():
     objs = [
         {"id": "canvas", "components": [
             {"type": "Canvas"}, {"type": "MainCanvas"},
-            {"type": "WinWindowHandler", "winWindow": "winWindow"},
-            {"type": "LoseWindowHandler", "loseWindow": "loseWindow"},
+            {"type": "WinWindowHandler", "winWindow": "winWindow", "openDelay": END_WINDOW_DELAY},
+            {"type": "LoseWindowHandler", "loseWindow": "loseWindow", "openDelay": END_WINDOW_DELAY},
+            {"type": "PauseWindowHandler", "pauseWindow": "pausePanel"},
             {"type": "BlackinHandler", "blackin": "blackin"}]},
         label("levelLabel", "canvas", "Level ", 64,
               rt=rect([0, 1], [0, 1], [0, 1], [460, 110], [56, -44]),
@@ -145,8 +163,8 @@ def level_ui():
         {"id": "pauseButton", "name": "PauseButton", "parent": "canvas", "components": [
             rect([1, 1], [1, 1], [1, 1], [132, 132], [-44, -38]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
-            {"type": "Button", "onClick": [{"target": "pausePanel", "call": "SceneObject.SetActive", "arg": True}]},
-            {"type": "PauseGameOnClick"}]},
+            {"type": "Button", "onClick": []}, {"type": "PauseGameOnClick"},
+            {"type": "BackAction", "onBack": click("pauseButton")}]},
         {"id": "pauseBarL", "parent": "pauseButton", "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [18, 58], [-16, 0]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 8, "color": WHITE}]},
@@ -169,8 +187,12 @@ def level_ui():
                          {"id": "Gain", "kind": "Fade", "to": 0, "delay": 1.0, "duration": 0.5, "autoplay": False}]}]),
         label("countdown", "canvas", "", 150, RED,
               rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [700, 220], [0, 330])),
+        # Takes every press from the level's end on; its dim comes in just before the window.
         {"id": "blackin", "parent": "canvas", "active": False, "components": [
-            fill(), {"type": "Image", "color": DIM, "raycastTarget": True}]},
+            fill(), {"type": "Image", "color": DIM[:7] + "00", "raycastTarget": True}, {"type": "ModalWindow"},
+            {"type": "TweenList", "tweens": [
+                {"id": "Dim", "kind": "Fade", "to": r(int(DIM[7:], 16) / 255), "delay": END_WINDOW_DELAY - 0.4,
+                 "duration": 0.4}]}]},
     ]
     objs += window("winWindow", "Level complete!", GREEN, [
         {"id": "coin", "parent": "winWindowCard", "components": [
@@ -181,25 +203,28 @@ def level_ui():
               extra=[{"type": "LevelCompletionRewardText"}]),
         label("rewardCaption", "winWindowCard", "completion reward", 46, SOFT, bold=False,
               rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [700, 70], [0, -10])),
-    ] + button("menuFromWin", "winWindowCard", "WinMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
+    ] + button_row("winButtons", "winWindowCard")
+      + button("menuFromWin", "winButtons", "WinMenuButton", "Menu", [0, 0], [340, 150], "#e8ecf5",
                [], extra=[{"type": "LoadMenuOnClick"}])
-      + button("nextButton", "winWindowCard", "NextButton", "Next", [200, -250], [340, 150], ACCENT,
-               [], extra=[{"type": "LoadNextLevelOnClick"}, {"type": "DisableIfCurrentLevelIsLast"}]))
+      + button("nextButton", "winButtons", "NextButton", "Next", [0, 0], [340, 150], ACCENT,
+               [], extra=[{"type": "LoadNextLevelOnClick"}, {"type": "DisableIfCurrentLevelIsLast"}]),
+        back=click("menuFromWin"))
     objs += window("loseWindow", "Out of luck!", RED, [
-        label("loseText", "loseWindowCard", "A shape touched lava or stayed\nover the line too long.", 46, SOFT,
-              bold=False, rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 200], [0, 60])),
+        label("loseText", "loseWindowCard", "The level was lost.", 50, SOFT,
+              bold=False, rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 200], [0, 60]),
+              extra=[{"type": "LoseReasonText"}]),
     ] + button("menuFromLose", "loseWindowCard", "LoseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
                [], extra=[{"type": "LoadMenuOnClick"}])
       + button("retryButton", "loseWindowCard", "RetryButton", "Retry", [200, -250], [340, 150], ACCENT,
-               [], extra=[{"type": "ReloadSceneOnClick"}]))
-    objs += window("pausePanel", "Paused", WHITE, dim=DIM, body=[
+               [], extra=[{"type": "ReloadSceneOnClick"}]),
+        back=click("menuFromLose"))
+    objs += window("pausePanel", "Paused", WHITE, dim=DIM, back=click("resumeButton"), body=[
         label("pauseText", "pausePanelCard", "Shapes keep falling while you think.", 46, SOFT, bold=False,
               rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 120], [0, 60])),
     ] + button("menuFromPause", "pausePanelCard", "PauseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
                [], extra=[{"type": "LoadMenuOnClick"}])
       + button("resumeButton", "pausePanelCard", "ResumeButton", "Resume", [200, -250], [340, 150], GREEN,
-               [{"target": "pausePanel", "call": "SceneObject.SetActive", "arg": False}],
-               extra=[{"type": "RunGameOnClick"}]))
+               [], extra=[{"type": "RunGameOnClick"}]))
     return {"comment": "The user interface of a level: level label, pause, fill bar, points, countdown, "
                        "and the win, lose and pause windows. Set LevelNumberText.level from the scene.",
             "objects": objs}
@@ -316,7 +341,8 @@ def guide_panel(text):
     """A start screen over the level: the level waits in Pregame until Play is pressed."""
     return [
         {"id": "guide", "name": "GuidePanel", "parent": "ui", "components": [
-            fill(), {"type": "Image", "color": "#0b0e18d0", "raycastTarget": True}]},
+            fill(), {"type": "Image", "color": "#0b0e18d0", "raycastTarget": True},
+            {"type": "ModalWindow", "onBack": click("playButton")}]},
         {"id": "guideCard", "parent": "guide", "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 900], [0, 80]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": PANEL, "shadow": True}]},
@@ -433,7 +459,8 @@ def main_menu():
             {"type": "TweenList", "tweens": [
                 {"id": "Bob", "kind": "Move", "to": [0, 0.15], "relative": True, "duration": 1.1, "ease": "InOutSine",
                  "loops": -1, "loopType": "BackAndForth"}]}]},
-        {"id": "canvas", "components": [{"type": "Canvas"}, {"type": "MainCanvas"}]},
+        {"id": "canvas", "components": [{"type": "Canvas"}, {"type": "MainCanvas"},
+                                        {"type": "BackAction", "onBack": [{"target": "canvas", "call": "BackAction.Quit"}]}]},
         label("title", "canvas", "cupful", 190, WHITE, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 260], [0, -300])),
         label("subtitle", "canvas", "grow a shape, fill the cup", 58, SOFT, bold=False,
               rt=rect([0, 1], [1, 1], [0.5, 1], [0, 100], [0, -560])),

@@ -14,7 +14,8 @@ Key fromSdl(SDL_Keycode k) {
   if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (k - SDLK_0));
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;  // a phone's back button is the game's Escape
     case SDLK_SPACE: return Key::Space;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return Key::Return;

@@ -4,6 +4,8 @@
 #include "platform/scene/registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 
@@ -70,6 +72,9 @@ void registerUiComponents() {
       .field("fillColor", &Slider::fillColor)
       .field("handleColor", &Slider::handleColor)
       .method("SetValue", &Slider::setValue);
+  r.add<HorizontalLayout>("HorizontalLayout").field("spacing", &HorizontalLayout::spacing);
+  r.add<ModalWindow>("ModalWindow").field("onBack", &ModalWindow::onBack);
+  r.add<BackAction>("BackAction").field("onBack", &BackAction::onBack).method("Quit", &BackAction::quit);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/input/scripted_input.h"
 #include "platform/log/log.h"
@@ -11,6 +12,7 @@
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/ui_internal.h"
 
 namespace engine {
@@ -41,10 +43,23 @@ void send(SceneObject* o, F&& f) {
     if (Component* c = r.get(); c && c->isActiveAndEnabled()) f(*dynamic_cast<H*>(c));
 }
 
-// Walks an object and its descendants in drawing order, carrying the layout frame down.
+// An open modal window met on the walk: drawn after everything else, in the order opened.
+struct Deferred {
+  const SceneObject* object;
+  ui_detail::Frame parent;
+  std::uint64_t order;
+};
+
+// Walks an object and its descendants in drawing order, carrying the layout frame down. Open
+// modal windows below `o` (not `o` itself) are set aside in `deferred`.
 void collect(const SceneObject& o, const ui_detail::Frame& parent, const Screen& screen, float k,
-             std::vector<UISystem::DrawItem>& out) {
+             std::vector<UISystem::DrawItem>& out, std::vector<Deferred>& deferred, bool root = false) {
   if (!o.activeSelf()) return;
+  if (!root)
+    if (const ModalWindow* m = o.getComponent<ModalWindow>(); m && m->isActiveAndEnabled()) {
+      deferred.push_back({&o, parent, m->openedOrder()});
+      return;
+    }
   const ui_detail::Index& index = ui_detail::Index::global();
   const ui_detail::Node* node = index.node(&o);
   ui_detail::Frame frame = parent;
@@ -57,7 +72,13 @@ void collect(const SceneObject& o, const ui_detail::Frame& parent, const Screen&
     for (Graphic* g : node->graphics)
       if (g->isActiveAndEnabled()) out.push_back({g, rect, k * std::min(scale.x, scale.y)});
   }
-  for (const SceneObject* child : o.transform().children()) collect(*child, frame, screen, k, out);
+  for (const SceneObject* child : o.transform().children()) collect(*child, frame, screen, k, out, deferred);
+}
+
+bool isInside(const SceneObject* o, const SceneObject* ancestor) {
+  for (; o; o = o->transform().parent())
+    if (o == ancestor) return true;
+  return false;
 }
 
 bool hasCanvasAncestor(const SceneObject& o) {
@@ -97,15 +118,27 @@ std::vector<UISystem::DrawItem> UISystem::drawItems() const {
   std::vector<DrawItem> out;
   const Screen& s = screen();
   const float k = s.referenceScale();
+  std::vector<Deferred> deferred;
   for (Canvas* c : canvases)
-    if (c->gameObject().activeInHierarchy()) collect(c->gameObject(), ui_detail::Frame{}, s, k, out);
+    if (c->gameObject().activeInHierarchy()) collect(c->gameObject(), ui_detail::Frame{}, s, k, out, deferred);
+  // Open windows last, the earliest opened first; a window inside a window is set aside again.
+  while (!deferred.empty()) {
+    auto first = std::min_element(deferred.begin(), deferred.end(),
+                                  [](const Deferred& a, const Deferred& b) { return a.order < b.order; });
+    const Deferred d = *first;
+    deferred.erase(first);
+    collect(*d.object, d.parent, s, k, out, deferred, true);
+  }
   return out;
 }
 
 Graphic* UISystem::raycast(glm::vec2 pixel) const {
+  const ModalWindow* top = ModalWindow::top(engine_.scene());
+  const SceneObject* window = top ? &top->gameObject() : nullptr;
   const std::vector<DrawItem> list = drawItems();
   for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (it->graphic->raycastTarget && it->rect.contains(pixel)) return it->graphic;
+    if (it->graphic->raycastTarget && it->rect.contains(pixel) && (!window || isInside(&it->graphic->gameObject(), window)))
+      return it->graphic;
   return nullptr;
 }
 
@@ -160,7 +193,7 @@ void UISystem::press(const PrimaryTransition& t) {
   dragObject_.reset();
   if (!hit) {
     hover(nullptr, t.position, t.pointerId);
-    pressWorld(t.position);
+    if (!ModalWindow::top(engine_.scene())) pressWorld(t.position);  // an open window takes the press
     return;
   }
   SceneObject* target = &hit->gameObject();
@@ -237,7 +270,9 @@ void UISystem::dispatchPointer(Input& input) {
   Graphic* over = (present || input.primaryUp()) ? raycast(input.pointerPosition()) : nullptr;
   // While a press is held, the pointer hovers what it is over; a lifted finger hovers nothing.
   hover(present && over ? &over->gameObject() : nullptr, input.pointerPosition(), input.pointerId());
-  input.setPointerOverUI(over != nullptr);
+  input.setPointerOverUI(over != nullptr || ModalWindow::top(engine_.scene()) != nullptr);
+
+  if (input.keyDown(Key::Escape)) dispatchBack(engine_.scene());
 }
 
 UISystem& installUi(Engine& engine) {

@@ -27,6 +27,12 @@
 /// as one chain). Finally
 /// Input::setPointerOverUI() is set from a raycast at the pointer. Only the primary pointer
 /// (the mouse or the first finger) talks to the user interface.
+///
+/// Modal windows (modal.h). Open windows are drawn after all other UI, in the order they were
+/// opened. While one is open, the raycast sees only targets inside the top window, a press
+/// that hits none of them reaches neither the UI nor the world, and the pointer counts as over
+/// the UI everywhere. After the pointer, a back key (Escape) that went down in the frame is
+/// handed to dispatchBack().
 
 #include <functional>
 #include <optional>
@@ -68,7 +74,8 @@ class UISystem final : public EngineSystem, public PointerDispatcher {
   /// Every graphic that would be drawn now, in drawing order, with its rectangle.
   std::vector<DrawItem> drawItems() const;
 
-  /// The topmost raycast target under a window pixel, or nullptr.
+  /// The topmost raycast target under a window pixel, or nullptr. While a modal window is open,
+  /// only targets inside the top one count.
   Graphic* raycast(glm::vec2 pixel) const;
   /// Centre (window pixels) of the first active object named `name` (creation order) that has
   /// a RectTransform under a canvas; nothing when there is none.
