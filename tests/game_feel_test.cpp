@@ -1,0 +1,195 @@
+// The authored levels as a player meets them: pause and the end of a level, windows that take
+// every press, the back key, the lose window's reason, the fill bar after a loss. Each runs
+// the real level scenes on the real platform (headless), with input queued by the test.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/run.h"
+#include "core/game_state_machine.h"
+#include "cups/win_rules.h"
+#include "levels/game_data.h"
+#include "platform/data/data_assets.h"
+#include "platform/input/input.h"
+#include "platform/platform.h"
+#include "platform/scene/engine.h"
+#include "platform/storage/pref_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/ui_system.h"
+
+namespace fs = std::filesystem;
+using cupful::GameState;
+using engine::SceneObject;
+
+namespace {
+
+struct GameFeelTest : ::testing::Test {
+  engine::Engine eng{std::make_unique<engine::FixedClock>(1.0 / 60)};
+  engine::PrefStore& prefs = eng.add(engine::PrefStore::openInMemory());
+  engine::QueuedInputBackend* queue = nullptr;
+
+  GameFeelTest() {
+    cupful::app::registerAllComponents();
+    engine::DataAssets::setDirectory(fs::path(CUPFUL_ASSET_DIR) / "data");
+    cupful::LevelsData::ResetInstance();
+    engine::PlatformConfig config;
+    std::string error;
+    EXPECT_TRUE(engine::installPlatform(eng, config, error)) << error;
+    auto q = std::make_unique<engine::QueuedInputBackend>();
+    queue = q.get();
+    eng.get<engine::Input>()->setBackend(std::move(q));
+  }
+
+  double sceneStart = 0;
+
+  void enter(const std::string& scene) {
+    std::string error;
+    ASSERT_TRUE(eng.loadSceneNow(scene, &error)) << error;
+    sceneStart = eng.time().time();
+    eng.frame();
+  }
+  // Runs frames until `seconds` of game clock have passed since the scene began.
+  void until(double seconds) {
+    while (eng.time().time() + 1e-9 < sceneStart + seconds) eng.frame();
+  }
+  void runFor(double seconds) {
+    const double end = eng.time().time() + seconds;
+    while (eng.time().time() + 1e-9 < end) eng.frame();
+  }
+  // Window pixels of a point given as fractions of the view from its top-left corner.
+  static glm::vec2 at(float x, float y) { return {x * 540, y * 960}; }
+  void hold(glm::vec2 where, double from, double to) {
+    until(from);
+    queue->press(where);
+    until(to);
+    queue->release(where);
+    eng.frame();
+  }
+  void key(engine::Key k) {
+    queue->key(k);
+    eng.frame();
+  }
+  // Presses and releases at the centre of the UI object named `name`, wherever it is.
+  void tapOn(const char* name) {
+    const std::optional<glm::vec2> c = eng.get<engine::UISystem>()->centerOf(name);
+    ASSERT_TRUE(c) << name << " is not on screen";
+    queue->press(*c);
+    eng.frame();
+    queue->release(*c);
+    eng.frame();
+  }
+  // The shape held at the top of level 1 from 0.5 s to 2.6 s lands across the fill line and
+  // loses the level there three seconds later.
+  void putAShapeOnTheLine() { hold(at(0.5f, 0.35f), 0.5, 2.6); }
+
+  GameState state() { return eng.scene().find<cupful::GameStateMachine>()->CurrentState(); }
+  SceneObject& object(const char* name) {
+    SceneObject* o = eng.scene().findObject(name);
+    if (!o) ADD_FAILURE() << "no object " << name;
+    return *o;
+  }
+  bool open(const char* name) { return object(name).activeInHierarchy(); }
+  const SceneObject* topWindow() {
+    const engine::ModalWindow* w = engine::ModalWindow::top(eng.scene());
+    return w ? &w->gameObject() : nullptr;
+  }
+  GameState loseOnTheLineWithin(double seconds) {
+    const double end = eng.time().time() + seconds;
+    while (state() != GameState::Lose && eng.time().time() < end) eng.frame();
+    return state();
+  }
+};
+
+}  // namespace
+
+TEST_F(GameFeelTest, ALevelThatEndsWhilePausedShowsItsEndWindowAndNoControlRevivesIt) {
+  enter("Level1");
+  putAShapeOnTheLine();
+  key(engine::Key::Escape);
+  ASSERT_EQ(state(), GameState::Pause);
+  EXPECT_TRUE(open("PausePanel"));
+  ASSERT_EQ(loseOnTheLineWithin(6), GameState::Lose);  // pause doesn't stop the fill line
+  EXPECT_FALSE(open("PausePanel"));
+  runFor(1.5);
+  EXPECT_TRUE(open("LoseWindow"));
+  EXPECT_EQ(topWindow(), &object("LoseWindow"));
+  // Neither resume (as a click would run it) nor pause takes the lost level anywhere.
+  object("ResumeButton").getComponent<engine::Button>()->click();
+  object("PauseButton").getComponent<engine::Button>()->click();
+  tapOn("PauseButton");
+  eng.frame();
+  EXPECT_EQ(state(), GameState::Lose);
+  EXPECT_FALSE(open("PausePanel"));
+}
+
+TEST_F(GameFeelTest, AnEndedLevelTakesEveryPressAndItsGuideCannotRestartIt) {
+  prefs.setInt("GuideRead2", 1);  // a second visit: the level runs at once and shows the help button
+  enter("Level2");
+  eng.frame();
+  ASSERT_EQ(state(), GameState::Running);
+  ASSERT_TRUE(open("HelpButton"));
+  eng.scene().find<cupful::GameStateMachine>()->CurrentState(GameState::Win);
+  for (double wait : {0.2, 1.5}) {  // during the win moment, and with the win window open
+    SCOPED_TRACE(wait);
+    runFor(wait);
+    tapOn("HelpButton");
+    EXPECT_FALSE(open("GuidePanel"));
+    tapOn("PauseButton");
+    EXPECT_FALSE(open("PausePanel"));
+  }
+  EXPECT_TRUE(open("WinWindow"));
+  // The guide's Play, as an old help press would have reached it, leaves the level won.
+  object("PlayButton").getComponent<engine::Button>()->click();
+  EXPECT_EQ(state(), GameState::Win);
+}
+
+TEST_F(GameFeelTest, TheBackKeyPausesClosesTheTopWindowAndLeavesFromTheEnd) {
+  enter("Level2");  // first visit: the guide is open and waits
+  eng.frame();
+  ASSERT_TRUE(open("GuidePanel"));
+  key(engine::Key::Escape);  // the guide's back is its Play
+  EXPECT_EQ(state(), GameState::Running);
+  EXPECT_FALSE(open("GuidePanel"));
+  key(engine::Key::Escape);
+  EXPECT_EQ(state(), GameState::Pause);
+  EXPECT_TRUE(open("PausePanel"));
+  key(engine::Key::Escape);
+  EXPECT_EQ(state(), GameState::Running);
+  EXPECT_FALSE(open("PausePanel"));
+  eng.scene().find<cupful::GameStateMachine>()->CurrentState(GameState::Lose);
+  key(engine::Key::Escape);  // while the loss plays, the key is swallowed
+  EXPECT_EQ(state(), GameState::Lose);
+  runFor(1.5);
+  key(engine::Key::Escape);  // the lose window's back is its Menu
+  eng.frame();
+  EXPECT_EQ(eng.activeSceneName(), "MainMenu");
+}
+
+TEST_F(GameFeelTest, TheLoseWindowSaysWhyAndTheFillBarStaysOnItsTrack) {
+  struct Case {
+    const char* level;
+    glm::vec2 press;
+    double from, to;
+    const char* reason;
+  };
+  const Case cases[] = {{"Level1", at(0.5f, 0.35f), 0.5, 2.6, "red line"},
+                        {"Level3", at(0.22f, 0.35f), 0.5, 1.2, "lava"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    enter(c.level);
+    hold(c.press, c.from, c.to);
+    ASSERT_EQ(loseOnTheLineWithin(8), GameState::Lose);
+    float least = 1;
+    for (int i = 0; i < 90; ++i) {
+      eng.frame();
+      least = std::min(least, object("barFill").transform().localScale().x);
+    }
+    EXPECT_GE(least, 0.0f);
+    ASSERT_TRUE(open("LoseWindow"));
+    EXPECT_THAT(object("loseText").getComponent<engine::Text>()->text, testing::HasSubstr(c.reason));
+  }
+}
