@@ -14,13 +14,19 @@
 //                                   counts its onTriggerStay calls (400 calls a step go out)
 //   BM_PhysicsStepRawBox2D          b2World::Step on the same bodies and shapes, the cups'
 //                                   areas as Box2D sensors (Box2D's own way to get triggers)
-//   BM_PhysicsStepRawBox2DNoSensors the same without the sensor fixtures (the strictest baseline)
+//   BM_PhysicsStepRawBox2DNoSensors the same without the sensor fixtures: the honest baseline,
+//                                   since the engine's contact filter never lets its trigger
+//                                   fixtures make contacts
 //
-// Every variant settles the world for 10 simulated seconds before it is timed.
+// These settle the world for 10 simulated seconds before it is timed: every shape is asleep.
+// The *Moving variants time the first second after the same shapes are dropped from 3 units
+// above their resting places (every body awake, tumbling into the cups): one iteration is 60
+// steps of a freshly built world (the building is not timed).
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -73,12 +79,15 @@ struct StayCounter : engine::Component {
   void onTriggerStay(engine::Collider&) override { ++stays; }
 };
 
+constexpr float kDrop = 3.0f;  // height the moving variants drop the shapes from
+constexpr int kMovingSteps = 60;
+
 struct EngineWorld {
   engine::Engine eng;
   engine::Physics2D& physics = eng.emplace<engine::Physics2D>();
   std::vector<engine::Rigidbody2D*> bodies;
 
-  explicit EngineWorld(bool listeners = false) {
+  explicit EngineWorld(bool listeners = false, bool moving = false) {
     Level level;
     auto place = [&](const char* name, float x, float y) -> engine::SceneObject& {
       engine::SceneObject& o = eng.scene().createObject(name);
@@ -94,13 +103,13 @@ struct EngineWorld {
       if (listeners) o.addComponent<StayCounter>();
     }
     for (const Level::Shape& s : level.shapes) {
-      engine::SceneObject& o = place("shape", s.x, s.y);
+      engine::SceneObject& o = place("shape", s.x, s.y + (moving ? kDrop : 0.0f));
       bodies.push_back(&o.addComponent<engine::Rigidbody2D>());
       if (s.round) o.addComponent<engine::CircleCollider2D>().radius = kShapeHalf;
       else o.addComponent<engine::BoxCollider2D>().size = {2 * kShapeHalf, 2 * kShapeHalf};
       if (listeners) o.addComponent<StayCounter>();
     }
-    for (int i = 0; i < kSettleSteps; ++i) eng.frame();
+    for (int i = 0; i < (moving ? 1 : kSettleSteps); ++i) eng.frame();  // one frame binds the bodies
   }
   int awake() const {
     int n = 0;
@@ -113,14 +122,14 @@ struct RawWorld {
   b2World world{b2Vec2(0.0f, -9.81f)};
   std::vector<b2Body*> bodies;
 
-  explicit RawWorld(bool sensors) {
+  explicit RawWorld(bool sensors, bool moving = false) {
     Level level;
     // Same creation order as the engine: rigid bodies when their component is enabled, then
     // every shape in collider order (a lone collider gets its static body as it is bound).
     for (const Level::Shape& s : level.shapes) {
       b2BodyDef def;
       def.type = b2_dynamicBody;
-      def.position.Set(s.x, s.y);
+      def.position.Set(s.x, s.y + (moving ? kDrop : 0.0f));
       def.angularDamping = 0.05f;
       bodies.push_back(world.CreateBody(&def));
     }
@@ -154,7 +163,7 @@ struct RawWorld {
       fd.friction = 0.4f;
       bodies[i]->CreateFixture(&fd);
     }
-    for (int i = 0; i < kSettleSteps; ++i) world.Step(kDt, 8, 3);
+    for (int i = 0; i < (moving ? 1 : kSettleSteps); ++i) world.Step(kDt, 8, 3);
   }
   int awake() const {
     int n = 0;
@@ -213,5 +222,42 @@ void BM_PhysicsStepRawBox2DNoSensors(benchmark::State& state) {
   state.counters["awake"] = w.awake();
 }
 BENCHMARK(BM_PhysicsStepRawBox2DNoSensors)->Unit(benchmark::kMicrosecond);
+
+// One second of falling shapes in a freshly built world; only the steps are timed.
+template <class World, class Make, class Step>
+void movingSteps(benchmark::State& state, Make make, Step step) {
+  engine::Log::setEcho(false);
+  int awake = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      std::unique_ptr<World> w = make();
+      state.ResumeTiming();
+      for (int i = 0; i < kMovingSteps; ++i) step(*w);
+      state.PauseTiming();
+      awake = w->awake();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["awake"] = awake;
+}
+
+void BM_PhysicsStepEngineMoving(benchmark::State& state) {
+  movingSteps<EngineWorld>(
+      state, [] { return std::make_unique<EngineWorld>(false, true); }, [](EngineWorld& w) { w.eng.frame(); });
+}
+BENCHMARK(BM_PhysicsStepEngineMoving)->Unit(benchmark::kMillisecond);
+
+void BM_PhysicsStepEngineFixedStepMoving(benchmark::State& state) {
+  movingSteps<EngineWorld>(
+      state, [] { return std::make_unique<EngineWorld>(false, true); }, [](EngineWorld& w) { w.physics.fixedStep(kDt); });
+}
+BENCHMARK(BM_PhysicsStepEngineFixedStepMoving)->Unit(benchmark::kMillisecond);
+
+void BM_PhysicsStepRawBox2DNoSensorsMoving(benchmark::State& state) {
+  movingSteps<RawWorld>(
+      state, [] { return std::make_unique<RawWorld>(false, true); }, [](RawWorld& w) { w.world.Step(kDt, 8, 3); });
+}
+BENCHMARK(BM_PhysicsStepRawBox2DNoSensorsMoving)->Unit(benchmark::kMillisecond);
 
 }  // namespace

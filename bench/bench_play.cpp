@@ -1,14 +1,24 @@
-// Whole levels, headless: a playthrough of level 1 by its win script, and the frame cost of a
-// level full of resting shapes.
+// Whole levels, headless: a playthrough of level 1 by its win script, the frame cost of a
+// level full of shapes (moving and at rest) against Box2D alone, and level frames drawn.
 
 #include <benchmark/benchmark.h>
 
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/run.h"
 #include "core/game_state_machine.h"
+#include "cups/win_rules.h"
 #include "platform/data/data_assets.h"
+#include "platform/log/log.h"
 #include "platform/math/random.h"
+#include "platform/physics/physics2d.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/physics/world_copy.h"
 #include "platform/platform.h"
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
@@ -59,28 +69,161 @@ void BM_PlayLevel1(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayLevel1)->Unit(benchmark::kMillisecond);
 
-// One frame of level 1 holding 300 shapes that have come to rest (most asleep), after they
-// settled. Baseline in the same run: the same level with no shapes.
-void levelFrame(benchmark::State& state, int shapes) {
-  auto eng = makeEngine("");
-  std::string error;
-  if (!eng || !eng->loadSceneNow("Level1", &error)) {
-    state.SkipWithError("could not start level 1");
-    return;
+// Level 1 holding N shapes dropped over the floor and the cup, and a bare Box2D world holding a
+// copy of the same bodies, made the moment the shapes are thrown (the copy leaves out the
+// trigger fixtures, which never make contacts in the engine either). Each timed frame runs one
+// engine frame and one raw step, one after the other, so both see the same machine; the
+// benchmark's time is the engine's, `raw_us` the raw step's and `ratio` engine ÷ raw.
+//
+// The level's fill line and its win rule are switched off, so a pile that reaches the line or
+// fills the cup neither loses nor wins: every frame timed is a frame of a running level
+// (checked), with everything else of the level at work (cups counting, shapes, UI, effects). Shapes are scaled so that any N
+// fits below the view's top (scale 0.3 up to 200 shapes, smaller beyond).
+class LevelWithShapes {
+ public:
+  explicit LevelWithShapes(int shapes) : raw_(b2Vec2(0.0f, -9.81f)) {
+    eng_ = makeEngine("");
+    std::string error;
+    if (!eng_ || !eng_->loadSceneNow("Level1", &error)) return;
+    machine_ = eng_->scene().find<cupful::GameStateMachine>();
+    if (engine::SceneObject* line = eng_->scene().findObject("FillLine")) line->setActive(false);
+    if (auto* win = eng_->scene().find<cupful::FillAllCupsToWin>()) win->setEnabled(false);
+    const char* kinds[] = {"ShapeSquare", "ShapeCircle", "ShapeTriangle"};
+    const float scale = shapes <= 200 ? 0.3f : 0.3f * std::sqrt(200.0f / static_cast<float>(shapes));
+    const float pitch = scale * 1.2f;
+    const int columns = static_cast<int>(5.2f / pitch);
+    for (int i = 0; i < shapes; ++i) {
+      engine::SceneObject* s = eng_->instantiate(kinds[i % 3]);
+      s->transform().setPosition({-2.6f + pitch * (0.5f + static_cast<float>(i % columns)),
+                                  -1.2f + pitch * static_cast<float>(i / columns), 0});
+      s->transform().setLocalScale({scale, scale, 1});
+    }
+    for (int i = 0; i < 3; ++i) eng_->frame(false);  // thrown on their second frame
+    for (auto* rb : eng_->scene().findAll<engine::Rigidbody2D>()) bodies_.push_back(rb);
+    engine::Physics2D* physics = eng_->get<engine::Physics2D>();
+    raw_.SetGravity(b2Vec2(physics->gravity().x, physics->gravity().y));
+    engine::copyWorldInto(*physics, raw_);
   }
-  const char* kinds[] = {"ShapeSquare", "ShapeCircle", "ShapeTriangle"};
-  for (int i = 0; i < shapes; ++i) {
-    engine::SceneObject* s = eng->instantiate(kinds[i % 3]);
-    s->transform().setPosition({-2.4f + 0.32f * (i % 16), -4.2f + 0.34f * (i / 16), 0});
-    s->transform().setLocalScale({0.3f, 0.3f, 1});
+  bool ok() const { return machine_ != nullptr; }
+  bool running() const { return machine_->CurrentState() == cupful::GameState::Running; }
+
+  // One lockstep frame; adds the two times.
+  void frame(bool draw = false) {
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
+    eng_->frame(draw);
+    auto t1 = clock::now();
+    raw_.Step(1.0f / 60.0f, 8, 3);
+    auto t2 = clock::now();
+    engineSeconds_ += std::chrono::duration<double>(t1 - t0).count();
+    rawSeconds_ += std::chrono::duration<double>(t2 - t1).count();
+    lastEngineSeconds_ = std::chrono::duration<double>(t1 - t0).count();
+    ++frames_;
   }
-  for (int i = 0; i < 900; ++i) eng->frame(false);  // thrown on their second frame, then settle
-  for (auto _ : state) eng->frame(false);
-  state.counters["shapes"] = shapes;
+  // Steps both until every dynamic body sleeps on both sides, at most `limit` frames. Records
+  // the frame at which each side fell asleep (-1: it did not).
+  void settle(int limit) {
+    for (int i = 0; i < limit && (engineAsleepAt_ < 0 || rawAsleepAt_ < 0); ++i) {
+      frame();
+      if (engineAsleepAt_ < 0 && engineAwake() == 0) engineAsleepAt_ = frames_;
+      if (rawAsleepAt_ < 0 && rawAwake() == 0) rawAsleepAt_ = frames_;
+    }
+    resetTimes();
+  }
+  void resetTimes() { engineSeconds_ = rawSeconds_ = 0, frames_ = 0; }
+  int engineAwake() const {
+    int n = 0;
+    for (auto* rb : bodies_) n += rb->type() == engine::BodyType::Dynamic && rb->isAwake();
+    return n;
+  }
+  int rawAwake() const {
+    int n = 0;
+    for (const b2Body* b = raw_.GetBodyList(); b; b = b->GetNext()) n += b->GetType() == b2_dynamicBody && b->IsAwake();
+    return n;
+  }
+  double lastEngineSeconds() const { return lastEngineSeconds_; }
+
+  void report(benchmark::State& state, int shapes) const {
+    state.counters["shapes"] = shapes;
+    state.counters["raw_us"] = frames_ ? rawSeconds_ / frames_ * 1e6 : 0.0;
+    state.counters["ratio"] = rawSeconds_ > 0 ? engineSeconds_ / rawSeconds_ : 0.0;
+    state.counters["awake_engine"] = engineAwake();
+    state.counters["awake_raw"] = rawAwake();
+    if (engineAsleepAt_ != -2) {
+      state.counters["asleep_at_engine"] = engineAsleepAt_;
+      state.counters["asleep_at_raw"] = rawAsleepAt_;
+    }
+  }
+  void noSettle() { engineAsleepAt_ = rawAsleepAt_ = -2; }
+
+  engine::Engine& eng() { return *eng_; }
+
+ private:
+  std::unique_ptr<engine::Engine> eng_;
+  cupful::GameStateMachine* machine_ = nullptr;
+  std::vector<engine::Rigidbody2D*> bodies_;
+  b2World raw_;
+  double engineSeconds_ = 0, rawSeconds_ = 0, lastEngineSeconds_ = 0;
+  int frames_ = 0;
+  int engineAsleepAt_ = -1, rawAsleepAt_ = -1;
+};
+
+// Frames (100 s of play) a pile gets to fall asleep; a smoke run of the benchmarks
+// (CUPFUL_BENCH_SMOKE set, as scripts/test passes it on) only checks that the cases run.
+int settleLimit() { return std::getenv("CUPFUL_BENCH_SMOKE") ? 60 : 6000; }
+
+// Frames 4 to 123 after the drop (2 s of falling and piling up): every iteration one frame.
+void BM_LevelScaleMoving(benchmark::State& state) {
+  const int shapes = static_cast<int>(state.range(0));
+  engine::Log::setEcho(false);
+  LevelWithShapes level(shapes);
+  if (!level.ok()) return state.SkipWithError("could not start level 1");
+  level.noSettle();
+  for (auto _ : state) {
+    level.frame();
+    state.SetIterationTime(level.lastEngineSeconds());
+  }
+  if (!level.running()) state.SkipWithError("the level did not keep running");
+  level.report(state, shapes);
 }
-void BM_LevelFrame300Shapes(benchmark::State& state) { levelFrame(state, 300); }
-void BM_LevelFrameNoShapes(benchmark::State& state) { levelFrame(state, 0); }
+BENCHMARK(BM_LevelScaleMoving)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Iterations(120)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The same pile once it has come to rest: both sides step until every body sleeps (at most
+// 6,000 frames), then frames are timed.
+void BM_LevelScaleAtRest(benchmark::State& state) {
+  const int shapes = static_cast<int>(state.range(0));
+  engine::Log::setEcho(false);
+  LevelWithShapes level(shapes);
+  if (!level.ok()) return state.SkipWithError("could not start level 1");
+  level.settle(settleLimit());
+  for (auto _ : state) {
+    level.frame();
+    state.SetIterationTime(level.lastEngineSeconds());
+  }
+  if (!level.running()) state.SkipWithError("the level did not keep running");
+  level.report(state, shapes);
+}
+BENCHMARK(BM_LevelScaleAtRest)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Iterations(300)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A running level 1 with its shapes at rest: 300 shapes (the at-rest pile above, settled), the
+// same frame drawn into the 540 × 960 offscreen target, and the level with no shapes.
+void levelFrame(benchmark::State& state, int shapes, bool draw) {
+  engine::Log::setEcho(false);
+  LevelWithShapes level(shapes);
+  if (!level.ok()) return state.SkipWithError("could not start level 1");
+  if (shapes > 0) level.settle(settleLimit());
+  else level.noSettle();
+  for (auto _ : state) level.eng().frame(draw);
+  if (!level.running()) state.SkipWithError("the level did not keep running");
+  level.report(state, shapes);
+}
+void BM_LevelFrameNoShapes(benchmark::State& state) { levelFrame(state, 0, false); }
+void BM_LevelFrame300ShapesAtRest(benchmark::State& state) { levelFrame(state, 300, false); }
+void BM_LevelFrame300ShapesAtRestDrawn(benchmark::State& state) { levelFrame(state, 300, true); }
 BENCHMARK(BM_LevelFrameNoShapes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LevelFrame300Shapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame300ShapesAtRest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame300ShapesAtRestDrawn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -202,6 +202,53 @@ TEST(ShakeOnShapeEnter, EachEnteringShapeShakesTheCupWhichEndsWhereItStood) {
   }
 }
 
+TEST(ShakeOnShapeEnter, WithATargetOnlyTheTargetShakesAndTheWallsStayPut) {
+  // A cup whose drawing is a child apart from its wall: the drawing shakes, the cup's object
+  // and the wall's static body never move, and a second shape restarts the shake cleanly.
+  Feedback f;
+  f.eng.emplace<engine::Physics2D>();
+  SceneObject& cupObject = f.eng.scene().createObject("cup");
+  cupObject.transform().setPosition({2, 1, 0});
+  auto& inside = cupObject.addComponent<engine::BoxCollider2D>();
+  inside.trigger = true;
+  inside.size = {4, 4};
+  cupObject.addComponent<CupSquareCalculator>().precalculatedCupSquare = 100;
+  SceneObject& wall = f.eng.scene().createObject("wall", &cupObject);
+  wall.transform().setLocalPosition({0, -2, 0});
+  wall.addComponent<engine::BoxCollider2D>().size = {4, 0.2f};
+  SceneObject& look = f.eng.scene().createObject("look", &cupObject);
+  look.transform().setLocalPosition({0, 0.5f, 0});
+  auto& shake = cupObject.addComponent<cupful::ShakeOnShapeEnter>();
+  shake.shakeDuration = 0.2f;
+  shake.shakeStrength = 0.3f;
+  shake.shakeTarget = &look;
+  std::vector<SceneObject*> shapes;
+  for (int i = 0; i < 2; ++i) {
+    SceneObject& s = f.eng.scene().createObject("s");
+    s.transform().setPosition({20, 0, 0});
+    s.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
+    s.addComponent<engine::BoxCollider2D>().size = {0.2f, 0.2f};
+    s.addComponent<cupful::PrecalculatedShapeSquare>();
+    s.addComponent<cupful::Shape>();
+    shapes.push_back(&s);
+  }
+  f.frames(1);
+  const uint64_t wallStamp = wall.transform().changeStamp(), cupStamp = cupObject.transform().changeStamp();
+  float largest = 0;
+  for (SceneObject* s : shapes) {
+    s->transform().setPosition({2, 1, 0});
+    for (int k = 0; k < 4; ++k) {
+      f.frames(1);
+      largest = std::max(largest, glm::length(glm::vec2(look.transform().localPosition()) - glm::vec2(0, 0.5f)));
+    }
+  }
+  EXPECT_GT(largest, 0.01f);
+  EXPECT_EQ(cupObject.transform().changeStamp(), cupStamp);
+  EXPECT_EQ(wall.transform().changeStamp(), wallStamp);
+  f.frames(20);
+  EXPECT_EQ(look.transform().localPosition(), glm::vec3(0, 0.5f, 0));
+}
+
 // ---------------------------------------------------------------- throw feedback
 
 TEST(ThrowFeedback, AThrownShapeBurstsInItsColourAtItsScaleAndPlaysItsSoundOnce) {

@@ -94,10 +94,12 @@ void ShakeOnShapeEnter::Shake() {
   if (!tweens) return;
   if (shake_.alive() && !shake_.isComplete()) {
     shake_.kill();
-    transform().setLocalPosition(restPosition_);
+    if (engine::SceneObject* previous = shaken_.get()) previous->transform().setLocalPosition(restPosition_);
   }
-  restPosition_ = transform().localPosition();
-  shake_ = tweens->shake(transform(), shakeDuration, glm::vec3(shakeStrength), 10, 90, false, true).setAutoKill();
+  engine::SceneObject* target = shakeTarget.get() ? shakeTarget.get() : &gameObject();
+  shaken_ = target;
+  restPosition_ = target->transform().localPosition();
+  shake_ = tweens->shake(target->transform(), shakeDuration, glm::vec3(shakeStrength), 10, 90, false, true).setAutoKill();
 }
 
 // ---------------------------------------------------------------- ShapeThrowListener

@@ -100,10 +100,14 @@ class ShakeOnShapeEnter : public engine::Component {
   float shakeDuration = 0.3f;
   /// Largest offset on every axis, world units.
   float shakeStrength = 0.1f;
+  /// The object that shakes; unset: this component's own. Cups point it at their drawing,
+  /// kept apart from their colliders: the player sees the cup shake while its walls' bodies
+  /// stay where they are (static bodies moved every frame wake and churn the pile they hold).
+  engine::Ref<engine::SceneObject> shakeTarget;
 
-  /// Starts a shake (10 swings, randomness 90°, fading out). A shake that is still running is
-  /// stopped first and the object put back where it stood before it, so shakes in quick
-  /// succession never move the cup away from its place.
+  /// Starts a shake of the target (10 swings, randomness 90°, fading out). A shake that is
+  /// still running is stopped first and the target put back where it stood before it, so
+  /// shakes in quick succession never move the cup away from its place.
   void Shake();
 
   void onEnable() override;
@@ -113,6 +117,7 @@ class ShakeOnShapeEnter : public engine::Component {
   engine::Ref<CupSquareCalculator> cupSquareCalculator;
   engine::SubscriptionToken token_ = 0;
   engine::Tween shake_;
+  engine::Ref<engine::SceneObject> shaken_;  // what the running shake moves
   glm::vec3 restPosition_{0.0f};
 };
 

@@ -43,6 +43,7 @@ void registerCupsComponents() {
   r.add<ShakeOnShapeEnter>("ShakeOnShapeEnter")
       .field("shakeDuration", &ShakeOnShapeEnter::shakeDuration)
       .field("shakeStrength", &ShakeOnShapeEnter::shakeStrength)
+      .field("shakeTarget", &ShakeOnShapeEnter::shakeTarget)
       .method("Shake", &ShakeOnShapeEnter::Shake);
   r.add<PlayParticlesOnShapeThrow>("PlayParticlesOnShapeThrow")
       .field("throwParticles", &PlayParticlesOnShapeThrow::throwParticles);

@@ -70,23 +70,30 @@ def cup_template(name, w, h):
     wall = {"shape": "RoundedBox", "color": WALL, "cornerRadius": 0.07, "outlineWidth": 0.03,
             "outlineColor": "#00000030", "sortingOrder": 5}
     t = WALL_T
+    # The drawing ("look") and the colliders are separate objects: the shake moves only what
+    # is drawn, so the walls' static bodies never move under the shapes they hold.
     return {"comment": f"A cup whose inside is {r(w)} x {r(h)} world units: precalculatedCupSquare = {r(area)}. "
-                       "The root is the inside; its trigger counts the shapes.",
+                       "The root is the inside; its trigger counts the shapes. The shake moves the look only.",
             "objects": [
                 {"id": "cup", "name": name, "components": [
                     {"type": "BoxCollider2D", "size": rv(w, h), "isTrigger": True},
-                    {"type": "SpriteRenderer", "shape": "Box", "size": rv(w, h), "color": "#ffffff10",
-                     "cornerRadius": 0, "sortingOrder": 1},
                     {"type": "CupSquareCalculator", "precalculatedCupSquare": r(area), "squareFactor": 0.7},
-                    {"type": "ShakeOnShapeEnter", "shakeDuration": 0.25, "shakeStrength": 0.05}]},
+                    {"type": "ShakeOnShapeEnter", "shakeDuration": 0.25, "shakeStrength": 0.05,
+                     "shakeTarget": "look"}]},
                 {"id": "left", "parent": "cup", "position": rv(-(w + t) / 2, -t / 2), "components": [
-                    {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6},
-                    dict({"type": "SpriteRenderer", "size": rv(t, h + t)}, **wall)]},
+                    {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6}]},
                 {"id": "right", "parent": "cup", "position": rv((w + t) / 2, -t / 2), "components": [
-                    {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6},
-                    dict({"type": "SpriteRenderer", "size": rv(t, h + t)}, **wall)]},
+                    {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6}]},
                 {"id": "bottom", "parent": "cup", "position": rv(0, -(h + t) / 2), "components": [
-                    {"type": "BoxCollider2D", "size": rv(w + 2 * t, t), "friction": 0.6},
+                    {"type": "BoxCollider2D", "size": rv(w + 2 * t, t), "friction": 0.6}]},
+                {"id": "look", "parent": "cup", "components": [
+                    {"type": "SpriteRenderer", "shape": "Box", "size": rv(w, h), "color": "#ffffff10",
+                     "cornerRadius": 0, "sortingOrder": 1}]},
+                {"id": "leftLook", "parent": "look", "position": rv(-(w + t) / 2, -t / 2), "components": [
+                    dict({"type": "SpriteRenderer", "size": rv(t, h + t)}, **wall)]},
+                {"id": "rightLook", "parent": "look", "position": rv((w + t) / 2, -t / 2), "components": [
+                    dict({"type": "SpriteRenderer", "size": rv(t, h + t)}, **wall)]},
+                {"id": "bottomLook", "parent": "look", "position": rv(0, -(h + t) / 2), "components": [
                     dict({"type": "SpriteRenderer", "size": rv(w + 2 * t, t)}, **wall)]}]}
 
 
