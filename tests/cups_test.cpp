@@ -262,6 +262,52 @@ TEST(CupAreas, FullReportWaitsForRestAndAnEmptyFillLineAndComesOnce) {
   EXPECT_EQ(reports, 1);
 }
 
+// A kinematic cup moved through its rigid body every frame, taking the shapes that enter it as
+// children: what lies in it rides along, keeps counting, counts as at rest while the cup moves,
+// and a shape dropped into the moving cup fills it.
+TEST(CupAreas, MovingCupCarriesItsShapesAndReportsFullOnTheMove) {
+  Field f;
+  CupSquareCalculator& cup = f.cup("cup", {0, 0}, 2);
+  SceneObject& cupObject = cup.gameObject();
+  auto& body = cupObject.addComponent<engine::Rigidbody2D>();
+  body.setBodyType(engine::BodyType::Kinematic);
+  cupObject.addComponent<cupful::CupParenting>();
+  int reports = 0;
+  cup.IsFull.subscribe([&] { ++reports; });
+  SceneObject& first = f.shape("first", {0.4f, 0.3f}, 1, false);
+  f.frames(90);
+  ASSERT_EQ(first.transform().parent(), &cupObject);
+  ASSERT_FALSE(Field::shapeOf(first)->IsMoving());
+  ASSERT_FLOAT_EQ(cup.ShapesSquare(), 1);
+  const float offset = first.transform().position().x;
+
+  // Speeds up at 1 unit/s² to 1 unit/s, then keeps going.
+  auto cupX = [](double t) { return static_cast<float>(t < 1 ? 0.5 * t * t : t - 0.5); };
+  const double t0 = f.now();
+  auto moveFor = [&](double seconds) {
+    const double end = f.now() + seconds;
+    while (f.now() < end - 1e-9) {
+      body.movePosition({cupX(f.now() - t0 + 1.0 / 60.0), 0});
+      f.frames(1);
+      ASSERT_GE(cup.ShapesSquare(), 1) << "the first shape fell out at " << f.now();
+    }
+  };
+  moveFor(2.0);
+  EXPECT_FLOAT_EQ(cup.ShapesSquare(), 1);
+  EXPECT_NEAR(cupObject.transform().position().x, 1.5f, 0.02f);
+  EXPECT_NEAR(body.velocity().x, 1, 0.02f);
+  EXPECT_NEAR(first.transform().position().x - cupObject.transform().position().x, offset, 0.05f);
+  EXPECT_FALSE(Field::shapeOf(first)->IsMoving()) << "at rest in the moving cup";
+  EXPECT_GT(first.getComponent<engine::Rigidbody2D>()->speed(), 0.9f);
+  EXPECT_EQ(reports, 0);
+
+  SceneObject& second = f.shape("second", {cupObject.transform().position().x - 0.4f, 1.2f}, 1, false);
+  moveFor(2.0);
+  EXPECT_EQ(second.transform().parent(), &cupObject);
+  EXPECT_EQ(reports, 1) << "full while it moves";
+  EXPECT_FLOAT_EQ(cup.ShapesSquare(), 2);
+}
+
 TEST(CupAreas, EveryCupPaysItsCountedAreaWithoutTheFractionOnWinAndOnLoss) {
   struct Case {
     const char* name;

@@ -1,6 +1,6 @@
 // 2D physics: trigger pairs (enter / stay / exit, also for kinematic bodies and after resizes,
 // type switches and removals), contacts, pose sync and write-back, refused shapes, the 3D
-// stand-in and scene-file fields.
+// stand-in, scene-file fields, and bodies moved by code (carried riders, move velocities).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "platform/physics/rigidbody2d.h"
 #include "platform/physics/rigidbody3d.h"
 #include "platform/scene/engine.h"
+#include "platform/tween/tweens.h"
 
 using engine::BodyType;
 using engine::BoxCollider2D;
@@ -732,4 +733,137 @@ TEST_F(PhysicsTest, SceneFilesSetTheAuthoredFields) {
   EXPECT_FALSE(files.buildFromText(R"({"objects": [{"id": "x", "components": [{"type": "Rigidbody2D", "bodyType": "Floaty"}]}]})",
                                    "Bad.json", bad, error));
   EXPECT_NE(error.find("unknown value \"Floaty\" (one of: Dynamic, Kinematic, Static)"), std::string::npos) << error;
+}
+
+// ---------------------------------------------------------------- moving bodies from code
+
+namespace {
+
+// 0 → 1 along a smooth step over `seconds`, gentle enough (at most 1.25 units/s² for a unit
+// move over 2 s) that friction 0.4 holds a box without slipping.
+float smooth(float t, float seconds) { return 0.5f - 0.5f * std::cos(3.14159265f * std::min(t / seconds, 1.0f)); }
+
+}  // namespace
+
+// A box resting on a kinematic platform that code moves every frame: through movePosition (or a
+// tween, which uses it) the box rides along; a transform write teleports the platform from
+// under it. Also with the box made a child of the platform before it, so that its pose is
+// written back before the platform's.
+TEST_F(PhysicsTest, BoxOnAMovingPlatformIsCarriedUnlessThePlatformIsTeleported) {
+  enum class How { MovePosition, Tween, TransformWrite };
+  struct Case {
+    const char* name;
+    How how;
+    bool boxIsChild;
+    float carried;  // how far the box goes when the platform goes 1 unit
+  };
+  const Case cases[] = {
+      {"movePosition", How::MovePosition, false, 1.0f},
+      {"movePosition, box a child of the platform", How::MovePosition, true, 1.0f},
+      {"position tween", How::Tween, false, 1.0f},
+      {"transform write", How::TransformWrite, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    e.emplace<Physics2D>();
+    engine::Tweens& tweens = e.emplace<engine::Tweens>(e);
+    // The box first: bodies write their poses back in the order they joined the world.
+    SceneObject& crate = e.scene().createObject("crate");
+    crate.transform().setPosition({0, 0.5f, 0});
+    Rigidbody2D& crateBody = crate.addComponent<Rigidbody2D>();
+    crate.addComponent<BoxCollider2D>().size = {0.5f, 0.5f};
+    SceneObject& platform = e.scene().createObject("platform");
+    Rigidbody2D& rb = platform.addComponent<Rigidbody2D>();
+    rb.setBodyType(BodyType::Kinematic);
+    platform.addComponent<BoxCollider2D>().size = {6, 0.5f};
+    if (c.boxIsChild) crate.transform().setParent(&platform, true);
+    for (int i = 0; i < 60; ++i) e.frame();  // settle
+    const float x0 = crate.transform().position().x;
+    if (c.how == How::Tween) tweens.move(platform.transform(), {1, 0, 0}, 2.0f).setEase(engine::Ease::InOutSine);
+    for (int i = 1; i <= 150; ++i) {
+      const float x = smooth(static_cast<float>(i) / 60.0f, 2.0f);
+      if (c.how == How::MovePosition) rb.movePosition({x, 0});
+      if (c.how == How::TransformWrite) platform.transform().setPosition({x, 0, 0});
+      e.frame();
+    }
+    EXPECT_NEAR(platform.transform().position().x, 1, 1e-4);
+    EXPECT_NEAR(crate.transform().position().x - x0, c.carried, 0.02);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.02);  // still on top
+    EXPECT_LT(crateBody.speed(), 0.05f);
+    EXPECT_NEAR(rb.velocity().x, 0, 1e-6);  // the move is over
+  }
+}
+
+TEST_F(PhysicsTest, BoxOnATurningPlatformTurnsWithIt) {
+  SceneObject& platform = make("platform", {0, 0});
+  Rigidbody2D& rb = body(platform, BodyType::Kinematic);
+  box(platform, {6, 0.5f});
+  SceneObject& crate = make("crate", {1.5f, 0.5f});
+  body(crate, BodyType::Dynamic);
+  box(crate, {0.5f, 0.5f});
+  run(60);
+  const glm::vec3 before = platform.transform().inverseTransformPoint(crate.transform().position());
+  for (int i = 1; i <= 150; ++i) {
+    rb.moveRotation(15.0f * smooth(static_cast<float>(i) / 60.0f, 2.0f));
+    engine.frame();
+  }
+  EXPECT_NEAR(platform.transform().eulerAngles().z, 15, 1e-3);
+  const glm::vec3 after = platform.transform().inverseTransformPoint(crate.transform().position());
+  EXPECT_NEAR(after.x, before.x, 0.03);  // it turned with the platform (1.5 units out: 0.39 by arc)
+  EXPECT_NEAR(after.y, before.y, 0.01);
+  EXPECT_NEAR(crate.transform().eulerAngles().z, 15, 0.5);
+}
+
+// What a move does to the velocities: a kinematic body moves with the velocity that reaches its
+// goal, reads it during the step after, and then returns to its own; a dynamic one reaches its
+// goal despite gravity and keeps the velocity; a static body (or one outside a world) is placed.
+TEST_F(PhysicsTest, MovePositionVelocitiesAndFallbacks) {
+  const float step = 1.0f / 60.0f;
+  SceneObject& lift = make("lift", {0, 0});
+  Rigidbody2D& liftBody = body(lift, BodyType::Kinematic);
+  box(lift, {1, 1});
+  liftBody.setVelocity({0, 1});  // its own
+  SceneObject& ball = make("ball", {5, 5});
+  Rigidbody2D& ballBody = body(ball, BodyType::Dynamic);
+  ballBody.linearDamping = 0.5f;
+  engine.scene().createObject("ballShape", &ball).addComponent<CircleCollider2D>().radius = 0.2f;
+  SceneObject& post = make("post", {-5, 0});
+  Rigidbody2D& postBody = body(post, BodyType::Static);
+  box(post, {1, 1});
+  run(1);
+
+  const glm::vec3 liftAt = lift.transform().position();
+  const float ballY = ball.transform().position().y;  // it has fallen for a step
+  liftBody.movePosition({liftAt.x + 0.5f, liftAt.y});
+  liftBody.moveRotation(30);
+  ballBody.movePosition({5.2f, 5.0f});
+  postBody.movePosition({-4, 1});
+  EXPECT_EQ(post.transform().position(), glm::vec3(-4, 1, 0));  // placed at once
+  engine.frame();
+  EXPECT_NEAR(lift.transform().position().x, liftAt.x + 0.5f, 1e-4);
+  EXPECT_NEAR(lift.transform().position().y, liftAt.y, 1e-4);
+  EXPECT_NEAR(lift.transform().eulerAngles().z, 30, 1e-3);
+  EXPECT_NEAR(liftBody.velocity().x, 0.5f / step, 1e-2);  // the move's velocity, until the next step
+  EXPECT_NEAR(liftBody.angularVelocity(), 30 / step, 0.1);
+  EXPECT_NEAR(ball.transform().position().x, 5.2f, 1e-4);
+  EXPECT_NEAR(ball.transform().position().y, 5.0f, 1e-4);
+  EXPECT_NEAR(ballBody.velocity().x, 0.2f / step, 1e-2);
+  EXPECT_NEAR(ballBody.velocity().y, (5.0f - ballY) / step, 1e-3) << ballY;
+  engine.frame();
+  EXPECT_NEAR(liftBody.velocity().x, 0, 1e-6);  // its own again
+  EXPECT_NEAR(liftBody.velocity().y, 1, 1e-6);
+  EXPECT_NEAR(liftBody.angularVelocity(), 0, 1e-6);
+  EXPECT_GT(ballBody.velocity().x, 11);  // momentum kept, less the damping
+  EXPECT_NEAR(post.transform().position().x, -4, 1e-6);
+  EXPECT_TRUE(has(physics.collidersAtPoint({-4, 1}), post.getComponent<BoxCollider2D>()));
+
+  // Not in a world: the object is placed. Not a number: refused with a message.
+  liftBody.setEnabled(false);
+  liftBody.movePosition({7, 7});
+  EXPECT_EQ(lift.transform().position(), glm::vec3(7, 7, 0));
+  ballBody.movePosition({NAN, 0});
+  EXPECT_TRUE(logged("'ball'", "movePosition needs a finite point"));
+  run(1);
+  EXPECT_TRUE(std::isfinite(ball.transform().position().x));
 }

@@ -63,9 +63,24 @@ void Shape::awake() {
   grow = getComponent<ShapeGrow>();
 }
 
+namespace {
+
+// Speed against whatever carries the shape: one that a moving cup took as its child
+// (CupParenting) and that rides along at rest in it is not moving.
+float carriedSpeed(const engine::Rigidbody2D& body) {
+  glm::vec2 v = body.velocity();
+  const engine::Transform& t = body.transform();
+  if (const engine::SceneObject* parent = t.parent())
+    if (const auto* carrier = parent->getComponentInParent<engine::Rigidbody2D>(); carrier && carrier->isActiveAndEnabled())
+      v -= carrier->velocityAt(glm::vec2(t.position()));
+  return glm::length(v);
+}
+
+}  // namespace
+
 bool Shape::IsMoving() const {
   const engine::Rigidbody2D* body = rb.get();
-  if (body && body->speed() >= 0.1f) return true;
+  if (body && carriedSpeed(*body) >= 0.1f) return true;
   const ShapeGrow* g = grow.get();
   if (!g) return false;
   return !g->IsThrown();

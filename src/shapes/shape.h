@@ -71,8 +71,10 @@ class ShapeGrow : public engine::Component {
 class Shape : public engine::Component {
  public:
   void awake() override;
-  /// True when its body moves at 0.1 units/s or more, or when it has a ShapeGrow and has not
-  /// been thrown yet (a held shape counts as moving even at rest).
+  /// True when its body moves at 0.1 units/s or more (against the rigid body of the object it
+  /// is a child of, if any: a shape at rest in a moving cup that took it as its child does not
+  /// move), or when it has a ShapeGrow and has not been thrown yet (a held shape counts as
+  /// moving even at rest).
   bool IsMoving() const;
   /// The Area of its IHaveSquare component (0 without one).
   float Area() const;
@@ -98,7 +100,9 @@ class ShapeKinematicZone : public engine::Component {
 };
 
 /// A trigger area that makes every shape entering it a child of its own object (keeping the
-/// shape's world pose), so a moving cup carries its shapes. Never detached again.
+/// shape's world pose). Never detached again. A cup moved through its rigid body
+/// (Rigidbody2D::movePosition) carries its shapes by contact; as its children they count as
+/// at rest while they rest in it (Shape::IsMoving), and they follow it when it is placed.
 class CupParenting : public engine::Component {
  public:
   void onTriggerEnter(engine::Collider& other) override;

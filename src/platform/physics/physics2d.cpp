@@ -295,6 +295,7 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
 }
 
 void Physics2D::Impl::destroyBody(BodyRec& b) {
+  if (b.inMoves) std::erase(moves, &b);
   world.DestroyBody(b.body);
   if (b.rb) Access::record(*b.rb) = nullptr;
   std::erase(bodies, &b);
@@ -304,9 +305,10 @@ void Physics2D::Impl::destroyBody(BodyRec& b) {
 void Physics2D::Impl::removeBody(Rigidbody2D& rb) {
   BodyRec* b = Access::record(rb);
   if (!b) return;
-  const b2Vec2 v = b->body->GetLinearVelocity();
+  // A kinematic body in the middle of a move keeps its own velocity, not the move's.
+  const b2Vec2 v = b->moveCarried ? b->ownVelocity : b->body->GetLinearVelocity();
   Access::keptVelocity(rb) = glm::vec2(v.x, v.y);
-  Access::keptAngularVelocity(rb) = b->body->GetAngularVelocity();
+  Access::keptAngularVelocity(rb) = b->turnCarried ? b->ownSpin : b->body->GetAngularVelocity();
   // Its fixtures go with the body; the colliders find a new carrier at the next bind.
   for (size_t i = 0; i < b->colliders.size(); ++i) {
     ColliderRec* c = b->colliders[i];
@@ -338,6 +340,8 @@ void Physics2D::Impl::applyMass(BodyRec& b) {
 void Physics2D::Impl::setType(BodyRec& b, BodyType type) {
   b.type = type;
   if (b.body->GetType() == toB2(type)) return;
+  // A move's velocity is the body's own from now on (a dynamic body keeps it, the others stop).
+  b.moveCarried = b.turnCarried = false;
   b.body->SetType(toB2(type));
   if (type != BodyType::Dynamic) {
     b.body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
@@ -378,6 +382,83 @@ void Physics2D::Impl::applyBodySettings(BodyRec& b) {
     b.mass = rb.mass;
     b.body->ResetMassData();
     applyMass(b);
+  }
+}
+
+// ---------------------------------------------------------------- moves
+
+void Physics2D::Impl::queueMove(BodyRec& b) {
+  if (b.inMoves) return;
+  b.inMoves = true;
+  moves.push_back(&b);
+}
+
+// Gives every body with a move queued the velocity that reaches its goal in this step of `dt`
+// seconds, and gives kinematic bodies whose move is over their own velocity back. Box2D
+// integrates a dynamic body's velocity as v' = (v + dt·g·gravityScale) / (1 + dt·damping)
+// before it moves the body by dt·v', so its velocity is set to what leaves v' on the goal.
+void Physics2D::Impl::applyMoves(float dt) {
+  if (moves.empty()) return;
+  const float inv = 1.0f / dt;
+  const b2Vec2 g = world.GetGravity();
+  size_t keep = 0;
+  for (BodyRec* b : moves) {
+    b2Body& body = *b->body;
+    const b2BodyType type = body.GetType();
+    if (type == b2_staticBody) {  // made static since the call: it has no velocity to move by
+      b->moveQueued = b->turnQueued = b->moveCarried = b->turnCarried = b->inMoves = false;
+      continue;
+    }
+    const bool dynamic = type == b2_dynamicBody;
+    if (b->moveQueued) {
+      b2Vec2 v = inv * (b->moveTarget - body.GetPosition());
+      if (dynamic) {
+        v = (1.0f + dt * body.GetLinearDamping()) * v - (dt * body.GetGravityScale()) * g;
+      } else if (!b->moveCarried) {
+        b->ownVelocity = body.GetLinearVelocity();
+        b->moveCarried = true;
+      }
+      body.SetLinearVelocity(v);
+      b->moveQueued = false;
+    } else if (b->moveCarried) {
+      body.SetLinearVelocity(b->ownVelocity);
+      b->moveCarried = false;
+    }
+    if (b->turnQueued && !body.IsFixedRotation()) {
+      float w = inv * std::remainder(b->turnTarget - body.GetAngle(), 2.0f * b2_pi);
+      if (dynamic) {
+        w *= 1.0f + dt * body.GetAngularDamping();
+      } else if (!b->turnCarried) {
+        b->ownSpin = body.GetAngularVelocity();
+        b->turnCarried = true;
+      }
+      body.SetAngularVelocity(w);
+    } else if (b->turnCarried) {
+      body.SetAngularVelocity(b->ownSpin);
+      b->turnCarried = false;
+    }
+    b->turnQueued = false;
+    if (b->moveCarried || b->turnCarried) moves[keep++] = b;
+    else b->inMoves = false;
+  }
+  moves.resize(keep);
+}
+
+// After the write-back: a dynamic body below another body whose write moved it along (when the
+// parent's came later in the list) goes back to the pose its own step gave it. What carries it is
+// the parent's motion through contacts, not its place in the hierarchy.
+void Physics2D::Impl::followMovedParents() {
+  for (BodyRec* b : bodies) {
+    if (!b->rb || b->type != BodyType::Dynamic) continue;
+    Transform& t = b->object->transform();
+    if (!t.parent()) continue;
+    const uint64_t stamp = chainStamp(*b->object);
+    if (stamp == b->seenStamp) continue;
+    t.setPosition(glm::vec3(b->pos.x, b->pos.y, t.position().z));
+    t.setRotation(glm::angleAxis(b->angle, glm::vec3(0.0f, 0.0f, 1.0f)));
+    b->worldPos = t.position();
+    b->worldRot = t.rotation();
+    b->seenStamp = chainStamp(*b->object);
   }
 }
 
@@ -785,6 +866,7 @@ void Physics2D::Impl::writeBack() {
   // Our own writes keep the shortcut of the next sync when each written object is alone in its
   // chain below: then the stamp recorded here is all that changed.
   bool quiet = Transform::latestChangeStamp() == quietStamp;
+  bool parentsMoved = false;
   const size_t n = bodies.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + 8 < n) {
@@ -815,9 +897,10 @@ void Physics2D::Impl::writeBack() {
       b.worldRot = t.rotation();
       b.seenStamp = chainStamp(*b.object);
     }
-    if (t.childCount() != 0) quiet = false;  // the objects below moved with it
+    if (t.childCount() != 0) parentsMoved = true;  // the objects below moved with it
   }
-  if (quiet) quietStamp = Transform::latestChangeStamp();
+  if (parentsMoved) followMovedParents();
+  else if (quiet) quietStamp = Transform::latestChangeStamp();
 }
 
 // ---------------------------------------------------------------- step
@@ -831,6 +914,7 @@ void Physics2D::Impl::step(float dt) {
   watchParents();
   bindPending();
   syncFromScene();
+  applyMoves(dt);
   contacts.clear();
   world.Step(dt, settings.velocityIterations, settings.positionIterations);
   ++steps;

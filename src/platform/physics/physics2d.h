@@ -7,13 +7,18 @@
 ///
 /// Each fixed step (Engine::frame, after every fixedUpdate()):
 ///  1. bodies and shapes added since the last step get their place in the world;
-///  2. bodies whose object was moved by code (or through a parent) are moved to it, and shapes
-///     whose object changed scale, or whose authored fields changed, are resized in place
-///     (world poses are looked at only for objects whose Transform::changeStamp() moved up
-///     their parent chain; the authored fields of every body and shape are compared);
-///  3. the world steps (8 velocity and 3 position iterations by default);
-///  4. every non-static body that moved writes its pose back to its object;
-///  5. trigger areas are tested against the shapes they overlap now, and the calls go out:
+///  2. bodies whose object was moved by code (or through a parent) are placed there (a
+///     teleport), and shapes whose object changed scale, or whose authored fields changed, are
+///     resized in place (world poses are looked at only for objects whose
+///     Transform::changeStamp() moved up their parent chain; the authored fields of every body
+///     and shape are compared);
+///  3. bodies given a goal by Rigidbody2D::movePosition / moveRotation get the velocity that
+///     reaches it in this step; kinematic bodies whose move ended get their own velocity back;
+///  4. the world steps (8 velocity and 3 position iterations by default);
+///  5. every non-static body that moved writes its pose back to its object. A dynamic body
+///     below another body keeps the pose its own step gave it when that body's write moves it
+///     along; kinematic and static ones follow their parent (placed there at the next step);
+///  6. trigger areas are tested against the shapes they overlap now, and the calls go out:
 ///     first every onTriggerExit, then every onTriggerEnter, then every onTriggerStay, then
 ///     onContact for shapes that started touching in this step. Trigger calls of each kind go
 ///     out in the order of the pairs' collider ids (the order in which they joined the world),

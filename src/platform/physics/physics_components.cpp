@@ -92,10 +92,20 @@ void Rigidbody2D::setVelocity(glm::vec2 v) {
     velocity_ = v;
     return;
   }
+  if (record_->moveCarried) record_->ownVelocity = b2Vec2(v.x, v.y);  // what it returns to after the move
   record_->body->SetLinearVelocity(b2Vec2(v.x, v.y));
 }
 
 float Rigidbody2D::speed() const { return glm::length(velocity()); }
+
+glm::vec2 Rigidbody2D::velocityAt(glm::vec2 point) const {
+  if (record_) {
+    const b2Vec2 v = record_->body->GetLinearVelocityFromWorldPoint(b2Vec2(point.x, point.y));
+    return {v.x, v.y};
+  }
+  const glm::vec2 r = point - glm::vec2(transform().position());
+  return velocity_ + angularVelocity_ * glm::vec2(-r.y, r.x);
+}
 
 float Rigidbody2D::angularVelocity() const {
   return (record_ ? record_->body->GetAngularVelocity() : angularVelocity_) * kDegPerRad;
@@ -107,8 +117,41 @@ void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
     return;
   }
   const float w = degreesPerSecond / kDegPerRad;
-  if (record_) record_->body->SetAngularVelocity(w);
-  else angularVelocity_ = w;
+  if (!record_) {
+    angularVelocity_ = w;
+    return;
+  }
+  if (record_->turnCarried) record_->ownSpin = w;
+  record_->body->SetAngularVelocity(w);
+}
+
+void Rigidbody2D::movePosition(glm::vec2 p) {
+  if (!finite2(p)) {
+    Log::error("Rigidbody2D on '" + gameObject().name() + "': movePosition needs a finite point; the body stays where it is");
+    return;
+  }
+  if (!record_ || bodyType == BodyType::Static) {
+    Transform& t = transform();
+    t.setPosition(glm::vec3(p, t.position().z));
+    return;
+  }
+  record_->moveTarget = b2Vec2(p.x, p.y);
+  record_->moveQueued = true;
+  Access::impl(*physics_).queueMove(*record_);
+}
+
+void Rigidbody2D::moveRotation(float degrees) {
+  if (!std::isfinite(degrees)) {
+    Log::error("Rigidbody2D on '" + gameObject().name() + "': moveRotation needs a finite angle; the body keeps its rotation");
+    return;
+  }
+  if (!record_ || bodyType == BodyType::Static) {
+    transform().setRotation(glm::angleAxis(degrees / kDegPerRad, glm::vec3(0.0f, 0.0f, 1.0f)));
+    return;
+  }
+  record_->turnTarget = degrees / kDegPerRad;
+  record_->turnQueued = true;
+  Access::impl(*physics_).queueMove(*record_);
 }
 
 void Rigidbody2D::setBodyType(BodyType type) {

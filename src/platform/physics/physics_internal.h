@@ -78,6 +78,15 @@ struct BodyRec {
   BodyType type = BodyType::Static;
   float gravityScale = 1, linearDamping = 0, angularDamping = 0, mass = 0;
   bool fixedRotation = false, bullet = false;
+  // Moves through the next step (Rigidbody2D::movePosition / moveRotation), and for a
+  // kinematic body the velocity and spin of its own that come back once a move is over.
+  bool moveQueued = false, turnQueued = false;
+  bool moveCarried = false, turnCarried = false;  // the body's velocity / spin is a move's
+  bool inMoves = false;                           // listed in Impl::moves
+  b2Vec2 moveTarget{0.0f, 0.0f};
+  float turnTarget = 0.0f;  // radians
+  b2Vec2 ownVelocity{0.0f, 0.0f};
+  float ownSpin = 0.0f;  // radians per second
   ColliderList colliders;
 };
 
@@ -218,6 +227,9 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   void applyBodySettings(BodyRec& b);
   void applyMass(BodyRec& b);
   void setType(BodyRec& b, BodyType type);
+  void queueMove(BodyRec& b);
+  void applyMoves(float dt);
+  void followMovedParents();
 
   // --- Steps and dispatch ---
   void step(float dt);
@@ -261,6 +273,7 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   physics_detail::RecPool<BodyRec> bodyPool;
   physics_detail::RecPool<ColliderRec> colliderPool;
   std::vector<BodyRec*> bodies;         // creation order; records owned by bodyPool
+  std::vector<BodyRec*> moves;          // bodies with a move queued or carried, in queue order
   std::vector<ColliderRec*> colliders;  // joins-the-world order (= id order); owned by colliderPool
   std::vector<ColliderRec*> watched;    // bound colliders whose ancestors are watched
   std::vector<ColliderRec*> rebinds;    // scratch for watchParents()

@@ -2,8 +2,16 @@
 /// @file
 /// Rigidbody2D: makes a scene object (and the colliders on it and its children) a moving body
 /// of the Physics2D world. After each physics step a non-static body writes its pose back to
-/// its object (world x and y, keeping z; rotation about z). Moving the object by code, or moving
-/// any of its parents, moves the body before the next step.
+/// its object (world x and y, keeping z; rotation about z).
+///
+/// Two ways to move a body from code:
+///  - movePosition() / moveRotation(): the body travels to the goal during the next physics
+///    step, with the velocity that gets it there. What rests on it is carried along (by
+///    friction and contact), and contacts stay continuous. Anything that moves a body every
+///    frame (a moving platform, a spinning obstacle, a position tween) uses these.
+///  - A write to its object's Transform (or to any parent's): a teleport. The body is placed at
+///    the new pose before the next step with no velocity; nothing rides along, and a body left
+///    where the other now is gets pushed out. Meant for placing things (spawning, resetting).
 
 #include <glm/glm.hpp>
 
@@ -49,9 +57,13 @@ class Rigidbody2D final : public Component {
 
   /// Linear velocity of the centre of mass, units per second.
   glm::vec2 velocity() const;
+  /// For a kinematic body in the middle of a move (movePosition), the velocity it returns to.
   void setVelocity(glm::vec2 v);
   /// Length of velocity().
   float speed() const;
+  /// Velocity of the body's material at the world point `point` (its velocity plus what its
+  /// spin adds there), units per second: what something resting on it at that point moves with.
+  glm::vec2 velocityAt(glm::vec2 point) const;
   /// Spin in degrees per second, counter-clockwise positive.
   float angularVelocity() const;
   void setAngularVelocity(float degreesPerSecond);
@@ -64,6 +76,20 @@ class Rigidbody2D final : public Component {
   bool isKinematic() const { return bodyType == BodyType::Kinematic; }
   /// The kinematic switch: true makes the body kinematic, false dynamic (see setBodyType).
   void setKinematic(bool kinematic) { setBodyType(kinematic ? BodyType::Kinematic : BodyType::Dynamic); }
+
+  /// Moves the body to the world point `position` (x, y of its object; units) through the next
+  /// physics step: that step gives it the velocity that reaches the point in the one step (for
+  /// a dynamic body, allowing for gravity and damping; collisions may still stop it short).
+  /// A kinematic body goes back to the velocity it had (see setVelocity) at the step after;
+  /// a dynamic one keeps what the step left it, like anything else it pushed or was pushed by.
+  /// Called again before the step, the last call wins. The solver moves a body at most 2 units
+  /// and a quarter turn per step: short of a farther goal it stops there (call again to go
+  /// on). A static body, or one that is not in a world, has no velocity: its object is placed
+  /// there (a teleport).
+  void movePosition(glm::vec2 position);
+  /// Turns the body to `degrees` about z (counter-clockwise) through the next physics step, the
+  /// short way round (so less than half a turn per step), with the same rules as movePosition.
+  void moveRotation(float degrees);
 
   /// Adds a force in newtons at the centre of mass, applied during the next physics step.
   void addForce(glm::vec2 force);

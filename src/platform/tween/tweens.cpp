@@ -13,6 +13,7 @@
 
 #include "platform/log/log.h"
 #include "platform/math/random.h"
+#include "platform/physics/rigidbody2d.h"
 #include "platform/render/tintable.h"
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"
@@ -246,6 +247,13 @@ Tween Tweens::make(TweenKind kind, void* target, HandleId targetId, HandleId obj
   c.endGiven = end;
   c.objectId = objectId;
   c.easeParams = resolveEaseParams(kDefaultEase);
+  if (kind == TweenKind::Position || kind == TweenKind::LocalPosition || kind == TweenKind::Rotation ||
+      kind == TweenKind::Shake) {
+    if (auto* rb = transformOf(target).gameObject().getComponent<Rigidbody2D>()) {
+      c.body = rb;
+      state_[i] |= kBody;
+    }
+  }
   ++live_;
   return Tween(this, TweenHandle{i, generation});
 }
@@ -371,24 +379,47 @@ glm::vec4 Tweens::readTarget(uint32_t i) const {
   return glm::vec4(0.0f);
 }
 
-void Tweens::apply(uint32_t i, const glm::vec4& v) {
+// A transform value (world or local position, Euler degrees) of a tween whose object carries a
+// rigid body, handed to the body as its goal for the next physics step. False when the body is
+// gone: the caller writes the transform.
+bool Tweens::moveBody(uint32_t i, const glm::vec3& v) {
+  Rigidbody2D* rb = cold_[i].body.get();
+  if (!rb) return false;
+  Transform& t = transformOf(place_[i].target);
+  if (cold_[i].kind == TweenKind::Rotation) {
+    const glm::vec3 x = Transform::fromEuler(v) * glm::vec3(1.0f, 0.0f, 0.0f);
+    rb->moveRotation(std::atan2(x.y, x.x) * (180.0f / kPi));
+    return true;
+  }
+  const SceneObject* parent = cold_[i].kind == TweenKind::Position ? nullptr : t.parent();
+  const glm::vec3 world = parent ? parent->transform().transformPoint(v) : v;
+  // Depth is no business of the physics: it is written straight away.
+  if (const glm::vec3 now = t.position(); now.z != world.z) t.setPosition(glm::vec3(now.x, now.y, world.z));
+  rb->movePosition(glm::vec2(world));
+  return true;
+}
+
+void Tweens::apply(uint32_t i, const glm::vec4& v, bool jump) {
   void* target = place_[i].target;
   const bool snap = state_[i] & kSnap;
+  const bool body = (state_[i] & kBody) && !jump;
   switch (cold_[i].kind) {
     case TweenKind::Position: {
       glm::vec3 p(v);
       if (snap) p = glm::round(p);
-      transformOf(target).setPosition(p);
+      if (!(body && moveBody(i, p))) transformOf(target).setPosition(p);
       return;
     }
     case TweenKind::LocalPosition:
     case TweenKind::Shake: {
       glm::vec3 p(v);
       if (snap) p = glm::round(p);
-      transformOf(target).setLocalPosition(p);
+      if (!(body && moveBody(i, p))) transformOf(target).setLocalPosition(p);
       return;
     }
-    case TweenKind::Rotation: transformOf(target).setRotation(Transform::fromEuler(glm::vec3(v))); return;
+    case TweenKind::Rotation:
+      if (!(body && moveBody(i, glm::vec3(v)))) transformOf(target).setRotation(Transform::fromEuler(glm::vec3(v)));
+      return;
     case TweenKind::Scale: transformOf(target).setLocalScale(glm::vec3(v)); return;
     case TweenKind::Color: tintOf(target).setTintColor(Color(v.x, v.y, v.z, v.w)); return;
     case TweenKind::Alpha: {
@@ -432,7 +463,7 @@ void Tweens::setFrom(TweenHandle handle, const glm::vec4& start) {
   c.origin = start;
   computeChange(i);
   setBase(i, c.origin);
-  apply(i, c.origin);
+  apply(i, c.origin, true);
   updateFastFlag(i);
 }
 
@@ -444,7 +475,7 @@ void Tweens::restartSlot(uint32_t i, bool includeDelay) {
   elapsed_[i] = includeDelay ? -c.delay : 0.0f;
   if (state_[i] & kStarted) {
     setBase(i, c.origin);
-    apply(i, c.origin);
+    apply(i, c.origin, true);
   }
   updateFastFlag(i);
 }
@@ -558,7 +589,7 @@ void Tweens::loopBoundary(uint32_t i) {
 
 void Tweens::updateFastFlag(uint32_t i) {
   uint32_t& st = state_[i];
-  const bool fast = cold_[i].kind == TweenKind::Position && (st & (kStarted | kSnap)) == kStarted && elapsed_[i] >= 0;
+  const bool fast = cold_[i].kind == TweenKind::Position && (st & (kStarted | kSnap | kBody)) == kStarted && elapsed_[i] >= 0;
   st = fast ? (st | kFastMove) : (st & ~kFastMove);
 }
 

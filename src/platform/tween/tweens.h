@@ -21,6 +21,12 @@
 /// once. Its start value is read when it takes its first step after its delay, not when it is
 /// made (so the caller may still place the object in between).
 ///
+/// Physical targets: a position or rotation tween (or a shake) of an object that carries a
+/// Rigidbody2D moves the body through the physics step (Rigidbody2D::movePosition /
+/// moveRotation) instead of writing the transform, so that what rests on it rides along; the
+/// object then reaches each value at the next physics step. Jumps (restart(), from()) place
+/// it at once, as a transform write does. A static or disabled body is placed, too.
+///
 /// Lifetime: a tween whose target (the scene object, or the component that carries the tint)
 /// is destroyed is removed by the next step, also when paused or completed, and every call
 /// through its handle does nothing.
@@ -51,6 +57,7 @@ class SceneObject;
 class Transform;
 class Tintable;
 class CameraShake;
+class Rigidbody2D;
 class Tweens;
 
 /// Slot index and generation of one tween in the pool. generation 0 is "no tween".
@@ -238,6 +245,7 @@ class Tweens final : public EngineSystem {
     glm::vec4 origin{0.0f};      // start value of the run
     glm::vec4 endGiven{0.0f};    // end value as built (an offset when relative); shake: strength
     HandleId objectId{};         // scene object the tween belongs to, for ids
+    Ref<Rigidbody2D> body;       // the target object's rigid body (kBody)
     uint32_t idKey = 0;          // interned id; 0 none
     uint32_t seed = 0;           // shake
     int32_t vibrato = 0;         // shake
@@ -250,7 +258,9 @@ class Tweens final : public EngineSystem {
                             kFadeOut = 1 << 8, kReverse = 1 << 9,
                             // A started, unsnapped world-position tween past its delay: the
                             // common case, which the frame's step handles inline.
-                            kFastMove = 1 << 10;
+                            kFastMove = 1 << 10,
+                            // The target object carries a Rigidbody2D: moves go through it.
+                            kBody = 1 << 11;
   static constexpr int kEaseShift = 16;
   static constexpr uint32_t kEaseBits = 0xffu << kEaseShift;
   static Ease easeOf(uint32_t state) { return static_cast<Ease>((state & kEaseBits) >> kEaseShift); }
@@ -267,7 +277,9 @@ class Tweens final : public EngineSystem {
   void restartSlot(uint32_t index, bool includeDelay);
   void loopBoundary(uint32_t index);
   void finish(uint32_t index);
-  void apply(uint32_t index, const glm::vec4& value);
+  // Writes a value to the target. A `jump` places a physical target instead of moving it.
+  void apply(uint32_t index, const glm::vec4& value, bool jump = false);
+  bool moveBody(uint32_t index, const glm::vec3& value);
   void stepGeneral(uint32_t index, float dt);
   void updateFastFlag(uint32_t index);
   // Counts of one step, to pick the curve the next steps' tight loop is compiled for: moving
