@@ -10,6 +10,7 @@
 #include "cups/register.h"
 #include "devtools/register.h"
 #include "economy/register.h"
+#include "effects/register.h"
 #include "gameplay/register.h"
 #include "levels/register.h"
 #include "shapes/register.h"
@@ -36,6 +37,7 @@ void registerAllComponents() {
   cupful::registerEconomyComponents();
   cupful::registerKitComponents();
   cupful::registerDevtoolsComponents();
+  cupful::registerEffectsComponents();
   registerDemoComponents();
 }
 
