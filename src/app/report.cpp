@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/game_state_machine.h"
+#include "platform/audio/audio.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/sdk/analytics.h"
@@ -28,6 +29,11 @@ nlohmann::ordered_json buildReport(engine::Engine& engine) {
     log.push_back({{"level", engine::Log::levelName(l.level)}, {"text", l.text}});
   r["log"] = std::move(log);
   r["scenes"] = engine.loadedScenes();
+  json sounds = json::array();
+  if (const auto* audio = engine.get<engine::Audio>())
+    for (const engine::PlayRecord& p : audio->history())
+      sounds.push_back({{"clip", p.clip}, {"start", p.startedAt}, {"end", p.endedAt < 0 ? json(nullptr) : json(p.endedAt)}});
+  r["sounds"] = std::move(sounds);
   return r;
 }
 

@@ -13,7 +13,8 @@ class Engine;
 namespace cupful::app {
 
 /// Builds the report of the run so far: "scene", "state", "frames", "gameTime", "money",
-/// "prefs", "analytics", "log", "scenes".
+/// "prefs", "analytics", "log", "scenes", "sounds" (every playback started: clip, start and end
+/// in seconds of the audio clock, end null while it plays).
 /// Keys stay in this order (and the analytics properties in the order they were logged).
 nlohmann::ordered_json buildReport(engine::Engine& engine);
 

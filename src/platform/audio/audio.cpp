@@ -117,6 +117,13 @@ bool Audio::finished(const Voice& v) const {
 }
 
 void Audio::release(Voice& v) {
+  // The record ends when the voice does; one dropped from the history needs nothing.
+  const uint64_t first = historyEnd_ - history_.size();
+  if (v.record >= first && v.record < historyEnd_) {
+    double end = clockSeconds();
+    if (!v.loop) end = std::min(end, v.startedAt + v.clip->length() / v.pitch);  // freed a frame late
+    history_[v.record - first].endedAt = end;
+  }
   if (v.backendVoice >= 0) backend_->release(v.backendVoice);
   v.live = false;
   v.clip = nullptr;
@@ -142,6 +149,9 @@ VoiceId Audio::play(const AudioClip& clip, float volume, bool loop, float pitch)
   v.loop = loop;
   v.startedAt = clockSeconds();
   v.backendVoice = backend_->start(clip, v.volume, loop, v.pitch);
+  if (history_.size() == kHistoryLimit) history_.pop_front();
+  history_.push_back(PlayRecord{clip.name(), v.startedAt});
+  v.record = historyEnd_++;
   return makeId(index, v.generation);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,6 +50,13 @@ struct AudioConfig {
 /// Identifies one playback started by Audio::play(); 0 is "none". A finished or stopped voice's
 /// id never comes back to life.
 using VoiceId = uint64_t;
+
+/// One playback started by Audio::play(), as the run report lists it.
+struct PlayRecord {
+  std::string clip;      ///< the clip's name
+  double startedAt = 0;  ///< Audio::clockSeconds() when it started
+  double endedAt = -1;   ///< when it ended or was stopped; -1 while it plays
+};
 
 /// Engine service and system (engine.emplace<Audio>(engine.time(), config)). Owned by the
 /// Engine, added after the user interface so it is the last system of the frame; it must outlive
@@ -101,6 +109,12 @@ class Audio final : public EngineSystem {
   /// The clock voices run on, in seconds (the engine's unscaled frame clock).
   double clockSeconds() const;
 
+  /// The playbacks of this run, oldest first: what was actually started, with or without a
+  /// device (the proof of which clips play, in tests and the run report). Keeps the last
+  /// kHistoryLimit; older ones are dropped.
+  const std::deque<PlayRecord>& history() const { return history_; }
+  static constexpr size_t kHistoryLimit = 4096;
+
   /// Lowest and highest pitch a voice plays at.
   static constexpr float kMinPitch = 0.5f, kMaxPitch = 2.0f;
   /// A volume limited to 0..1 (NaN counts as 0), as voices and sources keep it.
@@ -120,6 +134,7 @@ class Audio final : public EngineSystem {
     bool loop = false;
     double startedAt = 0;
     int backendVoice = -1;
+    uint64_t record = 0;  // sequence number of its PlayRecord
   };
   const Voice* find(VoiceId id) const;
   bool finished(const Voice& v) const;
@@ -132,6 +147,8 @@ class Audio final : public EngineSystem {
   std::map<std::string, std::string, std::less<>> failures_;  // name → why it could not load
   std::vector<Voice> voices_;
   std::vector<uint32_t> freeVoices_;
+  std::deque<PlayRecord> history_;
+  uint64_t historyEnd_ = 0;  // sequence number after the newest record
 };
 
 }  // namespace engine
