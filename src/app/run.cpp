@@ -13,6 +13,7 @@
 #include "effects/register.h"
 #include "gameplay/register.h"
 #include "levels/register.h"
+#include "settings/register.h"
 #include "shapes/register.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
@@ -35,6 +36,7 @@ void registerAllComponents() {
   cupful::registerCupsComponents();
   cupful::registerLevelsComponents();
   cupful::registerEconomyComponents();
+  cupful::registerSettingsComponents();
   cupful::registerKitComponents();
   cupful::registerDevtoolsComponents();
   cupful::registerEffectsComponents();

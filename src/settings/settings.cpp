@@ -1,0 +1,198 @@
+#include "settings/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "levels/level_db.h"
+#include "platform/audio/audio_source.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
+#include "platform/storage/pref_store.h"
+#include "platform/ui/button.h"
+#include "settings/music.h"
+#include "shapes/shape.h"
+
+namespace cupful {
+
+namespace {
+
+// The stored real under `key`, or `def` (also when the engine has no preference store).
+float readSetting(const engine::Component& self, const char* key, float def) {
+  const engine::PrefStore* prefs = self.engine().get<engine::PrefStore>();
+  return prefs ? static_cast<float>(prefs->getReal(key, def)) : def;
+}
+
+// Stores a float as the decimal it stands for (0.4, not 0.4000000059604645), so the store and
+// the run report read as the player chose.
+void writeSetting(const engine::Component& self, const char* key, float value) {
+  engine::PrefStore* prefs = self.engine().get<engine::PrefStore>();
+  if (!prefs) {
+    engine::Log::warning(std::string("Settings on '") + self.gameObject().name() + "': no preference store; \"" +
+                         key + "\" is not kept");
+    return;
+  }
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf - 1, value).ptr;
+  *end = '\0';
+  prefs->setReal(key, std::strtod(buf, nullptr));
+}
+
+// The scene's T into `slot`; a warning naming the object, the component and the missing type
+// when there is none.
+template <class T>
+T* findInScene(const engine::Component& self, engine::Ref<T>& slot, const char* who, const char* what) {
+  slot = self.scene().find<T>();
+  if (!slot)
+    engine::Log::warning(std::string(who) + " on '" + self.gameObject().name() + "': the scene has no " + what);
+  return slot.get();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- GlobalMusicVolumeSetting
+
+float GlobalMusicVolumeSetting::GlobalMusicVolume() const {
+  return readSetting(*this, GlobalMusicVolumeKey, DefaultGlobalAudioVolume);
+}
+
+void GlobalMusicVolumeSetting::GlobalMusicVolume(float value) {
+  writeSetting(*this, GlobalMusicVolumeKey, value);
+  if (!globalAudioSource) {
+    GlobalMusic* music = scene().find<GlobalMusic>();
+    if (!music) return;
+    globalAudioSource = music->getComponent<engine::AudioSource>();
+  }
+  if (engine::AudioSource* source = globalAudioSource.get()) source->setVolume(value);
+}
+
+void GlobalMusicVolumeSetting::start() { GlobalMusicVolume(GlobalMusicVolume()); }
+
+// ---------------------------------------------------------------- SoundsVolumeSetting
+
+float SoundsVolumeSetting::SoundsVolumeMultiper() const {
+  return readSetting(*this, SoundsVolumeKey, DefaultSoundsVolume);
+}
+
+void SoundsVolumeSetting::SoundsVolumeMultiper(float value) {
+  writeSetting(*this, SoundsVolumeKey, value);
+  if (!captured_) {
+    captured_ = true;
+    for (engine::AudioSource* source : scene().findAll<engine::AudioSource>()) {
+      audioSources.emplace_back(source);
+      initialVolumes.push_back(source->volume());
+    }
+  }
+  for (size_t i = 0; i < audioSources.size(); ++i) {
+    engine::AudioSource* source = audioSources[i].get();
+    if (!source || source->getComponent<GlobalMusic>()) continue;  // destroyed since, or the music
+    source->setVolume(initialVolumes[i] * value);
+  }
+}
+
+void SoundsVolumeSetting::start() { SoundsVolumeMultiper(SoundsVolumeMultiper()); }
+
+// ---------------------------------------------------------------- ShapeGrowSpeedSetting
+
+float ShapeGrowSpeedSetting::ShapeGrowSpeedMultiplier() const {
+  return readSetting(*this, ShapeGrowSpeedMultiplierKey, DefaultShapeGrowSpeedMultiplier);
+}
+
+void ShapeGrowSpeedSetting::ShapeGrowSpeedMultiplier(float value) {
+  writeSetting(*this, ShapeGrowSpeedMultiplierKey, value);
+}
+
+// ---------------------------------------------------------------- slider listeners
+
+void SettingSliderListener::onEnable() {
+  const bool haveSetting = FindSetting();
+  slider = getComponent<engine::Slider>();
+  if (!slider) {
+    engine::Log::warning("Slider listener on '" + gameObject().name() + "': no Slider on its object");
+    return;
+  }
+  if (!haveSetting) return;
+  token_ = slider->valueChanged.subscribe(this, [this](float v) { UpdateDb(v); });
+  UpdateSlider();
+}
+
+void SettingSliderListener::onDisable() {
+  if (engine::Slider* s = slider.get()) s->valueChanged.unsubscribe(token_);
+  token_ = 0;
+}
+
+void SettingSliderListener::UpdateDb(float val) { WriteSetting(val); }
+
+void SettingSliderListener::UpdateSlider() {
+  if (engine::Slider* s = slider.get()) s->setValue(ReadSetting());
+}
+
+bool GlobalMusicVolumeSliderListener::FindSetting() {
+  return findInScene(*this, globalMusicVolumeSetting, "GlobalMusicVolumeSliderListener", "GlobalMusicVolumeSetting");
+}
+float GlobalMusicVolumeSliderListener::ReadSetting() const {
+  const GlobalMusicVolumeSetting* s = globalMusicVolumeSetting.get();
+  return s ? s->GlobalMusicVolume() : GlobalMusicVolumeSetting::DefaultGlobalAudioVolume;
+}
+void GlobalMusicVolumeSliderListener::WriteSetting(float value) {
+  if (GlobalMusicVolumeSetting* s = globalMusicVolumeSetting.get()) s->GlobalMusicVolume(value);
+}
+
+bool SoundsVolumeSliderListener::FindSetting() {
+  return findInScene(*this, soundsVolumeSetting, "SoundsVolumeSliderListener", "SoundsVolumeSetting");
+}
+float SoundsVolumeSliderListener::ReadSetting() const {
+  const SoundsVolumeSetting* s = soundsVolumeSetting.get();
+  return s ? s->SoundsVolumeMultiper() : SoundsVolumeSetting::DefaultSoundsVolume;
+}
+void SoundsVolumeSliderListener::WriteSetting(float value) {
+  if (SoundsVolumeSetting* s = soundsVolumeSetting.get()) s->SoundsVolumeMultiper(value);
+}
+
+bool ShapeGrowSpeedSliderListener::FindSetting() {
+  return findInScene(*this, shapeGrowSpeedSetting, "ShapeGrowSpeedSliderListener", "ShapeGrowSpeedSetting");
+}
+float ShapeGrowSpeedSliderListener::ReadSetting() const {
+  const ShapeGrowSpeedSetting* s = shapeGrowSpeedSetting.get();
+  return s ? s->ShapeGrowSpeedMultiplier() : ShapeGrowSpeedSetting::DefaultShapeGrowSpeedMultiplier;
+}
+void ShapeGrowSpeedSliderListener::WriteSetting(float value) {
+  if (ShapeGrowSpeedSetting* s = shapeGrowSpeedSetting.get()) s->ShapeGrowSpeedMultiplier(value);
+}
+
+// ---------------------------------------------------------------- appliers
+
+void UpdateVolumeFromSettings::onEnable() {
+  audioSource = getComponent<engine::AudioSource>();
+  SoundsVolumeSetting* setting =
+      findInScene(*this, soundsVolumeSetting, "UpdateVolumeFromSettings", "SoundsVolumeSetting");
+  engine::AudioSource* source = audioSource.get();
+  if (!source) {
+    engine::Log::warning("UpdateVolumeFromSettings on '" + gameObject().name() + "': no AudioSource on its object");
+    return;
+  }
+  if (setting) source->setVolume(source->volume() * setting->SoundsVolumeMultiper());
+}
+
+void UpdateGrowSpeedFromSettings::onEnable() {
+  shapeGrow = getComponent<ShapeGrow>();
+  ShapeGrowSpeedSetting* setting =
+      findInScene(*this, shapeGrowSpeedSetting, "UpdateGrowSpeedFromSettings", "ShapeGrowSpeedSetting");
+  if (ShapeGrow* grow = shapeGrow.get(); grow && setting) grow->MultiplyGrowSpeed(setting->ShapeGrowSpeedMultiplier());
+}
+
+// ---------------------------------------------------------------- ExpiirementalModeSwitcher
+
+void ExpiirementalModeSwitcher::start() {
+  engine::Ref<LevelDB> levelDb;
+  const LevelDB* db = findInScene(*this, levelDb, "ExpiirementalModeSwitcher", "LevelDB");
+  const int attempts = db ? db->GetCurrentLevelAttempts() : 0;
+  engine::Log::info(std::to_string(attempts));
+  if (attempts < _attemptsToAction) return;
+  if (engine::SceneObject* shop = _shopButton.get()) shop->setActive(false);
+  if (engine::SceneObject* mode = _modeButton.get()) mode->setActive(true);
+}
+
+}  // namespace cupful

@@ -1,0 +1,179 @@
+#pragma once
+/// @file
+/// The player's three settings (music volume, sound volume, shape grow speed), the sliders that
+/// show and change them, and the appliers that put them on one object when it is enabled.
+///
+/// Each setting lives in the preference store under its key and is read and written at each use,
+/// never cached. A scene that shows a slider or holds an applier also holds the matching setting
+/// component (the slider listeners and appliers find it by type; without one they warn and do
+/// nothing). None of these components survives a scene load.
+
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+class AudioSource;
+class Slider;
+class SceneObject;
+}  // namespace engine
+
+namespace cupful {
+
+class ShapeGrow;
+
+/// The music volume: an absolute volume (0 silent … 1 full) of the one music source, the
+/// AudioSource on the object that carries GlobalMusic.
+class GlobalMusicVolumeSetting : public engine::Component {
+ public:
+  static constexpr const char* GlobalMusicVolumeKey = "GlobalMusicVolume";
+  static constexpr float DefaultGlobalAudioVolume = 0.4f;
+
+  /// The stored value, or the default.
+  float GlobalMusicVolume() const;
+  /// Stores `value`, then sets the music source's volume to it. The source is looked up on the
+  /// first write that finds the scene's GlobalMusic and kept from then on; without one the value
+  /// is only stored (the next write looks again).
+  void GlobalMusicVolume(float value);
+
+  /// Writes the stored value (or the default) back: applies it and stores the default on a
+  /// fresh install.
+  void start() override;
+
+ private:
+  engine::Ref<engine::AudioSource> globalAudioSource;
+};
+
+/// The sound volume: a multiplier of the authored volume of every source other than the music.
+class SoundsVolumeSetting : public engine::Component {
+ public:
+  static constexpr const char* SoundsVolumeKey = "SoundsVolume";
+  static constexpr float DefaultSoundsVolume = 1.0f;
+
+  /// The stored value, or the default.
+  float SoundsVolumeMultiper() const;
+  /// Stores `value`. The first write captures every AudioSource on an active object with its
+  /// volume at that moment; every write sets each captured source (but the music's) to its
+  /// captured volume × `value`. Sources made later are not affected (they carry
+  /// UpdateVolumeFromSettings); captured sources destroyed since are skipped.
+  void SoundsVolumeMultiper(float value);
+
+  /// Writes the stored value (or the default) back: captures and applies it.
+  void start() override;
+
+  /// The sources captured by the first write (empty before it).
+  size_t CapturedCount() const { return audioSources.size(); }
+
+ private:
+  std::vector<engine::Ref<engine::AudioSource>> audioSources;
+  std::vector<float> initialVolumes;
+  bool captured_ = false;
+};
+
+/// The grow speed: a multiplier of a shape's authored grow speed, applied by
+/// UpdateGrowSpeedFromSettings when a shape is enabled. Writing only stores it.
+class ShapeGrowSpeedSetting : public engine::Component {
+ public:
+  static constexpr const char* ShapeGrowSpeedMultiplierKey = "ShapeGrowSpeed";
+  static constexpr float DefaultShapeGrowSpeedMultiplier = 1.0f;
+
+  float ShapeGrowSpeedMultiplier() const;
+  void ShapeGrowSpeedMultiplier(float value);
+};
+
+/// Base of the three slider listeners, on the object of a Slider. While enabled it listens to
+/// the slider's changes and writes each one to its setting (UpdateDb); when enabled it first
+/// shows the stored value on the slider (UpdateSlider), through the slider's normal setter, so
+/// a change there is written back at once.
+class SettingSliderListener : public engine::Component {
+ public:
+  /// The slider's value-changed handler: writes `val` to the setting.
+  void UpdateDb(float val);
+  /// Sets the slider to the stored value.
+  void UpdateSlider();
+
+  /// Finds the setting and the slider, subscribes UpdateDb, then runs UpdateSlider.
+  void onEnable() final;
+  /// Unsubscribes UpdateDb.
+  void onDisable() final;
+
+ protected:
+  /// Finds the scene's setting of this kind; false (after a warning) when there is none.
+  virtual bool FindSetting() = 0;
+  virtual float ReadSetting() const = 0;
+  virtual void WriteSetting(float value) = 0;
+
+  engine::Ref<engine::Slider> slider;
+
+ private:
+  engine::SubscriptionToken token_ = 0;
+};
+
+class GlobalMusicVolumeSliderListener final : public SettingSliderListener {
+ protected:
+  bool FindSetting() override;
+  float ReadSetting() const override;
+  void WriteSetting(float value) override;
+
+ private:
+  engine::Ref<GlobalMusicVolumeSetting> globalMusicVolumeSetting;
+};
+
+class SoundsVolumeSliderListener final : public SettingSliderListener {
+ protected:
+  bool FindSetting() override;
+  float ReadSetting() const override;
+  void WriteSetting(float value) override;
+
+ private:
+  engine::Ref<SoundsVolumeSetting> soundsVolumeSetting;
+};
+
+class ShapeGrowSpeedSliderListener final : public SettingSliderListener {
+ protected:
+  bool FindSetting() override;
+  float ReadSetting() const override;
+  void WriteSetting(float value) override;
+
+ private:
+  engine::Ref<ShapeGrowSpeedSetting> shapeGrowSpeedSetting;
+};
+
+/// On an object made after the scene started (a shape): each time it is enabled, its own
+/// AudioSource's volume is multiplied by the sound volume.
+class UpdateVolumeFromSettings : public engine::Component {
+ public:
+  void onEnable() override;
+
+ private:
+  engine::Ref<engine::AudioSource> audioSource;
+  engine::Ref<SoundsVolumeSetting> soundsVolumeSetting;
+};
+
+/// On a shape: each time it is enabled, its ShapeGrow's grow speed is multiplied by the grow-speed
+/// setting (the spin is not). Without a ShapeGrow on the object nothing is multiplied.
+class UpdateGrowSpeedFromSettings : public engine::Component {
+ public:
+  void onEnable() override;
+
+ private:
+  engine::Ref<ShapeGrow> shapeGrow;
+  engine::Ref<ShapeGrowSpeedSetting> shapeGrowSpeedSetting;
+};
+
+/// Once the player has entered the current level `_attemptsToAction` times (this entry
+/// included), hides `_shopButton` and shows `_modeButton`, on its first frame. Never undone
+/// within the scene.
+class ExpiirementalModeSwitcher : public engine::Component {
+ public:
+  // --- Authored ---
+  engine::Ref<engine::SceneObject> _shopButton;
+  engine::Ref<engine::SceneObject> _modeButton;
+  int _attemptsToAction = 3;
+
+  void start() override;
+};
+
+}  // namespace cupful
