@@ -12,6 +12,7 @@
 #include "cups/win_rules.h"
 #include "levels/level_seams.h"
 #include "levels/player_db.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/data/scene_files.h"
 #include "platform/input/input.h"
@@ -700,4 +701,52 @@ TEST(CupScenes, AuthoredValuesAndReferencesReachTheComponents) {
   EXPECT_FLOAT_EQ(points->smallFontSize, 40);
   EXPECT_EQ(scene.find<cupful::PlayParticlesOnShapeThrow>()->throwParticles.get(), scene.find<engine::ParticleSystem>());
   EXPECT_EQ(scene.find<cupful::PlaySoundOnShapeThrow>()->audioSource.get(), scene.find<engine::AudioSource>());
+}
+
+TEST(CupSounds, ALandingPlaysInTheCupAndTheCountdownTicksOnEachWholeSecond) {
+  // Frames of 0.25 s, so times are exact; a fill line of 3 s shows its countdown from 2.7 s
+  // left, so from the frame with 2.5 left.
+  Field f(0.25);
+  engine::Audio& audio = f.eng.emplace<engine::Audio>(f.eng.time());
+  audio.addSilentClip("plop", 0.05);
+  audio.addSilentClip("tick", 0.05);
+  CupSquareCalculator& cup = f.cup("cup", {0, 0}, 4);
+  auto& plop = cup.gameObject().addComponent<engine::AudioSource>();
+  plop.setClip("plop");
+  cup.gameObject().addComponent<cupful::PlaySoundOnShapeEnter>().audioSource = &plop;
+  CheckFullLine& line = f.line({0, 4}, {6, 1}, 3);
+  auto& tick = line.gameObject().addComponent<engine::AudioSource>();
+  tick.setClip("tick");
+  auto& ticker = line.gameObject().addComponent<cupful::PlaySoundOnCountdownTick>();
+  ticker.checkFullLine = &line;
+  ticker.audioSource = &tick;
+  SceneObject& a = f.shape("A", {10, 0}, 1);
+  auto startsOf = [&](const char* clip) {
+    std::vector<double> at;
+    for (const engine::PlayRecord& r : audio.history())
+      if (r.clip == clip) at.push_back(r.startedAt);
+    return at;
+  };
+
+  f.until(1);
+  Field::moveTo(a, {0, 0});  // into the cup in the frame at 1.25
+  f.frames(1);
+  Field::moveTo(a, {10, 0});
+  f.frames(1);
+  Field::moveTo(a, {0, 0});  // and back in: another landing
+  f.frames(1);
+  EXPECT_EQ(startsOf("plop").size(), 2u);
+
+  f.until(2);
+  Field::moveTo(a, {0, 4});  // into the line in the frame at 2.25 (leaving the cup)
+  f.until(3.5);
+  Field::moveTo(a, {10, 0});  // out at 3.75: shown at 2.75 ("3") and 3.25 ("2")
+  f.until(5);
+  Field::moveTo(a, {0, 4});  // a new stay from 5.25 counts from its start again
+  f.until(9);
+  const std::vector<double> ticks = startsOf("tick");
+  const std::vector<double> expected = {2.75, 3.25, 5.75, 6.25, 7.25};  // none at the time-up (8.25)
+  ASSERT_EQ(ticks.size(), expected.size()) << testing::PrintToString(ticks);
+  for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], expected[i], 1e-6) << i;
+  EXPECT_TRUE(line.TimeIsUp());
 }

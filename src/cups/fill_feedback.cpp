@@ -1,8 +1,10 @@
 #include "cups/fill_feedback.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cups/cup_calculators.h"
+#include "cups/win_rules.h"
 #include "platform/audio/audio_source.h"
 #include "platform/log/log.h"
 #include "platform/render/particle_system.h"
@@ -100,6 +102,34 @@ void ShakeOnShapeEnter::Shake() {
   shaken_ = target;
   restPosition_ = target->transform().localPosition();
   shake_ = tweens->shake(target->transform(), shakeDuration, glm::vec3(shakeStrength), 10, 90, false, true).setAutoKill();
+}
+
+// ---------------------------------------------------------------- landing and countdown sounds
+
+void PlaySoundOnShapeEnter::onEnable() {
+  cupSquareCalculator = getComponent<CupSquareCalculator>();
+  if (CupSquareCalculator* cup = cupSquareCalculator.get())
+    token_ = cup->ShapeEnter.subscribe(this, [this] {
+      if (engine::AudioSource* source = audioSource.get()) source->play();
+    });
+  else engine::Log::warning("PlaySoundOnShapeEnter on '" + gameObject().name() + "': no CupSquareCalculator on its object");
+}
+
+void PlaySoundOnShapeEnter::onDisable() {
+  if (CupSquareCalculator* cup = cupSquareCalculator.get()) cup->ShapeEnter.unsubscribe(token_);
+  token_ = 0;
+}
+
+void PlaySoundOnCountdownTick::update() {
+  const CheckFullLine* line = checkFullLine.get();
+  if (!line) return;
+  const double t = line->ShapeTimeLeft();
+  const bool shown = t > 0 && t <= line->CheckTime() - CheckFullLineTimeText::HiddenAtStart;
+  // The clock's sums land a hair above a whole second now and then; that second counts as passed.
+  const int second = shown ? std::max(1, static_cast<int>(std::ceil(t - 1e-6))) : 0;
+  if (shown && second != lastSecond_)
+    if (engine::AudioSource* source = audioSource.get()) source->play();
+  lastSecond_ = second;
 }
 
 // ---------------------------------------------------------------- ShapeThrowListener

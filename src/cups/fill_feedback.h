@@ -7,6 +7,8 @@
 ///  - ShakeOnShapeEnter: the cup shakes when a shape enters it.
 ///  - PlayParticlesOnShapeThrow / PlaySoundOnShapeThrow: a burst in the shape's colour and a
 ///    sound when the shape is thrown.
+///  - PlaySoundOnShapeEnter: a sound when a shape lands in the cup.
+///  - PlaySoundOnCountdownTick: a tick for each second of the fill line's countdown.
 
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ class AudioSource;
 namespace cupful {
 
 class BaseCupSquareCalculator;
+class CheckFullLine;
 class CupSquareCalculator;
 class ShapeGrow;
 
@@ -119,6 +122,39 @@ class ShakeOnShapeEnter : public engine::Component {
   engine::Tween shake_;
   engine::Ref<engine::SceneObject> shaken_;  // what the running shake moves
   glm::vec3 restPosition_{0.0f};
+};
+
+/// Plays `audioSource` from the start each time a shape enters the CupSquareCalculator on its
+/// object (the cup).
+class PlaySoundOnShapeEnter : public engine::Component {
+ public:
+  // --- Authored ---
+  /// The source holding the landing sound; empty does nothing.
+  engine::Ref<engine::AudioSource> audioSource;
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  engine::Ref<CupSquareCalculator> cupSquareCalculator;
+  engine::SubscriptionToken token_ = 0;
+};
+
+/// Plays `audioSource` each time the fill line's countdown shows a new whole second: when it
+/// appears (as CheckFullLineTimeText shows it, after its first 0.3 s) and at each second it
+/// passes. A new stay of a shape counts from its start again.
+class PlaySoundOnCountdownTick : public engine::Component {
+ public:
+  // --- Authored ---
+  /// The fill line whose countdown it follows; without one it does nothing.
+  engine::Ref<CheckFullLine> checkFullLine;
+  /// The source holding the tick; empty does nothing.
+  engine::Ref<engine::AudioSource> audioSource;
+
+  void update() override;
+
+ private:
+  int lastSecond_ = 0;  // the whole second shown last frame; 0 while hidden
 };
 
 /// Base of the throw feedback on a shape: on its first frame it finds the shape's own

@@ -48,6 +48,10 @@ void registerCupsComponents() {
   r.add<PlayParticlesOnShapeThrow>("PlayParticlesOnShapeThrow")
       .field("throwParticles", &PlayParticlesOnShapeThrow::throwParticles);
   r.add<PlaySoundOnShapeThrow>("PlaySoundOnShapeThrow").field("audioSource", &PlaySoundOnShapeThrow::audioSource);
+  r.add<PlaySoundOnShapeEnter>("PlaySoundOnShapeEnter").field("audioSource", &PlaySoundOnShapeEnter::audioSource);
+  r.add<PlaySoundOnCountdownTick>("PlaySoundOnCountdownTick")
+      .field("checkFullLine", &PlaySoundOnCountdownTick::checkFullLine)
+      .field("audioSource", &PlaySoundOnCountdownTick::audioSource);
 }
 
 }  // namespace cupful
