@@ -11,7 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
@@ -425,8 +428,8 @@ TEST(AudioAssets, EveryGeneratedClipLoadsWithItsIntendedShape) {
     int rate;
   } cases[] = {
       {"throw", 0.15, 0.35, 44100},    {"press", 0.03, 0.1, 44100},     {"win", 0.7, 1.3, 44100},
-      {"lose", 0.5, 1.1, 44100},       {"cup_enter", 0.08, 0.3, 44100}, {"music_1", 20, 40, 22050},
-      {"music_2", 20, 40, 22050},      {"music_3", 20, 40, 22050},
+      {"lose", 0.5, 1.1, 44100},       {"cup_enter", 0.08, 0.3, 44100}, {"tick", 0.04, 0.15, 44100},
+      {"music_1", 30, 45, 22050},      {"music_2", 30, 45, 22050},      {"music_3", 30, 45, 22050},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -442,6 +445,54 @@ TEST(AudioAssets, EveryGeneratedClipLoadsWithItsIntendedShape) {
     EXPECT_GT(peak, 3000);   // audible
     EXPECT_LT(peak, 32000);  // not clipped
   }
+}
+
+TEST(AudioAssets, EveryClipIsPlayedByAScene) {
+  // Each WAV file of assets/audio is named by an AudioSource or a song list of some scene or
+  // template, and every name they use exists.
+  std::set<std::string> files, named;
+  for (const auto& e : fs::directory_iterator(fs::path(CUPFUL_ASSET_DIR) / "audio"))
+    if (e.path().extension() == ".wav") files.insert(e.path().stem().string());
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+    if (j.is_object()) {
+      if (j.value("type", "") == "AudioSource" && j.contains("clip")) named.insert(j["clip"].get<std::string>());
+      if (j.value("type", "") == "RandomLoopedMusic")
+        for (const auto& song : j["songs"]) named.insert(song.get<std::string>());
+      for (const auto& [k, v] : j.items()) walk(v);
+    } else if (j.is_array()) {
+      for (const auto& v : j) walk(v);
+    }
+  };
+  for (const char* folder : {"scenes", "templates"})
+    for (const auto& e : fs::directory_iterator(fs::path(CUPFUL_ASSET_DIR) / folder))
+      walk(nlohmann::json::parse(std::ifstream(e.path()), nullptr, true, true));
+  named.erase("");
+  EXPECT_EQ(files, named);
+}
+
+TEST_F(AudioTest, TheHistoryRecordsEveryPlaybackWithItsEnd) {
+  AudioSource& once = source("half");
+  AudioSource& looped = source("second", true);
+  once.play();
+  looped.play();
+  frames(3);
+  looped.stop();
+  frames(12);
+  once.play();
+  ASSERT_EQ(audio->history().size(), 3u);
+  const auto& h = audio->history();
+  EXPECT_EQ(h[0].clip, "half");
+  EXPECT_DOUBLE_EQ(h[0].startedAt, 0);
+  EXPECT_NEAR(h[0].endedAt, 0.5, 1e-9);  // its end, not the frame that noticed it
+  EXPECT_EQ(h[1].clip, "second");
+  EXPECT_NEAR(h[1].endedAt, 0.15, 1e-9);
+  EXPECT_NEAR(h[2].startedAt, 0.75, 1e-9);
+  EXPECT_LT(h[2].endedAt, 0);  // still playing
+
+  for (size_t i = 0; i < Audio::kHistoryLimit; ++i) once.play();
+  EXPECT_EQ(audio->history().size(), Audio::kHistoryLimit);  // the oldest are dropped
+  EXPECT_NEAR(audio->history().front().startedAt, 0.75, 1e-9);
+  EXPECT_LT(audio->history().back().endedAt, 0);
 }
 
 // ---------------------------------------------------------------- scene files

@@ -106,6 +106,21 @@ engine::PcmData makeCupEnter() {
   return toPcm(b, 0.5);
 }
 
+// A dry wooden tock for the fill line's countdown: lower and rounder than the button tick, so
+// the two are never mistaken for each other.
+engine::PcmData makeTick() {
+  Buffer b(kFxRate, 0.09);
+  Rng rng(0x71c4);
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    const double t = static_cast<double>(i) / b.rate;
+    b.s[i] = pluckEnv(t, 0.0008, 0.018) * std::sin(2 * kPi * 1050 * t) +
+             0.5 * pluckEnv(t, 0.0008, 0.007) * std::sin(2 * kPi * 2630 * t) +
+             0.25 * pluckEnv(t, 0.0003, 0.0015) * rng.signedUniform();
+  }
+  fadeEdges(b, 0.0003, 0.02);
+  return toPcm(b, 0.5);
+}
+
 // ---------------------------------------------------------------- music
 
 struct Song {
@@ -206,23 +221,35 @@ engine::PcmData finishSong(Buffer& b, const Song& s) {
   return toPcm(b, 0.55);
 }
 
-// C – G – Am – F, a bright and easy pop progression, with a running arpeggio.
+// C – G – Am – F, a bright and easy pop progression, with a running arpeggio; four bars of it
+// alone, then a light melody over the next eight, before it comes round again.
 engine::PcmData makeMusic1() {
-  Song s{76, 8, {{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}}, {48, 43, 45, 41}, 0x5001};
+  Song s{76, 12, {{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}}, {48, 43, 45, 41}, 0x5001};
   Buffer b = songBuffer(s);
   addPad(b, s, 0.05);
   addBass(b, s, 0.22);
   addArpeggio(b, s, 0.16, {0, 1, 2, 3, 2, 1, 2, 1}, 0.2);
+  const std::vector<Note> melody = {
+      {16, 76, 2}, {18, 79, 1}, {19, 76, 1}, {20, 74, 2}, {22, 71, 1}, {23, 74, 1}, {24, 72, 2}, {26, 76, 2},
+      {28, 81, 3}, {31, 79, 1}, {32, 79, 2}, {34, 76, 1}, {35, 72, 1}, {36, 74, 2}, {38, 79, 2}, {40, 76, 2},
+      {42, 72, 1}, {43, 76, 1}, {44, 77, 2}, {46, 76, 1}, {47, 74, 1},
+  };
+  addMelody(b, s, 0.11, melody);
   return finishSong(b, s);
 }
 
-// Fmaj7 – Em7 – Dm7 – Cmaj7, stepping down; a sparser arpeggio.
+// Fmaj7 – Em7 – Dm7 – Cmaj7, stepping down; a sparser arpeggio and a few long notes in the
+// second half.
 engine::PcmData makeMusic2() {
-  Song s{70, 8, {{57, 60, 64, 65}, {55, 59, 62, 64}, {53, 57, 60, 62}, {52, 55, 59, 60}}, {41, 40, 38, 36}, 0x5002};
+  Song s{62, 8, {{57, 60, 64, 65}, {55, 59, 62, 64}, {53, 57, 60, 62}, {52, 55, 59, 60}}, {41, 40, 38, 36}, 0x5002};
   Buffer b = songBuffer(s);
   addPad(b, s, 0.04);
   addBass(b, s, 0.22);
   addArpeggio(b, s, 0.14, {0, 2, 1, 3, 4, 2, 3, 1}, 0.45);
+  const std::vector<Note> melody = {
+      {16, 81, 3}, {19, 79, 1}, {20, 79, 3}, {23, 76, 1}, {24, 77, 2}, {26, 74, 2}, {28, 76, 4},
+  };
+  addMelody(b, s, 0.1, melody);
   return finishSong(b, s);
 }
 
@@ -260,7 +287,7 @@ int main(int argc, char** argv) {
   const std::vector<Clip> clips = {
       {"throw", makeThrow},     {"press", makePress},     {"win", makeWin},
       {"lose", makeLose},       {"cup_enter", makeCupEnter}, {"music_1", makeMusic1},
-      {"music_2", makeMusic2},  {"music_3", makeMusic3},
+      {"music_2", makeMusic2},  {"music_3", makeMusic3},   {"tick", makeTick},
   };
   for (const Clip& c : clips) {
     const engine::PcmData pcm = c.make();
