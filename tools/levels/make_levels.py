@@ -55,9 +55,11 @@ def shape_template(name, collider, sprite, area, color):
                           "outlineColor": "#00000040", "sortingOrder": 10}, **sprite),
                     {"type": "Shape"},
                     {"type": "ShapeGrow", "growSpeed": 1.1, "rotSpeed": 70, "randomizeDirection": True},
+                    {"type": "UpdateGrowSpeedFromSettings"},
                     {"type": "PrecalculatedShapeSquare", "precalculatedScalePerUnit": r(area)},
                     {"type": "PlayParticlesOnShapeThrow", "throwParticles": "fx"},
                     {"type": "AudioSource", "clip": "throw", "volume": 0.7},
+                    {"type": "UpdateVolumeFromSettings"},
                     {"type": "PlaySoundOnShapeThrow", "audioSource": "shape"}]},
                 {"id": "fx", "parent": "shape", "components": [
                     {"type": "ParticleSystem", "count": 16, "startSize": 0.14, "startSpeed": 2.2, "variation": 0.4,
@@ -79,7 +81,9 @@ def cup_template(name, w, h):
                     {"type": "BoxCollider2D", "size": rv(w, h), "isTrigger": True},
                     {"type": "CupSquareCalculator", "precalculatedCupSquare": r(area), "squareFactor": 0.7},
                     {"type": "ShakeOnShapeEnter", "shakeDuration": 0.25, "shakeStrength": 0.05,
-                     "shakeTarget": "look"}]},
+                     "shakeTarget": "look"},
+                    {"type": "AudioSource", "clip": "cup_enter", "volume": 0.6},
+                    {"type": "PlaySoundOnShapeEnter", "audioSource": "cup"}]},
                 {"id": "left", "parent": "cup", "position": rv(-(w + t) / 2, -t / 2), "components": [
                     {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6}]},
                 {"id": "right", "parent": "cup", "position": rv((w + t) / 2, -t / 2), "components": [
@@ -114,12 +118,15 @@ def label(id_, parent, text, size, color=WHITE, bold=True, extra=None, rt=None):
     return {"id": id_, "parent": parent, "components": comps + (extra or [])}
 
 
-def button(id_, parent, name, text, pos, size, color, calls, extra=None, text_color="#2b2118"):
+def button(id_, parent, name, text, pos, size, color, calls, extra=None, text_color="#2b2118", sound="press"):
+    """`sound`: the object holding the press sound (press_sound()), on an object that stays
+    active, so the sound volume setting reaches it."""
     return [
         {"id": id_, "name": name, "parent": parent, "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], size, pos),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 44, "color": color, "shadow": True},
-            {"type": "Button", "onClick": calls}] + (extra or [])},
+            {"type": "Button", "onClick": calls},
+            {"type": "PlaySoundOnPointerDown", "audioSource": sound}] + (extra or [])},
         label(id_ + "Label", id_, text, 60, text_color)]
 
 
@@ -136,6 +143,71 @@ def button_row(id_, parent, y=-250):
     """A row that keeps its active buttons centred (a button switched off leaves no gap)."""
     return [{"id": id_, "parent": parent, "components": [
         rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 150], [0, y]), {"type": "HorizontalLayout", "spacing": 60}]}]
+
+
+def press_sound(parent):
+    """The press sound every button of the file plays."""
+    return {"id": "press", "parent": parent, "components": [{"type": "AudioSource", "clip": "press", "volume": 0.6}]}
+
+
+def settings():
+    """The player's settings: the three setting components (they apply the stored volumes when
+    the scene starts) and, inactive under them, the settings screen with a slider for each."""
+    def row(key, text, y, listener, lo, hi, low_text, high_text):
+        return [
+            label(key + "Label", "settingsCard", text, 56, WHITE,
+                  rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [720, 80], [0, y])),
+            {"id": key + "Slider", "name": key[0].upper() + key[1:] + "Slider", "parent": "settingsCard", "components": [
+                rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [660, 64], [0, y - 90]),
+                {"type": "Slider", "minValue": lo, "maxValue": hi, "value": lo, "color": "#3a4160",
+                 "fillColor": ACCENT, "handleColor": WHITE},
+                {"type": listener}]},
+            label(key + "Low", "settingsCard", low_text, 38, SOFT, bold=False,
+                  rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [200, 50], [-260, y - 160])),
+            label(key + "High", "settingsCard", high_text, 38, SOFT, bold=False,
+                  rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [200, 50], [260, y - 160])),
+        ]
+    objs = [
+        {"id": "settings", "name": "Settings", "components": [
+            fill(), {"type": "GlobalMusicVolumeSetting"}, {"type": "SoundsVolumeSetting"},
+            {"type": "ShapeGrowSpeedSetting"}]},
+        press_sound("settings"),
+        {"id": "settingsWindow", "name": "SettingsWindow", "parent": "settings", "active": False, "components": [
+            fill(), {"type": "Image", "color": DIM, "raycastTarget": True},
+            {"type": "ModalWindow", "onBack": click("settingsBack")}]},
+        {"id": "settingsCard", "parent": "settingsWindow", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 1240], [0, 0]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": PANEL, "shadow": True},
+            {"type": "TweenList", "tweens": [
+                {"id": "Pop", "kind": "Scale", "to": 0.6, "from": True, "duration": 0.35, "ease": "OutBack"}]}]},
+        label("settingsTitle", "settingsCard", "Settings", 84, WHITE,
+              rt=rect([0, 1], [1, 1], [0.5, 1], [0, 140], [0, -60])),
+    ]
+    objs += row("music", "Music", 370, "GlobalMusicVolumeSliderListener", 0, 1, "off", "loud")
+    objs += row("sounds", "Sounds", 110, "SoundsVolumeSliderListener", 0, 1, "off", "loud")
+    objs += row("growSpeed", "Grow speed", -150, "ShapeGrowSpeedSliderListener", 0.5, 2, "slow", "fast")
+    objs += button("settingsBack", "settingsCard", "SettingsBackButton", "Back", [0, -470], [420, 150], GREEN,
+                   [{"target": "settingsWindow", "call": "SceneObject.SetActive", "arg": False}])
+    return {"comment": "The settings: music volume, sound volume and grow speed, kept in the preference store. "
+                       "The root applies them when the scene starts; open the screen by activating "
+                       "'COPY/settingsWindow' (a modal window; back closes it).",
+            "objects": objs}
+
+
+def open_settings():
+    return [{"target": "settings/settingsWindow", "call": "SceneObject.SetActive", "arg": True}]
+
+
+def music():
+    return {"comment": "The music object: it survives scene loads, so one copy plays on from scene to scene "
+                       "(a later copy removes itself). It starts silent; the scene's music-volume setting "
+                       "gives it the player's volume on the first frame.",
+            "objects": [
+                {"id": "music", "name": "Music", "components": [
+                    {"type": "GlobalMusic"},
+                    {"type": "AudioSource", "clip": "music_1", "volume": 0},
+                    {"type": "RandomLoopedMusic", "songs": ["music_1", "music_2", "music_3"],
+                     "randomizeFirst": False}]}]}
 
 
 def window(id_, title, title_color, body, dim="#00000000", back=None):
@@ -164,6 +236,7 @@ def level_ui():
             {"type": "LoseWindowHandler", "loseWindow": "loseWindow", "openDelay": END_WINDOW_DELAY},
             {"type": "PauseWindowHandler", "pauseWindow": "pausePanel"},
             {"type": "BlackinHandler", "blackin": "blackin"}]},
+        press_sound("canvas"),
         label("levelLabel", "canvas", "Level ", 64,
               rt=rect([0, 1], [0, 1], [0, 1], [460, 110], [56, -44]),
               extra=[{"type": "LevelNumberText"}]),
@@ -171,6 +244,7 @@ def level_ui():
             rect([1, 1], [1, 1], [1, 1], [132, 132], [-44, -38]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
             {"type": "Button", "onClick": []}, {"type": "PauseGameOnClick"},
+            {"type": "PlaySoundOnPointerDown", "audioSource": "press"},
             {"type": "BackAction", "onBack": click("pauseButton")}]},
         {"id": "pauseBarL", "parent": "pauseButton", "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [18, 58], [-16, 0]),
@@ -227,11 +301,14 @@ def level_ui():
         back=click("menuFromLose"))
     objs += window("pausePanel", "Paused", WHITE, dim=DIM, back=click("resumeButton"), body=[
         label("pauseText", "pausePanelCard", "Shapes keep falling while you think.", 46, SOFT, bold=False,
-              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 120], [0, 60])),
-    ] + button("menuFromPause", "pausePanelCard", "PauseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 120], [0, 100])),
+    ] + button("settingsFromPause", "pausePanelCard", "PauseSettingsButton", "Settings", [0, -70], [520, 140],
+               "#e8ecf5", open_settings())
+      + button("menuFromPause", "pausePanelCard", "PauseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
                [], extra=[{"type": "LoadMenuOnClick"}])
       + button("resumeButton", "pausePanelCard", "ResumeButton", "Resume", [200, -250], [340, 150], GREEN,
                [], extra=[{"type": "RunGameOnClick"}]))
+    objs.append({"id": "settings", "template": "Settings", "parent": "canvas"})
     return {"comment": "The user interface of a level: level label, pause, fill bar, points, countdown, "
                        "and the win, lose and pause windows. Set LevelNumberText.level from the scene.",
             "objects": objs}
@@ -262,6 +339,7 @@ def level_systems():
                     {"type": "AudioSource", "clip": "lose", "volume": 0.8},
                     {"type": "DoActionOnGameState", "state": "Lose",
                      "action": [{"target": "loseSound", "call": "AudioSource.Play"}]}]},
+                {"id": "music", "parent": "systems", "template": "Music"},
             ]}
 
 
@@ -299,7 +377,9 @@ def fill_line(y, width=5.8, check_time=3):
         {"id": "fillLine", "name": "FillLine", "position": [0, r(y)], "components": [
             {"type": "BoxCollider2D", "size": [width, 0.5], "isTrigger": True},
             {"type": "CheckFullLine", "checkTime": check_time},
-            {"type": "CheckFullLineTimeText", "textMesh": "ui/countdown", "checkFullLine": "fillLine"}]},
+            {"type": "CheckFullLineTimeText", "textMesh": "ui/countdown", "checkFullLine": "fillLine"},
+            {"type": "AudioSource", "clip": "tick", "volume": 0.7},
+            {"type": "PlaySoundOnCountdownTick", "checkFullLine": "fillLine", "audioSource": "fillLine"}]},
         {"id": "fillLineMark", "parent": "fillLine", "components": [
             {"type": "SpriteRenderer", "shape": "Box", "size": [width, 0.05], "color": "#ff6b6b90",
              "cornerRadius": 0, "sortingOrder": 2}]},
@@ -360,11 +440,12 @@ def guide_panel(text):
     ] + button("playButton", "guide", "PlayButton", "Play", [0, -240], [420, 150], GREEN,
                [{"target": "guide", "call": "SceneObject.SetActive", "arg": False},
                 {"target": "helpButton", "call": "SceneObject.SetActive", "arg": True}],
-               extra=[{"type": "StartGameOnClick", "helpButton": "helpButton"}]) + [
+               extra=[{"type": "StartGameOnClick", "helpButton": "helpButton"}], sound="ui/press") + [
         {"id": "helpButton", "name": "HelpButton", "parent": "ui", "active": False, "components": [
             rect([1, 1], [1, 1], [1, 1], [132, 132], [-196, -38]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
-            {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": True}]}]},
+            {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": True}]},
+            {"type": "PlaySoundOnPointerDown", "audioSource": "ui/press"}]},
         label("helpLabel", "helpButton", "?", 72),
     ]
 
@@ -387,6 +468,8 @@ def main():
         write(os.path.join(TEMPLATES, name + ".json"), cup_template(name, w, hh))
     write(os.path.join(TEMPLATES, "LevelUI.json"), level_ui())
     write(os.path.join(TEMPLATES, "LevelSystems.json"), level_systems())
+    write(os.path.join(TEMPLATES, "Settings.json"), settings())
+    write(os.path.join(TEMPLATES, "Music.json"), music())
 
     # Every cup's top sits at the same height, so one fill line lies across all of them.
     top = -2.0
@@ -449,6 +532,7 @@ def main_menu():
     objs = [
         {"id": "systems", "components": [
             {"type": "LevelDB"}, {"type": "PlayerDB"}, {"type": "SceneLoader"}, {"type": "AnalyticsSetuper", "_isMenu": True}]},
+        {"id": "music", "template": "Music"},
         {"id": "camera", "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": BG}]},
     ] + decor()
     # A still life of shapes in a cup, as on the box of a game.
@@ -471,8 +555,12 @@ def main_menu():
         label("title", "canvas", "cupful", 190, WHITE, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 260], [0, -300])),
         label("subtitle", "canvas", "grow a shape, fill the cup", 58, SOFT, bold=False,
               rt=rect([0, 1], [1, 1], [0.5, 1], [0, 100], [0, -560])),
+        press_sound("canvas"),
     ] + button("playButton", "canvas", "PlayButton", "Play", [0, 120], [520, 180], ACCENT, [],
-               extra=[{"type": "LoadLastLevelOnClick"}])
+               extra=[{"type": "LoadLastLevelOnClick"}]) \
+      + button("settingsButton", "canvas", "SettingsButton", "Settings", [0, -110], [440, 140], "#e8ecf5",
+               open_settings()) \
+      + [{"id": "settings", "template": "Settings", "parent": "canvas"}]
     return {"comment": "The main menu: the play button opens the level entered last (level 1 at first).",
             "objects": objs}
 
