@@ -108,9 +108,11 @@ void ShapeGrowSpeedSetting::ShapeGrowSpeedMultiplier(float value) {
 
 void SettingSliderListener::onEnable() {
   const bool haveSetting = FindSetting();
+  if (!haveSetting)
+    engine::Log::warning(std::string(who_) + " on '" + gameObject().name() + "': the scene has no " + settingType_);
   slider = getComponent<engine::Slider>();
   if (!slider) {
-    engine::Log::warning("Slider listener on '" + gameObject().name() + "': no Slider on its object");
+    engine::Log::warning(std::string(who_) + " on '" + gameObject().name() + "': no Slider on its object");
     return;
   }
   if (!haveSetting) return;
@@ -126,40 +128,8 @@ void SettingSliderListener::onDisable() {
 void SettingSliderListener::UpdateDb(float val) { WriteSetting(val); }
 
 void SettingSliderListener::UpdateSlider() {
-  if (engine::Slider* s = slider.get()) s->setValue(ReadSetting());
-}
-
-bool GlobalMusicVolumeSliderListener::FindSetting() {
-  return findInScene(*this, globalMusicVolumeSetting, "GlobalMusicVolumeSliderListener", "GlobalMusicVolumeSetting");
-}
-float GlobalMusicVolumeSliderListener::ReadSetting() const {
-  const GlobalMusicVolumeSetting* s = globalMusicVolumeSetting.get();
-  return s ? s->GlobalMusicVolume() : GlobalMusicVolumeSetting::DefaultGlobalAudioVolume;
-}
-void GlobalMusicVolumeSliderListener::WriteSetting(float value) {
-  if (GlobalMusicVolumeSetting* s = globalMusicVolumeSetting.get()) s->GlobalMusicVolume(value);
-}
-
-bool SoundsVolumeSliderListener::FindSetting() {
-  return findInScene(*this, soundsVolumeSetting, "SoundsVolumeSliderListener", "SoundsVolumeSetting");
-}
-float SoundsVolumeSliderListener::ReadSetting() const {
-  const SoundsVolumeSetting* s = soundsVolumeSetting.get();
-  return s ? s->SoundsVolumeMultiper() : SoundsVolumeSetting::DefaultSoundsVolume;
-}
-void SoundsVolumeSliderListener::WriteSetting(float value) {
-  if (SoundsVolumeSetting* s = soundsVolumeSetting.get()) s->SoundsVolumeMultiper(value);
-}
-
-bool ShapeGrowSpeedSliderListener::FindSetting() {
-  return findInScene(*this, shapeGrowSpeedSetting, "ShapeGrowSpeedSliderListener", "ShapeGrowSpeedSetting");
-}
-float ShapeGrowSpeedSliderListener::ReadSetting() const {
-  const ShapeGrowSpeedSetting* s = shapeGrowSpeedSetting.get();
-  return s ? s->ShapeGrowSpeedMultiplier() : ShapeGrowSpeedSetting::DefaultShapeGrowSpeedMultiplier;
-}
-void ShapeGrowSpeedSliderListener::WriteSetting(float value) {
-  if (ShapeGrowSpeedSetting* s = shapeGrowSpeedSetting.get()) s->ShapeGrowSpeedMultiplier(value);
+  const std::optional<float> stored = ReadSetting();
+  if (engine::Slider* s = slider.get(); s && stored) s->setValue(*stored);
 }
 
 // ---------------------------------------------------------------- appliers

@@ -8,11 +8,13 @@
 /// component (the slider listeners and appliers find it by type; without one they warn and do
 /// nothing). None of these components survives a scene load.
 
+#include <optional>
 #include <vector>
 
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 #include "platform/scene/handle.h"
+#include "platform/scene/scene.h"
 
 namespace engine {
 class AudioSource;
@@ -85,8 +87,9 @@ class ShapeGrowSpeedSetting : public engine::Component {
 
 /// Base of the three slider listeners, on the object of a Slider. While enabled it listens to
 /// the slider's changes and writes each one to its setting (UpdateDb); when enabled it first
-/// shows the stored value on the slider (UpdateSlider), through the slider's normal setter, so
-/// a change there is written back at once.
+/// finds the scene's setting and shows the stored value on the slider (UpdateSlider), through
+/// the slider's normal setter, so a change there is written back at once. Without a setting in
+/// the scene it warns and stays unsubscribed.
 class SettingSliderListener : public engine::Component {
  public:
   /// The slider's value-changed handler: writes `val` to the setting.
@@ -100,45 +103,61 @@ class SettingSliderListener : public engine::Component {
   void onDisable() final;
 
  protected:
-  /// Finds the scene's setting of this kind; false (after a warning) when there is none.
+  /// `who` and `settingType` name this listener and its setting in warnings.
+  SettingSliderListener(const char* who, const char* settingType) : who_(who), settingType_(settingType) {}
+  /// Finds the scene's setting of this kind; false when there is none.
   virtual bool FindSetting() = 0;
-  virtual float ReadSetting() const = 0;
+  /// The stored value; nullopt once the setting is gone.
+  virtual std::optional<float> ReadSetting() const = 0;
   virtual void WriteSetting(float value) = 0;
 
   engine::Ref<engine::Slider> slider;
 
  private:
+  const char* who_;
+  const char* settingType_;
   engine::SubscriptionToken token_ = 0;
 };
 
-class GlobalMusicVolumeSliderListener final : public SettingSliderListener {
+/// A slider listener of one setting class, read and written through its property.
+template <class Setting, float (Setting::*Get)() const, void (Setting::*Set)(float)>
+class SettingSliderListenerOf : public SettingSliderListener {
  protected:
-  bool FindSetting() override;
-  float ReadSetting() const override;
-  void WriteSetting(float value) override;
+  using SettingSliderListener::SettingSliderListener;
+  bool FindSetting() override {
+    setting = scene().template find<Setting>();
+    return setting.get() != nullptr;
+  }
+  std::optional<float> ReadSetting() const override {
+    const Setting* s = setting.get();
+    return s ? std::optional<float>((s->*Get)()) : std::nullopt;
+  }
+  void WriteSetting(float value) override {
+    if (Setting* s = setting.get()) (s->*Set)(value);
+  }
 
- private:
-  engine::Ref<GlobalMusicVolumeSetting> globalMusicVolumeSetting;
+  engine::Ref<Setting> setting;
 };
 
-class SoundsVolumeSliderListener final : public SettingSliderListener {
- protected:
-  bool FindSetting() override;
-  float ReadSetting() const override;
-  void WriteSetting(float value) override;
-
- private:
-  engine::Ref<SoundsVolumeSetting> soundsVolumeSetting;
+class GlobalMusicVolumeSliderListener final
+    : public SettingSliderListenerOf<GlobalMusicVolumeSetting, &GlobalMusicVolumeSetting::GlobalMusicVolume,
+                                     &GlobalMusicVolumeSetting::GlobalMusicVolume> {
+ public:
+  GlobalMusicVolumeSliderListener() : SettingSliderListenerOf("GlobalMusicVolumeSliderListener", "GlobalMusicVolumeSetting") {}
 };
 
-class ShapeGrowSpeedSliderListener final : public SettingSliderListener {
- protected:
-  bool FindSetting() override;
-  float ReadSetting() const override;
-  void WriteSetting(float value) override;
+class SoundsVolumeSliderListener final
+    : public SettingSliderListenerOf<SoundsVolumeSetting, &SoundsVolumeSetting::SoundsVolumeMultiper,
+                                     &SoundsVolumeSetting::SoundsVolumeMultiper> {
+ public:
+  SoundsVolumeSliderListener() : SettingSliderListenerOf("SoundsVolumeSliderListener", "SoundsVolumeSetting") {}
+};
 
- private:
-  engine::Ref<ShapeGrowSpeedSetting> shapeGrowSpeedSetting;
+class ShapeGrowSpeedSliderListener final
+    : public SettingSliderListenerOf<ShapeGrowSpeedSetting, &ShapeGrowSpeedSetting::ShapeGrowSpeedMultiplier,
+                                     &ShapeGrowSpeedSetting::ShapeGrowSpeedMultiplier> {
+ public:
+  ShapeGrowSpeedSliderListener() : SettingSliderListenerOf("ShapeGrowSpeedSliderListener", "ShapeGrowSpeedSetting") {}
 };
 
 /// On an object made after the scene started (a shape): each time it is enabled, its own
