@@ -33,6 +33,13 @@ TEST(Options, RefusesBadFlagsWithAMessage) {
       {{"--headless", "--frames", "5", "--seed", "-1"}, "--seed needs a whole number"},
       {{"--scene"}, "--scene needs a value"},
       {{"--scene", "--headless"}, "--scene needs a value"},
+      {{"--scene", "../x"}, "--scene needs a plain scene name"},
+      {{"--scene", ""}, "--scene needs a value, not an empty text"},
+      {{"--script", ""}, "--script needs a value, not an empty text"},
+      {{"--screenshot", ""}, "--screenshot needs a value, not an empty text"},
+      {{"--report", ""}, "--report needs a value, not an empty text"},
+      {{"--data-dir", ""}, "--data-dir needs a value, not an empty text"},
+      {{"--assets", ""}, "--assets needs a value, not an empty text"},
       {{"--headless"}, "--headless needs --frames"},
       {{"--headless", "--frames", "1", "--seconds", "1"}, "not both"},
   };

@@ -41,6 +41,7 @@ TEST_F(ProgramTest, HeadlessRunWritesItsReport) {
 
 TEST_F(ProgramTest, BadArgumentsAndBadFilesExitWithAMessage) {
   scene("Broken", R"({"objects": [{"id": "a", "components": [{"type": "NoSuchThing"}]}]})");
+  scene("Tiny", R"({"objects": [{"id": "a"}]})");
   struct Case {
     std::string args;
     int status;
@@ -51,7 +52,9 @@ TEST_F(ProgramTest, BadArgumentsAndBadFilesExitWithAMessage) {
       {"--headless --frames x", 2, "--frames needs a whole number"},
       {common() + " --scene Broken", 1, "Broken.json: object 'a', component 'NoSuchThing': unknown component type"},
       {common() + " --scene Absent", 1, "scene 'Absent' does not exist"},
-      {common() + " --scene ../x", 1, "not a plain name"},
+      {common() + " --scene ../x", 2, "--scene needs a plain scene name"},
+      {common() + " --data-dir ''", 2, "--data-dir needs a value, not an empty text"},
+      {common() + " --scene Tiny --screenshot /dev/full", 1, "cannot write '/dev/full': it is not a regular file"},
   };
   for (const Case& c : cases) {
     auto r = runCupful(c.args);

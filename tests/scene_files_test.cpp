@@ -142,9 +142,10 @@ TEST_F(SceneFilesTest, LoadsObjectsFieldsHierarchyTemplatesAndEvents) {
 
 TEST_F(SceneFilesTest, BadFilesAreRefusedWithTheirLocationAndNothingChanges) {
   write("scenes/Keep.json", R"({"objects": [{"id": "keeper"}]})");
+  write("templates/Huge.json", R"({"objects": [{"id": "r", "scale": 1e999}]})");
   ASSERT_TRUE(eng.loadSceneNow("Keep"));
   struct Case {
-    const char* text;
+    std::string text;
     const char* message;
   };
   const Case cases[] = {
@@ -183,6 +184,12 @@ TEST_F(SceneFilesTest, BadFilesAreRefusedWithTheirLocationAndNothingChanges) {
       {R"({"objects": [{"id": "a", "positon": [1, 2]}]})", "object 'a': unknown key 'positon'"},
       {R"({"objects": [{"id": "a", "template": "Missing"}]})", "template 'Missing' does not exist"},
       {R"({"things": []})", "unknown key 'things'"},
+      {R"({"objects": [{"id": "a", "parent": ""}]})", "object 'a', parent: is empty"},
+      {R"({"objects": [{"id": "a", "template": "Huge"}]})", "Huge.json: malformed JSON: [json.exception.out_of_range.406]"},
+      {R"({"objects": [{"id": "a", "position": [1e999, 0]}]})", "malformed JSON: [json.exception.out_of_range.406] number overflow"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Thing", "weights": )" + std::string(200, '[') +
+           std::string(200, ']') + "}]}]}",
+       "malformed JSON: nested deeper than 128 levels"},
   };
   for (const Case& c : cases) {
     std::string err = loadError(c.text);

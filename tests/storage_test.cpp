@@ -642,7 +642,11 @@ TEST_F(DataAssetsTest, BadFilesGiveNullAndOneMessageEach) {
       {"Malformed", "{\n  \"a\": 1,\n  \"b\": ,\n}", LogLevel::Error, {"Malformed.json", "line 3, column"}},
       {"Empty", "", LogLevel::Error, {"Empty.json", "line 1, column 1"}},
       {"NotRecord", "[1, 2, 3]", LogLevel::Error, {"NotRecord.json", "array"}},
+      {"Overflow", R"({"levelsNumber": 5, "reward": 1e999})", LogLevel::Error, {"Overflow.json", "number overflow"}},
+      {"Deep", std::string(300000, '[') + std::string(300000, ']'), LogLevel::Error, {"Deep.json", "nested deeper"}},
+      {"Folder", std::nullopt, LogLevel::Error, {"Folder.json", "folder"}},
   };
+  fs::create_directories(dir_ / "Folder.json");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     if (c.content) writeBytes(dir_ / (std::string(c.type) + ".json"), *c.content);

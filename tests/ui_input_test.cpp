@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/data/scene_files.h"
@@ -37,6 +38,8 @@ using engine::Screen;
 using engine::Slider;
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -717,6 +720,7 @@ TEST(ScriptedInputFiles, MalformedScriptsAreRefusedNamingTheFileAndTheEvent) {
   };
   const Case cases[] = {
       {R"({"events": [)", "bad.json: not valid JSON"},
+      {R"({"events": [{"t": 1e999, "pointer": "down"}]})", "bad.json: not valid JSON: [json.exception.out_of_range.406]"},
       {R"([])", "bad.json: expected an object with an \"events\" array"},
       {R"({"events": [], "speed": 2})", "bad.json: unknown key \"speed\""},
       {R"({"events": [7]})", "bad.json: events[0]: expected an object, got a number"},
@@ -744,8 +748,29 @@ TEST(ScriptedInputFiles, MalformedScriptsAreRefusedNamingTheFileAndTheEvent) {
     EXPECT_THAT(error, HasSubstr(k.message));
     EXPECT_EQ(s.eventCount(), 0u);
   }
-  engine::ScriptedInput s(eng);
-  std::string error;
-  EXPECT_FALSE(s.loadScript("/nonexistent/cupful/script.json", error));
-  EXPECT_THAT(error, HasSubstr("/nonexistent/cupful/script.json: cannot open"));
+}
+
+// Only a regular file of bounded size is read: a device never ends and a FIFO with no writer
+// never answers, so neither may stall or exhaust the run.
+TEST(ScriptedInputFiles, OnlyRegularFilesOfBoundedSizeAreRead) {
+  const fs::path dir = fs::temp_directory_path() / ("cupful-script-files-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "fifo.json", big = dir / "big.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(big) << R"({"events": [)" << std::string(5u << 20, ' ') << "]}";
+  const std::pair<fs::path, const char*> cases[] = {
+      {"/nonexistent/cupful/script.json", "/nonexistent/cupful/script.json: the script file does not exist"},
+      {"/dev/zero", "/dev/zero: the script file is not a regular file"},
+      {fifo, "fifo.json: the script file is not a regular file"},
+      {dir, "the script file is a folder"},
+      {big, "big.json: the script file is 5242894 bytes, more than the 4194304 accepted"},
+  };
+  Engine eng;
+  for (const auto& [path, message] : cases) {
+    engine::ScriptedInput s(eng);
+    std::string error;
+    EXPECT_FALSE(s.loadScript(path, error));
+    EXPECT_THAT(error, HasSubstr(message));
+  }
+  fs::remove_all(dir);
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <cmath>
 
+#include "platform/scene/scene_source.h"
+
 namespace cupful::app {
 namespace {
 
@@ -55,6 +57,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         error = a + " needs a value";
         return false;
       }
+      if (args[i + 1].empty()) {
+        error = a + " needs a value, not an empty text";
+        return false;
+      }
       out = args[++i];
       return true;
     };
@@ -92,6 +98,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else {
       return refuse("unknown option '" + a + "' (see --help)");
     }
+  }
+  if (!o.scene.empty() && !engine::isPlainName(o.scene)) {
+    error = "--scene needs a plain scene name (letters, digits, '_' or '-'), not '" + o.scene + "'";
+    return std::nullopt;
   }
   if (o.frames && o.seconds) {
     error = "give --frames or --seconds, not both";

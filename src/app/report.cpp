@@ -1,9 +1,8 @@
 #include "app/report.h"
 
-#include <fstream>
-
 #include "core/game_state_machine.h"
 #include "platform/audio/audio.h"
+#include "platform/data/safe_io.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/sdk/analytics.h"
@@ -38,18 +37,10 @@ nlohmann::ordered_json buildReport(engine::Engine& engine) {
 }
 
 bool writeReport(engine::Engine& engine, const std::string& path, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "can't write the report to '" + path + "'";
-    return false;
-  }
-  out << buildReport(engine).dump(2) << "\n";
-  out.close();
-  if (!out) {
-    error = "writing the report to '" + path + "' failed";
-    return false;
-  }
-  return true;
+  // Log lines may quote bytes that are not UTF-8 (a stray byte from a parse error, a file
+  // name, a stored text): they are written as U+FFFD instead of stopping the dump.
+  const std::string text = buildReport(engine).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return engine::writeFileAtomically(path, text, error);
 }
 
 }  // namespace cupful::app

@@ -4,6 +4,7 @@
 /// the whole game reaches them: GameData (scene names, physics step lengths, the buy-level
 /// template) and LevelsData (the number of levels and one LevelData per level).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,11 +34,12 @@ class SingletonDataAsset {
       s = State{};
       return nullptr;
     }
-    // Same record as parsed last time: answer from the cache (content is compared because a
-    // reloaded record may reuse the old one's address).
-    if (s.source == record && s.sourceCopy == *record) return s.instance ? &*s.instance : nullptr;
+    // Same record as parsed last time: answer from the cache. A reloaded record may reuse the
+    // old one's address, so the cache's generation tells them apart.
+    const std::uint64_t generation = engine::DataAssets::generation();
+    if (s.source == record && s.generation == generation) return s.instance ? &*s.instance : nullptr;
     s.source = record;
-    s.sourceCopy = *record;
+    s.generation = generation;
     s.instance.reset();
     T parsed;
     std::string error;
@@ -53,7 +55,7 @@ class SingletonDataAsset {
   struct State {
     std::optional<T> instance;
     const nlohmann::json* source = nullptr;
-    nlohmann::json sourceCopy;
+    std::uint64_t generation = 0;
   };
   static State& state() {
     static State s;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/data/safe_io.h"
 #include "platform/log/log.h"
 
 namespace cupful {
@@ -22,7 +23,9 @@ class JsonUtils {
   static std::vector<T> FromJson(std::string_view json) {
     Wrapper<T> w;
     try {
-      const nlohmann::json j = nlohmann::json::parse(json);
+      nlohmann::json j;
+      std::string why;
+      if (!engine::parseJson(json, j, why)) throw std::runtime_error(why);
       if (!j.is_object()) throw std::runtime_error("expected an object with an \"Items\" array");
       auto it = j.find("Items");
       if (it == j.end() || it->is_null()) return {};

@@ -1,11 +1,10 @@
 #include "platform/data/data_assets.h"
 
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "platform/data/safe_io.h"
 #include "platform/log/log.h"
 
 #ifndef CUPFUL_ASSET_DIR
@@ -19,6 +18,7 @@ struct DataState {
   std::filesystem::path directory = std::filesystem::path(CUPFUL_ASSET_DIR) / "data";
   // nullptr marks a load that failed; the json objects never move while cached.
   std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> cache;
+  std::uint64_t generation = 0;
 };
 
 DataState& state() {
@@ -36,31 +36,23 @@ bool isPlainName(std::string_view name) {
 }
 
 std::unique_ptr<nlohmann::json> readAsset(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    Log::warning("DataAssets: no data asset " + file.string());
+  std::string text, why;
+  if (!readTextFile(file, text, why)) {
+    if (why == "does not exist") Log::warning("DataAssets: no data asset " + file.string());
+    else Log::error("DataAssets: cannot read " + file.string() + ": it " + why);
     return nullptr;
   }
-  std::ifstream in;
-  if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
-  std::ostringstream text;
-  if (in.is_open()) text << in.rdbuf();  // an empty file leaves `text` empty, which parse reports
-  if (!in.is_open() || in.bad()) {
-    Log::error("DataAssets: cannot read " + file.string());
+  auto json = std::make_unique<nlohmann::json>();
+  if (!parseJson(text, *json, why)) {
+    // The message carries the line and column of the error.
+    Log::error("DataAssets: " + file.string() + " is not valid JSON: " + why);
     return nullptr;
   }
-  try {
-    auto json = std::make_unique<nlohmann::json>(nlohmann::json::parse(text.str()));
-    if (!json->is_object()) {
-      Log::error("DataAssets: " + file.string() + " holds a JSON " + json->type_name() + ", not an object");
-      return nullptr;
-    }
-    return json;
-  } catch (const nlohmann::json::parse_error& e) {
-    // what() carries the line and column of the error.
-    Log::error("DataAssets: " + file.string() + " is not valid JSON: " + e.what());
+  if (!json->is_object()) {
+    Log::error("DataAssets: " + file.string() + " holds a JSON " + json->type_name() + ", not an object");
     return nullptr;
   }
+  return json;
 }
 
 }  // namespace
@@ -87,6 +79,11 @@ const nlohmann::json* DataAssets::load(std::string_view typeName) {
   return it->second.get();
 }
 
-void DataAssets::clearCache() { state().cache.clear(); }
+void DataAssets::clearCache() {
+  state().cache.clear();
+  ++state().generation;
+}
+
+std::uint64_t DataAssets::generation() { return state().generation; }
 
 }  // namespace engine

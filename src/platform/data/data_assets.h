@@ -2,6 +2,7 @@
 /// @file
 /// Data assets: JSON records of tuning data (GameData, LevelsData…) loaded by type name.
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -23,12 +24,17 @@ class DataAssets {
   ///   so a name can never reach outside the folder;
   /// - the file is missing: one warning;
   /// - the file cannot be read, is not valid JSON (the error gives the file and the parse
-  ///   position), or is not a JSON object: one error.
+  ///   position), is nested too deeply or holds a number too large for a double, is not a
+  ///   regular file or is too large, or is not a JSON object: one error.
   /// A failed load is remembered too, so asking again neither re-reads the disk nor logs again.
   static const nlohmann::json* load(std::string_view typeName);
 
   /// Forgets every loaded asset (and every remembered failure); for tests and tools.
   static void clearCache();
+
+  /// A number that changes whenever the cache is cleared (clearCache, setDirectory), so a
+  /// holder of a parsed form can tell a reloaded record from the one it parsed.
+  static std::uint64_t generation();
 };
 
 }  // namespace engine

@@ -1,9 +1,8 @@
 #include "platform/data/scene_files.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "platform/data/safe_io.h"
 #include "platform/scene/registry.h"
 
 namespace engine {
@@ -11,14 +10,6 @@ namespace {
 
 constexpr int kMaxTemplateDepth = 16;
 
-bool readFile(const std::filesystem::path& p, std::string& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
 
 // Builds the objects of one document (a scene or a template) into `out`.
 class DocumentBuilder {
@@ -145,15 +136,12 @@ class DocumentBuilder {
 
   const Json* loadTemplate(const std::string& name, const std::string& where) {
     if (auto it = cache_.find(name); it != cache_.end()) return &it->second;
-    std::string text;
+    std::string text, why;
     auto path = source_.templatePath(name);
-    if (!readFile(path, text)) return fail(where, "template '" + name + "' does not exist (" + path.string() + ")"), nullptr;
-    try {
-      return &(cache_[name] = Json::parse(text, nullptr, true, true));
-    } catch (const Json::parse_error& e) {
-      error_ = path.string() + ": malformed JSON: " + e.what();
-      return nullptr;
-    }
+    if (!readTextFile(path, text, why)) return fail(where, "template '" + name + "' " + why + " (" + path.string() + ")"), nullptr;
+    Json doc;
+    if (!parseJson(text, doc, why, true)) return fail(where, path.string() + ": malformed JSON: " + why), nullptr;
+    return &(cache_[name] = std::move(doc));
   }
 
   bool applyOverrides(const std::string& id, SceneObject& root, const Json& overrides, const std::string& where) {
@@ -228,6 +216,7 @@ class DocumentBuilder {
       if (e.contains("parent")) {
         if (!e["parent"].is_string()) return fail(where + ", parent", "expected an object id");
         parent = e["parent"].get<std::string>();
+        if (parent.empty()) return fail(where + ", parent", "is empty; leave \"parent\" out for an object without one");
       }
       pending.push_back({obj, id, parent, where, e.contains("overrides") ? &e["overrides"] : nullptr});
     }
@@ -292,10 +281,9 @@ bool SceneFileSource::hasTemplate(std::string_view name) const {
 
 bool SceneFileSource::buildFromText(std::string_view text, const std::string& file, StagedObjects& out, std::string& error) {
   Json doc;
-  try {
-    doc = Json::parse(text, nullptr, true, true);
-  } catch (const Json::parse_error& e) {
-    error = file + ": malformed JSON: " + e.what();
+  std::string why;
+  if (!parseJson(text, doc, why, true)) {
+    error = file + ": malformed JSON: " + why;
     return false;
   }
   std::set<std::string> stack;
@@ -309,9 +297,9 @@ bool SceneFileSource::buildScene(std::string_view name, StagedObjects& out, std:
     return false;
   }
   auto path = scenePath(name);
-  std::string text;
-  if (!readFile(path, text)) {
-    error = "scene '" + std::string(name) + "' does not exist (" + path.string() + ")";
+  std::string text, why;
+  if (!readTextFile(path, text, why)) {
+    error = "scene '" + std::string(name) + "' " + why + " (" + path.string() + ")";
     return false;
   }
   return buildFromText(text, path.string(), out, error);

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/data/safe_io.h"
 #include "platform/log/log.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
@@ -20,6 +19,9 @@ using Json = nlohmann::json;
 // Tolerance of the clock comparison: frame times summed in floating point drift by far less.
 constexpr double kClockSlack = 1e-6;
 
+// A script is a list of a few hundred events; anything near this size is not one.
+constexpr std::uintmax_t kMaxScriptBytes = 4u << 20;
+
 const char* jsonKind(const Json& j) {
   if (j.is_null()) return "null";
   if (j.is_boolean()) return "a boolean";
@@ -32,15 +34,13 @@ const char* jsonKind(const Json& j) {
 }  // namespace
 
 bool ScriptedInput::loadScript(const std::filesystem::path& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": cannot open the script file";
+  std::string text, why;
+  if (!readTextFile(path, text, why, kMaxScriptBytes)) {
+    error = path.string() + ": the script file " + why;
     events_.clear();
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return loadScriptText(buffer.str(), path.string(), error);
+  return loadScriptText(text, path.string(), error);
 }
 
 bool ScriptedInput::loadScriptText(std::string_view text, const std::string& file, std::string& error) {
@@ -50,9 +50,10 @@ bool ScriptedInput::loadScriptText(std::string_view text, const std::string& fil
   fingers_.clear();
   file_ = file;
 
-  Json root = Json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    error = file + ": not valid JSON";
+  Json root;
+  std::string why;
+  if (!parseJson(text, root, why)) {
+    error = file + ": not valid JSON: " + why;
     return false;
   }
   if (!root.is_object() || !root.contains("events") || !root["events"].is_array()) {

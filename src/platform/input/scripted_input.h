@@ -54,7 +54,8 @@ class ScriptedInput final : public InputBackend {
   /// `engine` (not owned, must outlive this) provides the game clock and the Screen.
   explicit ScriptedInput(Engine& engine) : engine_(engine) {}
 
-  /// Reads a script file. On failure returns false with `error` naming the file and the event,
+  /// Reads a script file: only a regular file of at most 4 MiB (a FIFO, device or larger
+  /// file is refused, so a read neither blocks nor exhausts memory). On failure returns false with `error` naming the file and the event,
   /// and keeps no events.
   bool loadScript(const std::filesystem::path& path, std::string& error);
   /// Reads a script from text; `file` names it in messages.

@@ -15,6 +15,7 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "platform/data/safe_io.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/drawable.h"
@@ -263,11 +264,16 @@ bool Renderer::captureTo(const std::string& path, std::string& error) {
     error = "folder " + p.parent_path().string() + " could not be made: " + ec.message();
     return false;
   }
-  if (stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3) == 0) {
-    error = "could not write " + path;
+  // Encoded in memory and written whole, so a failed write leaves no truncated PNG.
+  std::string png;
+  const auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, w, h, 3, rgb.data(), w * 3) == 0) {
+    error = "could not encode the screenshot " + path;
     return false;
   }
-  return true;
+  return writeFileAtomically(p, png, error);
 }
 
 void Renderer::beginFrame() {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/data/safe_io.h"
 #include "platform/log/log.h"
 #include "platform/storage/sqlite_util.h"
 
@@ -55,13 +56,14 @@ std::optional<nlohmann::json> SaveStore::load(std::string_view key) const {
     }
     return std::nullopt;
   }
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    Log::error("SaveStore: record '" + std::string(key) + "' is not valid JSON and was not loaded (" + e.what() +
+  nlohmann::json record;
+  std::string why;
+  if (!parseJson(text, record, why)) {
+    Log::error("SaveStore: record '" + std::string(key) + "' is not valid JSON and was not loaded (" + why +
                "); it is kept unchanged");
     return std::nullopt;
   }
+  return record;
 }
 
 bool SaveStore::save(std::string_view key, const nlohmann::json& record) {
