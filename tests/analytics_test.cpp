@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 
@@ -287,6 +289,18 @@ TEST_F(RatingPromptTest, RateAndNeverAreFinalAndAnUnansweredDialogAsksAgain) {
     }
     EXPECT_EQ(prefs->getText("RatingPrompt.Answer"), c.stored);
     EXPECT_EQ(launch()->show(), c.asksAgain) << (c.button ? c.button : "no answer");
+  }
+}
+
+TEST_F(RatingPromptTest, LaunchCountSaturatesAndStartsOverFromNonsense) {
+  struct Case {
+    std::int64_t stored, launch;
+  };
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  for (const Case& c : {Case{kMax, kMax}, Case{kMax - 1, kMax}, Case{-3, 1}}) {
+    prefs->setInt("RatingPrompt.Launches", c.stored);
+    EXPECT_EQ(launch()->launchNumber(), c.launch) << c.stored;
+    EXPECT_EQ(prefs->getInt("RatingPrompt.Launches"), c.launch) << c.stored;
   }
 }
 

@@ -293,6 +293,21 @@ TEST_F(LevelsTest, FreshProgressAndASceneWithoutALevel) {
   EXPECT_EQ(the<LevelDB>().GetCurrentLevelAttempts(), 2);
 }
 
+TEST_F(LevelsTest, AttemptCountsFromStoredNonsenseStartOverAndSaturate) {
+  struct Case {
+    std::int64_t stored, counted;
+  };
+  for (const Case& c : {Case{-3, 1}, Case{std::int64_t{1} << 40, 1}, Case{std::numeric_limits<int>::max(),
+                                                                          std::numeric_limits<int>::max()}}) {
+    prefs.setInt("LevelAttempts_0", c.stored);
+    enter("MainMenu");
+    EXPECT_EQ(pref("LevelAttempts_0"), c.counted) << c.stored;
+    EXPECT_EQ(the<LevelDB>().GetCurrentLevelAttempts(), c.counted) << c.stored;
+  }
+  prefs.setInt("LevelAttempts_3", -3);  // read only: the default, not the nonsense
+  EXPECT_EQ(the<LevelDB>().GetLevelAttempts(3), 0);
+}
+
 TEST_F(LevelsTest, AttemptIsCountedBeforeAnyFirstFrameOfTheScene) {
   // A component that reads the attempts on its first frame sees the current entry counted.
   struct Reader : engine::Component {

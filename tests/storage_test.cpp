@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <iostream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_support.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/storage/pref_store.h"
@@ -418,6 +423,205 @@ TEST_F(StorageTest, FolderThatCannotHoldTheFileFallsBackToMemory) {
   EXPECT_TRUE(saves.save("slot", {{"x", 1}}));
   EXPECT_EQ(saves.load("slot"), nlohmann::json({{"x", 1}}));
   EXPECT_EQ(readBytes(dir_ / "not-a-folder"), "plain file");
+}
+
+TEST_F(StorageTest, HealthyFileThatCannotBeWrittenStaysInPlaceAndItsValuesPlayOnInMemory) {
+  // Each case makes a healthy store with Money 120 unwritable in its own way.
+  struct Case {
+    const char* name;
+    int diskKib;  // > 0: the store lives on a small tmpfs of that size
+    void (*spoil)(const testing_support::SmallDisk* disk, const fs::path& file);
+  };
+  const Case cases[] = {
+      {"full disk", 256,
+       [](const testing_support::SmallDisk* disk, const fs::path&) { disk->fill(); }},
+      {"read-only folder and file", 256,
+       [](const testing_support::SmallDisk* disk, const fs::path&) {
+         ASSERT_EQ(::mount(nullptr, disk->dir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+             << std::strerror(errno);
+       }},
+      {"read-only file (mode 0444)", 0,
+       [](const testing_support::SmallDisk*, const fs::path& file) {
+         if (::geteuid() == 0) GTEST_SKIP() << "root writes to a 0444 file anyway; the read-only mount covers it";
+         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing_support::SmallDisk> disk;
+    if (c.diskKib > 0) {
+      disk.emplace(dir_ / "disk", c.diskKib);
+      if (!disk->mounted()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": " << disk->why() << "\n";
+        continue;
+      }
+    }
+    const fs::path file = (disk ? disk->dir() : dir_) / "prefs.sqlite";
+    {
+      auto store = PrefStore::open(file);
+      ASSERT_TRUE(store->setInt("Money", 120));
+      ASSERT_TRUE(store->setText("Name", "ada"));
+    }
+    const std::string before = readBytes(file);
+    c.spoil(disk ? &*disk : nullptr, file);
+    if (::testing::Test::IsSkipped()) continue;
+    Log::clear();
+
+    auto store = PrefStore::open(file);
+    EXPECT_FALSE(store->persistent());
+    EXPECT_TRUE(store->setAsidePath().empty());
+    EXPECT_EQ(store->getInt("Money"), 120);
+    EXPECT_EQ(store->getText("Name"), "ada");
+    auto errors = lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("left as it is"), std::string::npos) << errors[0];
+    // The run plays on; nothing reaches the file, and nothing is moved aside.
+    EXPECT_TRUE(store->setInt("Money", 200));
+    EXPECT_EQ(store->getInt("Money"), 200);
+    store.reset();
+    EXPECT_TRUE(readBytes(file) == before);
+    EXPECT_TRUE(asideFiles(file.parent_path()).empty());
+    std::error_code ec;
+    fs::permissions(file, fs::perms::owner_all, ec);
+  }
+}
+
+TEST_F(StorageTest, WritesThatCannotReachTheFileAreKeptAndWrittenLater) {
+  testing_support::SmallDisk disk(dir_ / "disk", 256);
+  if (!disk.mounted()) GTEST_SKIP() << "no full-disk case: " << disk.why();
+  const fs::path file = disk.dir() / "prefs.sqlite";
+  auto store = PrefStore::open(file);
+  ASSERT_TRUE(store->persistent());
+  ASSERT_TRUE(store->setInt("Money", 1));
+
+  // A full disk in the middle of play: the values read back and one error says so.
+  disk.fill();
+  Log::clear();
+  const std::string big(64 * 1024, 'x');
+  EXPECT_FALSE(store->setText("Big", big));
+  EXPECT_FALSE(store->setInt("Money", 2));
+  EXPECT_EQ(store->addInt("Launches", 1), 1);
+  EXPECT_EQ(store->getInt("Money"), 2);
+  EXPECT_EQ(lines(LogLevel::Error).size(), 1u);
+
+  // Another program holding the write lock: the write does not wait for it either.
+  disk.free();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(store->setInt("Money", 3));
+  EXPECT_EQ(store->getInt("Money"), 3);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  // The next write gets through with everything kept before it, in order.
+  EXPECT_TRUE(store->setInt("After", 4));
+  store.reset();
+  store = PrefStore::open(file);
+  EXPECT_EQ(store->getInt("Money"), 3);
+  EXPECT_EQ(store->getText("Big"), big);
+  EXPECT_EQ(store->getInt("Launches"), 1);
+  EXPECT_EQ(store->getInt("After"), 4);
+  EXPECT_TRUE(store->checkIntegrity());
+}
+
+TEST_F(StorageTest, KeptWritesAreWrittenAtClose) {
+  auto store = PrefStore::open(file_);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(store->setInt("Money", 7));
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  store.reset();
+  EXPECT_EQ(PrefStore::open(file_)->getInt("Money"), 7);
+}
+
+TEST_F(StorageTest, CountersSaturateAndStartOverFromNonsense) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* name;
+    std::optional<PrefStore::Value> stored;
+    std::int64_t delta, lo, hi, expected;
+    bool warns;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"missing", std::nullopt, 1, 0, kMax, 1, false},
+      {"plain", std::int64_t{41}, 1, 0, kMax, 42, false},
+      {"at the 64-bit maximum", kMax, 1, 0, kMax, kMax, false},
+      {"at the 64-bit minimum", kMin, -1, kMin, kMax, kMin, false},
+      {"near the top of an int range", std::int64_t{2147483646}, 5, 0, 2147483647, 2147483647, false},
+      {"negative attempts", std::int64_t{-3}, 1, 0, 2147483647, 1, true},
+      {"above its range", std::int64_t{1} << 40, 1, 0, 2147483647, 1, true},
+      {"a real", 2.5, 1, 0, kMax, 1, true},
+      {"a text", "12"s, 1, 0, kMax, 1, true},
+  };
+  auto store = PrefStore::open(file_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->deleteKey("Count");
+    if (c.stored) {
+      std::visit(
+          [&](auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::int64_t>) store->setInt("Count", v);
+            else if constexpr (std::is_same_v<T, double>) store->setReal("Count", v);
+            else store->setText("Count", v);
+          },
+          *c.stored);
+    }
+    Log::clear();
+    EXPECT_EQ(store->addInt("Count", c.delta, 0, c.lo, c.hi), c.expected);
+    EXPECT_EQ(lines(LogLevel::Warning).size(), c.warns ? 1u : 0u);
+    EXPECT_EQ(PrefStore::open(file_)->getInt("Count"), c.expected);
+  }
+  store->setInt("Attempts", -3);
+  Log::clear();
+  EXPECT_EQ(store->getIntInRange("Attempts", 0, 0, 100), 0);
+  EXPECT_EQ(store->getIntInRange("Attempts", 0, 0, 100), 0);
+  EXPECT_EQ(lines(LogLevel::Warning).size(), 1u);  // once per key
+}
+
+// Copies of the game on one data folder, started at once on an empty folder and then adding to
+// one counter together: every copy gets the file, and no addition is lost.
+TEST_F(StorageTest, CopiesStartedTogetherShareTheFileAndLoseNoAddition) {
+  constexpr int kCopies = 6, kAdds = 40;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kCopies; ++i) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(9);  // all start when the pipe closes
+        Log::setEnabled(false);
+        auto store = PrefStore::open(file_);
+        if (!store->persistent() || !store->setAsidePath().empty()) _exit(3);
+        for (int k = 0; k < kAdds; ++k) store->addInt("Launches", 1, 0, 0, std::numeric_limits<std::int64_t>::max());
+        store.reset();
+        _exit(0);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy fell back or failed: " << status;
+    }
+    auto store = PrefStore::open(file_);
+    EXPECT_EQ(store->getInt("Launches"), kCopies * kAdds);
+    EXPECT_TRUE(asideFiles(dir_).empty());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,8 +23,9 @@ void LevelDB::awake() {
   level = scene().find<Level>();
   if (level) SetLastLevel(level->levelNumber);
   _currentLevelNumber = level ? level->levelNumber : 0;
-  const int attempts = GetLevelAttempts(_currentLevelNumber);
-  SetLevelAttempts(_currentLevelNumber, attempts == INT_MAX ? attempts : attempts + 1);
+  // Counted in the store itself: saturating, from 0 again after a nonsense value, and with
+  // no addition of another copy of the game lost.
+  if (auto* prefs = levelPrefs(engine(), "LevelDB")) prefs->addInt(key(LevelAttemptsKey, _currentLevelNumber), 1, 0, 0, INT_MAX);
 }
 
 void LevelDB::SetLastLevel(int levelNumber) {
@@ -61,7 +62,7 @@ void LevelDB::SetLevelAttempts(int levelNumber, int newAttempts) {
 
 int LevelDB::GetLevelAttempts(int levelNumber) const {
   auto* prefs = levelPrefs(engine(), "LevelDB");
-  return prefs ? toInt(prefs->getInt(key(LevelAttemptsKey, levelNumber), 0)) : 0;
+  return prefs ? static_cast<int>(prefs->getIntInRange(key(LevelAttemptsKey, levelNumber), 0, 0, INT_MAX)) : 0;
 }
 
 int LevelDB::GetCurrentLevelAttempts() const { return GetLevelAttempts(_currentLevelNumber); }

@@ -1,6 +1,7 @@
 #include "platform/sdk/rating_prompt.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/sdk/overlay_ui.h"
 
@@ -26,8 +27,8 @@ constexpr const char* kNextLaunchKey = "RatingPrompt.NextLaunch";
 
 RatingPrompt::RatingPrompt(Engine& engine, PrefStore* prefs, RatingPromptConfig config)
     : engine_(engine), prefs_(prefs), config_(config) {
-  launch_ = (prefs_ ? prefs_->getInt(kLaunchesKey, 0) : 0) + 1;
-  if (prefs_) prefs_->setInt(kLaunchesKey, launch_);
+  // Counted in the store itself, so copies of the game started together each count.
+  launch_ = prefs_ ? prefs_->addInt(kLaunchesKey, 1, 0, 0, INT64_MAX) : 1;
 }
 
 RatingPrompt* RatingPrompt::instance() {

@@ -4,6 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -23,6 +27,8 @@ using storage_detail::stepOnce;
 // Written into the file header so a foreign or future file is recognised as such.
 constexpr int kSchemaVersion = 1;
 constexpr int kApplicationId = 0x43555046;  // "CUPF"
+// How long a write during play waits for a lock held by another copy of the game.
+constexpr int kWriteWaitMs = 20;
 
 // The value column has no declared type on purpose: SQLite then keeps each value in the
 // storage class it was bound with, so a text "12" stays text and a real 2.0 stays real.
@@ -39,25 +45,25 @@ struct Attempt {
   sqlite3* db = nullptr;
   Failure failure = Failure::None;
   std::string reason;
+  int rc = SQLITE_OK;
 };
 
+// Only SQLite's own verdict on the bytes makes a file bad. Anything else (a full disk, an I/O
+// error, a lock, no permission) may happen to a healthy file, which must then stay where it is.
 Failure classify(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-    case SQLITE_INTERRUPT:
-      return Failure::Unavailable;
-    default:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
       return Failure::BadFile;
+    default:
+      return Failure::Unavailable;
   }
 }
 
 Attempt fail(sqlite3* db, int rc, Failure failure, std::string reason) {
   if (reason.empty()) reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   sqlite3_close(db);
-  return Attempt{nullptr, failure, std::move(reason)};
+  return Attempt{nullptr, failure, std::move(reason), rc};
 }
 
 Attempt fail(sqlite3* db, int rc) { return fail(db, rc, classify(rc), {}); }
@@ -116,14 +122,34 @@ Schema inspectSchema(sqlite3* db, int& rc, std::string& reason) {
 }
 
 // Creates the tables and header marks in an empty file, in one transaction, so a kill
-// half-way leaves a file that is still recognised as empty next time.
-int createSchema(sqlite3* db, std::string& reason) {
-  const std::string create = std::string("BEGIN IMMEDIATE;") + kPrefsTable + ";" + kSavesTable +
-                             ";PRAGMA user_version=" + std::to_string(kSchemaVersion) +
-                             ";PRAGMA application_id=" + std::to_string(kApplicationId) + ";COMMIT;";
-  const int rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+// half-way leaves a file that is still recognised as empty next time. The schema is looked at
+// again under the write lock: another copy of the game started at the same moment may have
+// created it since the first look, and then there is nothing left to do.
+int createSchema(sqlite3* db, std::string& reason, Failure& failure) {
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     reason = sqlite3_errmsg(db);
+    failure = classify(rc);
+    return rc;
+  }
+  const Schema schema = inspectSchema(db, rc, reason);
+  if (schema == Schema::Empty) {
+    const std::string create = std::string(kPrefsTable) + ";" + kSavesTable +
+                               ";PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+                               ";PRAGMA application_id=" + std::to_string(kApplicationId) + ";";
+    rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) reason = sqlite3_errmsg(db);
+    failure = classify(rc);
+  } else if (schema == Schema::Foreign) {
+    rc = SQLITE_CORRUPT;
+    failure = Failure::BadFile;
+  } else if (schema == Schema::Error) {
+    failure = classify(rc);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    if (reason.empty()) reason = sqlite3_errmsg(db);
+    if (failure == Failure::None) failure = classify(rc);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   return rc;
@@ -143,7 +169,7 @@ Attempt openDatabase(const std::string& name) {
 
   // The first read of the header: fails here for a file that is not a database.
   if (!queryText(db, "SELECT count(*) FROM sqlite_schema", rc)) return fail(db, rc);
-  if (sqlite3_db_readonly(db, "main") == 1) return fail(db, SQLITE_READONLY, Failure::BadFile, "the file is read-only");
+  if (sqlite3_db_readonly(db, "main") == 1) return fail(db, SQLITE_READONLY, Failure::Unavailable, "the file is read-only");
 
   // The file is tiny, so the full check costs little and catches damaged pages at start-up
   // instead of in the middle of a game.
@@ -151,8 +177,13 @@ Attempt openDatabase(const std::string& name) {
   if (!check) return fail(db, rc);
   if (*check != "ok") return fail(db, SQLITE_CORRUPT, Failure::BadFile, "integrity check failed: " + *check);
 
+  // One read transaction, so every mark is read from the same state of the file even while
+  // another copy of the game creates the schema.
   std::string reason;
+  rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(db, rc);
   const Schema schema = inspectSchema(db, rc, reason);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   if (schema == Schema::Error) return fail(db, rc, classify(rc), reason);
   if (schema == Schema::Foreign) return fail(db, SQLITE_CORRUPT, Failure::BadFile, reason);
 
@@ -169,11 +200,64 @@ Attempt openDatabase(const std::string& name) {
   if (rc != SQLITE_OK) return fail(db, rc);
 
   if (schema == Schema::Empty) {
-    rc = createSchema(db, reason);
-    if (rc != SQLITE_OK) return fail(db, rc, classify(rc), reason);
+    Failure failure = Failure::None;
+    rc = createSchema(db, reason, failure);
+    if (rc != SQLITE_OK) return fail(db, rc, failure, reason);
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return Attempt{db, Failure::None, {}};
+}
+
+// A file name as a URI path: everything but unreserved characters and '/' percent-encoded.
+std::string uriPath(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Copies a store that cannot be opened for writing into a new memory database, after the
+// same checks a writable file gets. Tried read-only first; then as immutable, which needs
+// neither a lock nor the -shm file a read-only or full folder cannot create (and reads the
+// main file without its -wal). Returns nullptr with `reason` when neither works.
+sqlite3* copyIntoMemory(const fs::path& file, std::string& reason) {
+  sqlite3* disk = nullptr;
+  const std::string names[] = {file.string(), "file:" + uriPath(fs::absolute(file).string()) + "?immutable=1"};
+  for (const std::string& name : names) {
+    int rc = sqlite3_open_v2(name.c_str(), &disk, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK && queryText(disk, "SELECT count(*) FROM sqlite_schema", rc)) break;
+    reason = disk ? sqlite3_errmsg(disk) : sqlite3_errstr(rc);
+    sqlite3_close(disk);
+    disk = nullptr;
+  }
+  if (!disk) return nullptr;
+  sqlite3* memory = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(memory, "main", disk, "main") : nullptr;
+  if (backup) {
+    sqlite3_backup_step(backup, -1);
+    rc = sqlite3_backup_finish(backup);
+  } else if (rc == SQLITE_OK) {
+    rc = sqlite3_errcode(memory);
+  }
+  sqlite3_close(disk);
+  std::string why;
+  const auto check = rc == SQLITE_OK ? queryText(memory, "PRAGMA integrity_check(5)", rc) : std::nullopt;
+  const Schema schema = check && *check == "ok" ? inspectSchema(memory, rc, why) : Schema::Error;
+  Failure failure = Failure::None;
+  if (schema == Schema::Ours || (schema == Schema::Empty && createSchema(memory, why, failure) == SQLITE_OK))
+    return memory;
+  reason = "its copy in memory failed: " + (why.empty() ? std::string(sqlite3_errmsg(memory)) : why);
+  sqlite3_close(memory);
+  return nullptr;
 }
 
 // The path with `suffix` appended to its file name.
@@ -299,12 +383,33 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
   if (ec) return fallback("cannot create its folder: " + ec.message());
 
   const bool existed = existsNoFollow(file);
-  Attempt attempt = openDatabase(file.string());
+  Attempt attempt = fs::is_directory(fs::symlink_status(file, ec))
+                        ? Attempt{nullptr, Failure::BadFile, "a folder is in its place"}
+                        : openDatabase(file.string());
+  // Another copy of the game opening the same file at this moment holds locks for which
+  // SQLite does not always wait (switching a new file to WAL, for one): try again shortly.
+  for (int retry = 0; retry < 100 && (attempt.rc & 0xff) == SQLITE_BUSY; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    attempt = openDatabase(file.string());
+  }
   if (attempt.failure == Failure::BadFile && existed) {
     std::string error;
     aside = moveAside(file, attempt.reason, error);
     if (aside.empty()) return fallback("not a usable preference file: " + attempt.reason + "; " + error);
     attempt = openDatabase(file.string());
+  }
+  if (attempt.failure == Failure::Unavailable && existed && aside.empty()) {
+    // A healthy file that cannot be written now (full disk, read-only, locked): it stays as it
+    // is, and the run plays on with a copy of its values in memory.
+    std::string why;
+    if (sqlite3* copy = copyIntoMemory(file, why)) {
+      Log::error("PrefStore: cannot write to " + file.string() + " (" + attempt.reason +
+                 "); it is left as it is, and this run plays on with its values in memory (nothing will be kept)");
+      auto store = std::unique_ptr<PrefStore>(new PrefStore);
+      store->db_ = copy;
+      if (store->loadCache()) return store;
+    }
+    return fallback(attempt.reason + "; it is left as it is");
   }
   if (attempt.failure != Failure::None) return fallback(attempt.reason);
 
@@ -314,11 +419,22 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
   store->setAside_ = aside;
   store->persistent_ = true;
   if (!store->loadCache()) return fallback("cannot read its preferences");
+  // Opening may wait for another copy of the game; a write during play may not stall the
+  // frame, so it waits briefly and is kept for later if the lock is still held.
+  sqlite3_busy_timeout(store->db_, kWriteWaitMs);
   return store;
 }
 
 PrefStore::~PrefStore() {
+  if (!pending_.empty()) {
+    // The last chance for changes kept while the file could not be written: wait longer.
+    sqlite3_busy_timeout(db_, 2000);
+    if (!flushPending())
+      Log::error("PrefStore: " + std::to_string(pending_.size()) + " change(s) could not be written to " +
+                 file_.string() + " and are lost: " + sqlite3_errmsg(db_));
+  }
   sqlite3_finalize(upsert_);
+  sqlite3_finalize(selectOne_);
   sqlite3_finalize(delete_);
   sqlite3_finalize(deleteAll_);
   sqlite3_finalize(selectAll_);
@@ -334,6 +450,7 @@ bool PrefStore::loadCache() {
                "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                &upsert_) ||
       !prepare("DELETE FROM prefs WHERE key = ?1", &delete_) || !prepare("DELETE FROM prefs", &deleteAll_) ||
+      !prepare("SELECT value FROM prefs WHERE key = ?1", &selectOne_) ||
       !prepare("SELECT key, value FROM prefs ORDER BY key", &selectAll_)) {
     return false;
   }
@@ -379,51 +496,206 @@ bool PrefStore::setReal(std::string_view key, double value) {
 
 bool PrefStore::setText(std::string_view key, std::string_view value) { return write(key, std::string(value)); }
 
-bool PrefStore::write(std::string_view key, Value value) {
-  if (!upsert_) return false;
-  bindText(upsert_, 1, key);
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    sqlite3_bind_int64(upsert_, 2, *i);
-  } else if (const auto* d = std::get_if<double>(&value)) {
-    sqlite3_bind_double(upsert_, 2, *d);
-  } else {
-    bindText(upsert_, 2, std::get<std::string>(value));
+bool PrefStore::write(std::string_view key, Value value) { return commit({Op::Kind::Set, std::string(key), std::move(value)}); }
+
+void PrefStore::deleteKey(std::string_view key) { commit({Op::Kind::Delete, std::string(key), std::int64_t{0}}); }
+
+void PrefStore::deleteAll() { commit({Op::Kind::DeleteAll, {}, std::int64_t{0}}); }
+
+std::int64_t PrefStore::addInt(std::string_view key, std::int64_t delta, std::int64_t def, std::int64_t lo,
+                               std::int64_t hi) {
+  if (lo > hi) std::swap(lo, hi);
+  def = std::clamp(def, lo, hi);
+  Op op{Op::Kind::Add, std::string(key), delta, def, lo, hi};
+  commit(op);
+  return getInt(key, def);
+}
+
+std::int64_t PrefStore::getIntInRange(std::string_view key, std::int64_t def, std::int64_t lo, std::int64_t hi) const {
+  auto it = cache_.find(key);
+  if (it == cache_.end()) return def;
+  const auto* v = std::get_if<std::int64_t>(&it->second);
+  if (v && *v >= lo && *v <= hi) return *v;
+  if (warnedKeys_.insert(std::string(key)).second) {
+    Log::warning("PrefStore: '" + std::string(key) + "' holds " + describe(it->second) + ", outside " +
+                 std::to_string(lo) + ".." + std::to_string(hi) + "; " + std::to_string(def) + " is used instead");
   }
-  if (stepOnce(upsert_) != SQLITE_DONE) {
-    Log::error("PrefStore: could not store '" + std::string(key) + "': " + sqlite3_errmsg(db_));
+  return def;
+}
+
+std::string PrefStore::describe(const Value& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&value)) return "the real " + std::to_string(*d);
+  return "a text";
+}
+
+std::int64_t PrefStore::Op::added(const Value* stored, bool& outOfRange) const {
+  const std::int64_t delta = std::get<std::int64_t>(value);
+  const auto* v = stored ? std::get_if<std::int64_t>(stored) : nullptr;
+  outOfRange = stored && (!v || *v < lo || *v > hi);
+  const std::int64_t from = v && !outOfRange ? *v : def;
+  // Saturating: the sum never leaves lo..hi, nor wraps.
+  if (delta > 0) return from > hi - delta ? hi : from + delta;
+  if (delta < 0) return from < lo - delta ? lo : from + delta;
+  return from;
+}
+
+int PrefStore::run(const Op& op, std::int64_t* sumOut) {
+  switch (op.kind) {
+    case Op::Kind::Set: {
+      bindText(upsert_, 1, op.key);
+      if (const auto* i = std::get_if<std::int64_t>(&op.value)) {
+        sqlite3_bind_int64(upsert_, 2, *i);
+      } else if (const auto* d = std::get_if<double>(&op.value)) {
+        sqlite3_bind_double(upsert_, 2, *d);
+      } else {
+        bindText(upsert_, 2, std::get<std::string>(op.value));
+      }
+      return stepOnce(upsert_);
+    }
+    case Op::Kind::Delete:
+      bindText(delete_, 1, op.key);
+      return stepOnce(delete_);
+    case Op::Kind::DeleteAll:
+      return stepOnce(deleteAll_);
+    case Op::Kind::Add: {
+      // Read and write under one write lock, so a second copy of the game adding at the same
+      // time is counted too.
+      // Alone, it takes the write lock before reading (a read lock upgraded later could meet
+      // another copy's commit in between); inside a larger transaction it nests.
+      const bool alone = sqlite3_get_autocommit(db_) != 0;
+      int rc = sqlite3_exec(db_, alone ? "BEGIN IMMEDIATE" : "SAVEPOINT add_int", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return rc;
+      std::optional<Value> stored;
+      bindText(selectOne_, 1, op.key);
+      rc = sqlite3_step(selectOne_);
+      if (rc == SQLITE_ROW) {
+        switch (sqlite3_column_type(selectOne_, 0)) {
+          case SQLITE_INTEGER: stored = Value(std::int64_t{sqlite3_column_int64(selectOne_, 0)}); break;
+          case SQLITE_FLOAT: stored = Value(sqlite3_column_double(selectOne_, 0)); break;
+          default: stored = Value(columnText(selectOne_, 0)); break;
+        }
+        rc = SQLITE_DONE;
+      }
+      sqlite3_reset(selectOne_);
+      sqlite3_clear_bindings(selectOne_);
+      if (rc == SQLITE_DONE) {
+        bool outOfRange = false;
+        const std::int64_t sum = op.added(stored ? &*stored : nullptr, outOfRange);
+        if (outOfRange)
+          Log::warning("PrefStore: '" + op.key + "' held " + describe(*stored) + ", outside " + std::to_string(op.lo) +
+                       ".." + std::to_string(op.hi) + "; counting on from " + std::to_string(op.def));
+        rc = run({Op::Kind::Set, op.key, sum});
+        if (rc == SQLITE_DONE) rc = sqlite3_exec(db_, alone ? "COMMIT" : "RELEASE add_int", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+          if (sumOut) *sumOut = sum;
+          return SQLITE_DONE;
+        }
+      }
+      if (!alone) sqlite3_exec(db_, "ROLLBACK TO add_int; RELEASE add_int", nullptr, nullptr, nullptr);
+      else if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return rc;
+    }
+  }
+  return SQLITE_MISUSE;
+}
+
+void PrefStore::applyToCache(const Op& op) {
+  switch (op.kind) {
+    case Op::Kind::Set: cache_[op.key] = op.value; break;
+    case Op::Kind::Delete: cache_.erase(op.key); break;
+    case Op::Kind::DeleteAll: cache_.clear(); break;
+    case Op::Kind::Add: {
+      auto it = cache_.find(op.key);
+      bool outOfRange = false;
+      cache_[op.key] = op.added(it == cache_.end() ? nullptr : &it->second, outOfRange);
+      break;
+    }
+  }
+}
+
+namespace {
+
+// Failures that come and go with the disk or another program, after which the same write
+// may well succeed: the write is kept and tried again.
+bool transient(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool PrefStore::commit(Op op) {
+  if (!upsert_) return false;
+  if (pending_.empty()) {
+    std::int64_t sum = 0;
+    const int rc = run(op, &sum);
+    if (rc == SQLITE_DONE) {
+      // An addition's result is the file's, which may include another copy's additions.
+      if (op.kind == Op::Kind::Add) cache_[op.key] = sum;
+      else applyToCache(op);
+      return true;
+    }
+    if (!transient(rc)) {
+      Log::error("PrefStore: could not " + std::string(op.kind == Op::Kind::Delete || op.kind == Op::Kind::DeleteAll
+                                                            ? "delete"
+                                                            : "store") +
+                 " '" + op.key + "': " + sqlite3_errmsg(db_));
+      return false;
+    }
+    if (!deferredLogged_) {
+      Log::error("PrefStore: cannot write to " + file_.string() + " now (" + sqlite3_errmsg(db_) +
+                 "); changes are kept in memory and written when it can be written again");
+      deferredLogged_ = true;
+    }
+  }
+  applyToCache(op);
+  pending_.push_back(std::move(op));
+  return flushPending();
+}
+
+bool PrefStore::flushPending() {
+  if (pending_.empty()) return true;
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (size_t i = 0; rc == SQLITE_OK && i < pending_.size(); ++i) {
+    rc = run(pending_[i]);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
-  auto it = cache_.find(key);
-  if (it != cache_.end()) {
-    it->second = std::move(value);
-  } else {
-    cache_.emplace(std::string(key), std::move(value));
+  Log::info("PrefStore: " + std::to_string(pending_.size()) + " kept change(s) written to " + file_.string());
+  pending_.clear();
+  deferredLogged_ = false;
+  // The file now holds these changes and whatever another copy wrote meanwhile.
+  std::vector<Entry> all;
+  if (readAll(db_, selectAll_, all)) {
+    cache_.clear();
+    for (auto& entry : all) cache_.emplace(std::move(entry.key), std::move(entry.value));
   }
   return true;
 }
 
-void PrefStore::deleteKey(std::string_view key) {
-  if (!delete_) return;
-  bindText(delete_, 1, key);
-  if (stepOnce(delete_) != SQLITE_DONE) {
-    Log::error("PrefStore: could not delete '" + std::string(key) + "': " + sqlite3_errmsg(db_));
-    return;
-  }
-  auto it = cache_.find(key);
-  if (it != cache_.end()) cache_.erase(it);
-}
-
-void PrefStore::deleteAll() {
-  if (!deleteAll_) return;
-  if (stepOnce(deleteAll_) != SQLITE_DONE) {
-    Log::error(std::string("PrefStore: could not delete the preferences: ") + sqlite3_errmsg(db_));
-    return;
-  }
-  cache_.clear();
-}
-
 std::vector<PrefStore::Entry> PrefStore::entries() const {
   std::vector<Entry> out;
+  if (!pending_.empty()) {
+    // Some changes are not in the file yet: the copy in memory is the whole truth.
+    for (auto& [key, value] : cache_) out.push_back({key, value});
+    return out;
+  }
   if (selectAll_) readAll(db_, selectAll_, out);
   return out;
 }

@@ -8,11 +8,13 @@
 /// killed at any moment (`kill -9`, a crash); after a power loss the file is still consistent,
 /// but the last few sets before the loss may be missing. The file is never left torn.
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <set>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -38,8 +40,11 @@ std::filesystem::path defaultDataDirectory();
 ///
 /// The database is the truth: every set writes through and is committed before it returns;
 /// gets are answered from an in-memory copy loaded at open and kept in step with every
-/// successful write. A write that SQLite refuses (disk full, I/O error) is logged and leaves
-/// the stored value and the copy unchanged.
+/// write. A write that cannot reach the file now (disk full, I/O error, another program
+/// holding the lock for longer than a few milliseconds) is kept in the copy, so it reads back
+/// at once, and written with the next write that gets through or when the store is closed;
+/// one error says so. Such a set returns false. A write SQLite refuses for good is logged and
+/// leaves the stored value and the copy unchanged.
 ///
 /// Single-threaded, like the rest of the engine. Not copyable or movable: a SaveStore holds a
 /// reference to it and must be destroyed first.
@@ -56,14 +61,17 @@ class PrefStore {
   };
 
   /// Opens the preference file, creating it and its parent folders if missing. Never fails:
-  /// - A file that is not a usable store (not a SQLite database, failed integrity check,
-  ///   foreign or unknown schema, unreadable or read-only) is renamed aside to
+  /// - A file SQLite proves is not a usable store (not a SQLite database, damaged, failed
+  ///   integrity check, foreign or unknown schema), or a folder in its place, is renamed aside to
   ///   `<file>.corrupt-<N>` (N the first free number, starting at 1; its `-wal` file goes
   ///   along as `<file>.corrupt-<N>-wal`), an error naming both paths is logged, and a fresh
   ///   empty store is created at `file`. The aside copy is never touched again.
-  /// - If no store can be made at `file` (folder not writable, file locked by another running
-  ///   copy of the game, rename refused), an error is logged and the store lives in memory
-  ///   for this run only; see persistent().
+  /// - A healthy file that cannot be written now (read-only file or folder, full disk, I/O
+  ///   error, locked for longer than the wait) is left exactly as it is: one error says so,
+  ///   and the run plays on with a copy of its values in memory, kept for this run only.
+  /// - If no store can be made at `file` (folder not writable, rename refused), an error is
+  ///   logged and the store lives in memory, empty, for this run only; see persistent().
+  /// Two copies of the game opening the same new file at once both get the one store.
   /// The caller owns the returned store; the file is closed when it is destroyed.
   static std::unique_ptr<PrefStore> open(const std::filesystem::path& file);
 
@@ -85,6 +93,16 @@ class PrefStore {
   bool setInt(std::string_view key, std::int64_t value);
   bool setReal(std::string_view key, double value);
   bool setText(std::string_view key, std::string_view value);
+
+  /// Adds `delta` to the whole number under `key` and returns the result. The read and the
+  /// write are one transaction, so two copies of the game adding at once both count. The sum
+  /// saturates at `lo` and `hi` instead of wrapping; a stored value that is not a whole
+  /// number in lo..hi (edited by hand, or left by an older bug) counts as `def`, with a warning.
+  std::int64_t addInt(std::string_view key, std::int64_t delta, std::int64_t def = 0,
+                      std::int64_t lo = INT64_MIN, std::int64_t hi = INT64_MAX);
+  /// getInt() for a value that must lie in lo..hi: anything else (a real, a text, a number
+  /// out of range) gives `def`, with one warning per key for the run.
+  std::int64_t getIntInRange(std::string_view key, std::int64_t def, std::int64_t lo, std::int64_t hi) const;
 
   /// Whether `key` holds a value of any type.
   bool hasKey(std::string_view key) const;
@@ -112,7 +130,24 @@ class PrefStore {
   friend class SaveStore;
   PrefStore() = default;
 
+  // One change to the store, as run on the file (and kept while the file cannot be written).
+  struct Op {
+    enum class Kind { Set, Delete, DeleteAll, Add } kind;
+    std::string key;
+    Value value;  // Set: the value; Add: the delta
+    std::int64_t def = 0, lo = 0, hi = 0;
+    // Add: the sum of the delta and the stored value (`def` for none or one out of range).
+    std::int64_t added(const Value* stored, bool& outOfRange) const;
+  };
   bool write(std::string_view key, Value value);
+  // Runs `op` on the file (or keeps it when the file cannot be written now) and on the copy.
+  bool commit(Op op);
+  // Runs `op` on the file; returns SQLITE_DONE or the error. An Add's result goes to `sum`.
+  int run(const Op& op, std::int64_t* sum = nullptr);
+  void applyToCache(const Op& op);
+  // Writes the kept changes in one transaction; true when none are left.
+  bool flushPending();
+  static std::string describe(const Value& value);
   bool loadCache();
   // The cached value of `key` if it holds a T, else nullptr.
   template <class T> const T* stored(std::string_view key) const;
@@ -122,7 +157,11 @@ class PrefStore {
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
   sqlite3_stmt* selectAll_ = nullptr;
+  sqlite3_stmt* selectOne_ = nullptr;
   std::map<std::string, Value, std::less<>> cache_;
+  std::vector<Op> pending_;  // changes not yet in the file, oldest first
+  bool deferredLogged_ = false;
+  mutable std::set<std::string, std::less<>> warnedKeys_;
   std::filesystem::path file_;
   std::filesystem::path setAside_;
   bool persistent_ = false;
