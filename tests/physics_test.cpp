@@ -583,6 +583,8 @@ TEST_F(PhysicsTest, ShapesBox2DCannotTakeAreRefusedWithAMessage) {
       {"too few", {{0, 0}, {1, 0}}, 1, "at least 3"},
       {"scaled to a speck", {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, 0.001f, "0.0025"},
       {"not a number", {{0, 0}, {1, 0}, {0, NAN}}, 1, "not a finite number"},
+      {"huge", {{0, 0}, {1, 0}, {0, 1e19f}}, 1, "reaches farther than 10000 units"},
+      {"scaled huge", {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, 1e19f, "reaches farther than 10000 units"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -608,22 +610,47 @@ TEST_F(PhysicsTest, ShapesBox2DCannotTakeAreRefusedWithAMessage) {
   EXPECT_FALSE(flat.inWorld());
   EXPECT_TRUE(logged("CircleCollider2D on 'flat'", "radius"));
   EXPECT_TRUE(logged("BoxCollider2D on 'flat'", "0.0025"));
+
+  // A box 1e19 high, a circle that large, and a box grown without bound by its object's scale.
+  SceneObject& tall = make("tall", {3, 0});
+  body(tall, BodyType::Dynamic);
+  BoxCollider2D& tallBox = box(tall, {1, 1e19f});
+  CircleCollider2D& wide = tall.addComponent<CircleCollider2D>();
+  wide.radius = 2e4f;
+  SceneObject& grower = make("grower", {-3, 0});
+  body(grower, BodyType::Kinematic);
+  BoxCollider2D& grown = box(grower, {1, 1});
+  run(1);
+  ASSERT_TRUE(grown.inWorld());
+  for (float s = 10; s < 1e12f; s *= 10) {
+    grower.transform().setLocalScale(glm::vec3(s));
+    run(1);
+  }
+  EXPECT_FALSE(tallBox.inWorld());
+  EXPECT_FALSE(wide.inWorld());
+  EXPECT_TRUE(grown.inWorld());  // keeps its last shape Box2D could take
+  EXPECT_TRUE(logged("BoxCollider2D on 'tall'", "reaches farther than 10000 units"));
+  EXPECT_TRUE(logged("CircleCollider2D on 'tall'", "reaches farther than 10000 units"));
+  EXPECT_TRUE(logged("BoxCollider2D on 'grower'", "it keeps its previous shape"));
 }
 
 TEST_F(PhysicsTest, BodyOfAnObjectWhosePoseIsNotFiniteStartsAtTheOriginWithAMessage) {
   struct Case {
     const char* name;
     bool rigidBody;  // else a lone collider, on a static body of its own
+    glm::vec2 at;
     const char* message;
   };
   const Case cases[] = {
-      {"carried", true, "Rigidbody2D on 'carried': its object's position or rotation is not finite; the body starts at 0, 0"},
-      {"lone", false, "BoxCollider2D on 'lone': its object's position or rotation is not finite; the shape is placed at 0, 0"},
+      {"carried", true, {NAN, 1}, "Rigidbody2D on 'carried': its object's position or rotation is not finite or lies beyond 1000000 units; the body starts at 0, 0"},
+      {"lone", false, {NAN, 1}, "BoxCollider2D on 'lone': its object's position or rotation is not finite or lies beyond 1000000 units; the shape is placed at 0, 0"},
+      {"far", true, {1, 3e7f}, "Rigidbody2D on 'far': its object's position or rotation is not finite or lies beyond"},
+      {"farLone", false, {-1e38f, 0}, "BoxCollider2D on 'farLone': its object's position or rotation is not finite or lies beyond"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::Log::clear();
-    SceneObject& o = make(c.name, {NAN, 1});
+    SceneObject& o = make(c.name, c.at);
     if (c.rigidBody) body(o, BodyType::Kinematic);
     BoxCollider2D& col = box(o, {1, 1});
     run(1);
@@ -866,4 +893,20 @@ TEST_F(PhysicsTest, MovePositionVelocitiesAndFallbacks) {
   EXPECT_TRUE(logged("'ball'", "movePosition needs a finite point"));
   run(1);
   EXPECT_TRUE(std::isfinite(ball.transform().position().x));
+}
+
+TEST_F(PhysicsTest, ASceneOverTheColliderBudgetIsWarnedOnce) {
+  engine::Log::clear();
+  for (size_t i = 0; i < engine::Physics2D::kColliderBudget; ++i) box(make("b", {0, 0}), {1, 1});
+  run(2);
+  const auto warned = [] {
+    return std::count_if(engine::Log::lines().begin(), engine::Log::lines().end(), [](const engine::LogLine& l) {
+      return l.text.find("over the budget of 2000") != std::string::npos;
+    });
+  };
+  EXPECT_EQ(warned(), 0);
+  box(make("one more", {0, 0}), {1, 1});
+  run(3);
+  EXPECT_EQ(warned(), 1);
+  EXPECT_TRUE(logged("Physics2D: 2001 colliders in scene", "over the budget of 2000"));
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/data/scene_files.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 
@@ -34,6 +35,18 @@ struct Thing : engine::Component {
   void AddCount(int n) { count += n; }
 };
 
+// Makes copies of a template: `atWake` of them in awake(), `perFrame` more every frame.
+struct Breeder : engine::Component {
+  engine::TemplateRef spawn;
+  int atWake = 0, perFrame = 0;
+  void awake() override {
+    for (int i = 0; i < atWake; ++i) engine().instantiate(spawn.name);
+  }
+  void update() override {
+    for (int i = 0; i < perFrame; ++i) engine().instantiate(spawn.name);
+  }
+};
+
 void registerTestTypes() {
   static bool done = false;
   if (done) return;
@@ -55,6 +68,11 @@ void registerTestTypes() {
       .field("onPoke", &Thing::onPoke)
       .method("Poke", &Thing::Poke)
       .method("AddCount", &Thing::AddCount);
+  engine::ComponentRegistry::global()
+      .add<Breeder>("Breeder")
+      .field("spawn", &Breeder::spawn)
+      .field("atWake", &Breeder::atWake)
+      .field("perFrame", &Breeder::perFrame);
 }
 
 struct SceneFilesTest : ::testing::Test {
@@ -208,4 +226,33 @@ TEST_F(SceneFilesTest, TemplateThatContainsItselfIsRefused) {
   EXPECT_EQ(eng.instantiate("Loop"), nullptr);
   std::string err = loadError(R"({"objects": [{"id": "x", "template": "Loop"}]})");
   EXPECT_NE(err.find("contains itself"), std::string::npos) << err;
+}
+
+// A copy that copies itself stops at a fixed nesting and a fixed count per frame, with one
+// message, instead of growing until memory runs out.
+TEST_F(SceneFilesTest, TemplateThatCopiesItselfAtRunTimeIsCapped) {
+  write("templates/Nest.json", R"({"objects": [{"components": [{"type": "Breeder", "spawn": "Nest", "atWake": 1}]}]})");
+  write("templates/Swarm.json", R"({"objects": [{"components": [{"type": "Breeder", "spawn": "Swarm", "perFrame": 2}]}]})");
+  write("scenes/Empty.json", R"({"objects": []})");
+  ASSERT_TRUE(eng.loadSceneNow("Empty"));
+  const auto errors = [] {
+    return std::count_if(engine::Log::lines().begin(), engine::Log::lines().end(),
+                         [](const engine::LogLine& l) { return l.level == engine::LogLevel::Error; });
+  };
+  engine::Log::setEcho(false);
+  engine::Log::clear();
+  eng.frame();
+  ASSERT_NE(eng.instantiate("Nest"), nullptr);
+  EXPECT_EQ(eng.scene().findAll<Breeder>().size(), size_t{Engine::kMaxCopyNesting});
+  EXPECT_EQ(errors(), 1);
+  EXPECT_THAT(engine::Log::lines().back().text, testing::HasSubstr("nest deeper than 32"));
+
+  ASSERT_TRUE(eng.loadSceneNow("Empty"));
+  engine::Log::clear();
+  eng.instantiate("Swarm");
+  for (int i = 0; i < 14; ++i) eng.frame();  // 1, 3, 9, ... copies would be 4.7 million
+  EXPECT_LE(eng.scene().findAll<Breeder>().size(), size_t{1 + 14 * Engine::kMaxCopiesPerFrame});
+  EXPECT_EQ(errors(), 1);
+  EXPECT_THAT(engine::Log::lines().back().text, testing::HasSubstr("more than 2000 copies in one frame"));
+  engine::Log::setEcho(true);
 }

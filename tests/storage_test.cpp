@@ -442,12 +442,15 @@ TEST_F(StorageTest, HealthyFileThatCannotBeWrittenStaysInPlaceAndItsValuesPlayOn
        }},
       {"read-only file (mode 0444)", 0,
        [](const testing_support::SmallDisk*, const fs::path& file) {
-         if (::geteuid() == 0) GTEST_SKIP() << "root writes to a 0444 file anyway; the read-only mount covers it";
          fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.diskKib == 0 && ::geteuid() == 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": root writes to a 0444 file anyway (the read-only mount covers it)\n";
+      continue;
+    }
     std::optional<testing_support::SmallDisk> disk;
     if (c.diskKib > 0) {
       disk.emplace(dir_ / "disk", c.diskKib);
@@ -464,7 +467,6 @@ TEST_F(StorageTest, HealthyFileThatCannotBeWrittenStaysInPlaceAndItsValuesPlayOn
     }
     const std::string before = readBytes(file);
     c.spoil(disk ? &*disk : nullptr, file);
-    if (::testing::Test::IsSkipped()) continue;
     Log::clear();
 
     auto store = PrefStore::open(file);

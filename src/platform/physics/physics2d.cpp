@@ -28,8 +28,11 @@ std::string checkPolygon(const b2Vec2* points, int count) {
   if (count > b2_maxPolygonVertices)
     return "has " + std::to_string(count) + " points, at most " + std::to_string(b2_maxPolygonVertices) + " are allowed";
   if (count < 3) return "has " + std::to_string(count) + " points, at least 3 are needed";
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
     if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return "has a point that is not a finite number";
+    if (std::abs(points[i].x) > kMaxShapeExtent || std::abs(points[i].y) > kMaxShapeExtent)
+      return "reaches farther than 10000 units from its body (by its size, offset or its object's scale)";
+  }
 
   // Points closer than half a linear slop are merged by Box2D; fewer than three must not remain.
   b2Vec2 ps[b2_maxPolygonVertices];
@@ -232,7 +235,10 @@ uint64_t Physics2D::stepCount() const { return impl_->steps; }
 
 void Physics2D::fixedStep(float dt) { impl_->step(dt); }
 void Physics2D::sceneUnloading(Scene&) { impl_->unloading = true; }
-void Physics2D::sceneLoaded(Scene&) { impl_->unloading = false; }
+void Physics2D::sceneLoaded(Scene&) {
+  impl_->unloading = false;
+  impl_->overBudgetLogged = false;
+}
 
 // ---------------------------------------------------------------- bodies
 
@@ -248,8 +254,9 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   b2BodyDef def;
   def.type = toB2(rb.bodyType);
   float angle = physics_detail::zAngle(rec->worldRot);
-  if (!finite(rec->worldPos.x) || !finite(rec->worldPos.y) || !finite(angle)) {
-    Log::error("Rigidbody2D on '" + o.name() + "': its object's position or rotation is not finite; the body starts at 0, 0");
+  if (!physics_detail::placeable(rec->worldPos.x, rec->worldPos.y, angle)) {
+    Log::error("Rigidbody2D on '" + o.name() +
+               "': its object's position or rotation is not finite or lies beyond 1000000 units; the body starts at 0, 0");
     rec->worldPos = glm::vec3(0.0f);
     angle = 0.0f;
   }
@@ -515,9 +522,9 @@ void Physics2D::Impl::bind(ColliderRec& c) {
     rec->worldRot = t.rotation();
     rec->seenStamp = chainStamp(*c.object);
     float angle = physics_detail::zAngle(rec->worldRot);
-    if (!finite(rec->worldPos.x) || !finite(rec->worldPos.y) || !finite(angle)) {
+    if (!physics_detail::placeable(rec->worldPos.x, rec->worldPos.y, angle)) {
       Log::error(std::string(kindName(c.collider->kind())) + " on '" + c.object->name() +
-                 "': its object's position or rotation is not finite; the shape is placed at 0, 0");
+                 "': its object's position or rotation is not finite or lies beyond 1000000 units; the shape is placed at 0, 0");
       rec->worldPos = glm::vec3(0.0f);
       angle = 0.0f;
     }
@@ -674,6 +681,9 @@ void Physics2D::Impl::updateShape(ColliderRec& c, bool posed) {
   if (circle) {
     if (!finite(c.pts[0].x) || !finite(c.pts[0].y) || !finite(c.radius)) why = "has a centre or radius that is not a finite number";
     else if (c.radius < physics_detail::kMinCircleRadius) why = "has a radius under 0.0025 units";
+    else if (std::abs(c.pts[0].x) + c.radius > physics_detail::kMaxShapeExtent ||
+             std::abs(c.pts[0].y) + c.radius > physics_detail::kMaxShapeExtent)
+      why = "reaches farther than 10000 units from its body (by its radius, offset or its object's scale)";
   } else {
     why = physics_detail::checkPolygon(c.pts.data(), static_cast<int>(c.pts.size()));
   }
@@ -837,14 +847,15 @@ void Physics2D::Impl::syncFromScene() {
         b.worldPos = p;
         b.worldRot = q;
         const float a = physics_detail::zAngle(q);
-        if (finite(p.x) && finite(p.y) && finite(a)) {
+        if (physics_detail::placeable(p.x, p.y, a)) {
           b.body->SetTransform(b2Vec2(p.x, p.y), a);
           if (b.body->GetType() == b2_dynamicBody) b.body->SetAwake(true);
           b.pos = b.body->GetPosition();
           b.angle = b.body->GetAngle();
           touch(b);
         } else {
-          Log::error("Physics2D: '" + b.object->name() + "' was moved to a position or rotation that is not finite; its body stays where it was");
+          Log::error("Physics2D: '" + b.object->name() +
+                     "' was moved to a position or rotation that is not finite or lies beyond 1000000 units; its body stays where it was");
         }
       }
     }
@@ -915,6 +926,13 @@ void Physics2D::Impl::step(float dt) {
   bindPending();
   syncFromScene();
   applyMoves(dt);
+  if (colliders.size() > kColliderBudget && !overBudgetLogged) {
+    overBudgetLogged = true;
+    const Engine* engine = Engine::current();
+    Log::warning("Physics2D: " + std::to_string(colliders.size()) + " colliders in scene '" +
+                 (engine ? engine->activeSceneName() : std::string("?")) + "', over the budget of " + std::to_string(kColliderBudget) +
+                 "; steps may take far longer than a frame (see docs/performance.md)");
+  }
   contacts.clear();
   world.Step(dt, settings.velocityIterations, settings.positionIterations);
   ++steps;

@@ -85,6 +85,10 @@ class Physics2D final : public EngineSystem {
   Physics2D(const Physics2D&) = delete;
   Physics2D& operator=(const Physics2D&) = delete;
 
+  /// Colliders in the world beyond which a scene gets one warning (per scene load): a step's
+  /// cost grows with the square of colliders that overlap, and thousands take seconds a frame.
+  static constexpr size_t kColliderBudget = 2000;
+
   /// Units per second squared; wakes every body. A non-finite value is refused with a log line.
   void setGravity(glm::vec2 gravity);
   glm::vec2 gravity() const;

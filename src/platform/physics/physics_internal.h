@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cmath>
 /// @file
 /// Private to src/platform/physics: the records that tie components to Box2D bodies and
 /// fixtures, and the world's implementation. Included only by the physics .cpp files; game code
@@ -186,6 +188,16 @@ std::string checkPolygon(const b2Vec2* points, int count);
 inline constexpr float kMinPolygonArea = b2_linearSlop * b2_linearSlop;
 /// Smallest circle radius accepted, units.
 inline constexpr float kMinCircleRadius = 0.5f * b2_linearSlop;
+/// Farthest a shape's point (or a circle's edge) may lie from its body, units. Box2D's float
+/// geometry overflows and asserts long before sizes like 1e19; a level is some 10 units wide.
+inline constexpr float kMaxShapeExtent = 1.0e4f;
+/// Farthest a body may be placed from the origin, units (the same reason, with room to fall).
+inline constexpr float kMaxBodyDistance = 1.0e6f;
+
+/// Whether a body may be placed at (x, y) with angle `a`: finite and within kMaxBodyDistance.
+inline bool placeable(float x, float y, float a) {
+  return std::isfinite(a) && std::abs(x) <= kMaxBodyDistance && std::abs(y) <= kMaxBodyDistance;
+}
 
 /// Rotation about z of a world rotation: the angle of its rotated x axis, radians.
 float zAngle(const glm::quat& q);
@@ -272,6 +284,7 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
 
   physics_detail::RecPool<BodyRec> bodyPool;
   physics_detail::RecPool<ColliderRec> colliderPool;
+  bool overBudgetLogged = false;  // the collider budget was passed in this scene
   std::vector<BodyRec*> bodies;         // creation order; records owned by bodyPool
   std::vector<BodyRec*> moves;          // bodies with a move queued or carried, in queue order
   std::vector<ColliderRec*> colliders;  // joins-the-world order (= id order); owned by colliderPool

@@ -160,6 +160,31 @@ SceneObject* Engine::adopt(StagedObjects staged) {
 }
 
 SceneObject* Engine::instantiate(std::string_view templateName, SceneObject* parent) {
+  // A copy that makes another copy of itself (at once in awake(), or more of them every frame)
+  // would grow without end: copies made inside copies nest at most kMaxCopyNesting deep, and at
+  // most kMaxCopiesPerFrame are made in one frame.
+  if (copyFrame_ != time_.frameCount()) {
+    if (copiesThisFrame_ <= kMaxCopiesPerFrame) copyCapLogged_ = false;  // a frame under the cap ends a run of refusals
+    copyFrame_ = time_.frameCount();
+    copiesThisFrame_ = 0;
+  }
+  if (copyNesting_ >= kMaxCopyNesting || copiesThisFrame_ >= kMaxCopiesPerFrame) {
+    ++copiesThisFrame_;
+    if (!copyCapLogged_)
+      Log::error("template '" + std::string(templateName) + "' not instantiated: " +
+                 (copyNesting_ >= kMaxCopyNesting
+                      ? "copies made while making a copy nest deeper than " + std::to_string(kMaxCopyNesting)
+                      : "more than " + std::to_string(kMaxCopiesPerFrame) + " copies in one frame") +
+                 " (does a template make copies of itself?); further refusals are not logged");
+    copyCapLogged_ = true;
+    return nullptr;
+  }
+  ++copiesThisFrame_;
+  struct Nest {
+    int& depth;
+    explicit Nest(int& d) : depth(++d) {}
+    ~Nest() { --depth; }
+  } nest(copyNesting_);
   std::string error;
   StagedObjects staged;
   if (!source_) error = "no scene source to build template '" + std::string(templateName) + "'";

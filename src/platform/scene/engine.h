@@ -59,7 +59,11 @@ class Engine {
   const std::vector<std::string>& loadedScenes() const { return loadedScenes_; }
 
   /// Creates a copy of object template `name` in the current scene (under `parent` if given),
-  /// awake and enabled when active. Returns nullptr, with a log line, if it can't be built.
+  /// awake and enabled when active. Returns nullptr, with a log line, if it can't be built,
+  /// or when copies made from inside the awake() of copies nest deeper than kMaxCopyNesting,
+  /// or more than kMaxCopiesPerFrame were made this frame (a template that copies itself).
+  static constexpr int kMaxCopyNesting = 32;
+  static constexpr int kMaxCopiesPerFrame = 2000;
   SceneObject* instantiate(std::string_view templateName, SceneObject* parent = nullptr);
   /// Adds built objects to the current scene and runs awake()/onEnable() on the active ones.
   /// Returns the first object.
@@ -153,6 +157,11 @@ class Engine {
   bool quitRequested_ = false;
   bool shutDown_ = false;
   bool inFrame_ = false;  // between the start of frame() and its end-of-frame scene load
+  // Copies made by instantiate(): the current nesting, and the count in frame copyFrame_.
+  int copyNesting_ = 0;
+  int copiesThisFrame_ = 0;
+  std::uint64_t copyFrame_ = 0;
+  bool copyCapLogged_ = false;
 };
 
 }  // namespace engine
