@@ -3,6 +3,7 @@
 # missing ones. Quiet when nothing is missing.
 #
 #   scripts/deps.sh            check and install
+#   scripts/deps.sh PKG...     the same, with more packages (the web build's toolchain)
 #   source scripts/deps.sh     the same, from another script (returns instead of exiting)
 #
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it
@@ -67,6 +68,7 @@ cupful_deps() {
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   set -euo pipefail
+  cupful_deps_packages+=("$@")
   cupful_deps
 else
   cupful_deps

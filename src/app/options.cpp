@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "platform/math/number_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -18,6 +20,8 @@ bool parseNumber(const std::string& text, T& out) {
   auto [p, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && p == end;
 }
+
+bool parseNumber(const std::string& text, double& out) { return engine::parseWhole(text, out); }
 
 }  // namespace
 

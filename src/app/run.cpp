@@ -141,6 +141,11 @@ int run(const Options& o) {
   if (config.headless) {
     if (!runHeadless(*eng, o, screenshot, error)) status = fail(error);
   } else {
+#ifdef __EMSCRIPTEN__
+    // The browser runs the frames from now on; the engine lives as long as the page.
+    engine::runBrowserLoop(std::move(eng));
+    return 0;
+#endif
     engine::runWindowLoop(*eng);
     if (!screenshot.empty()) {
       if (auto* r = eng->get<engine::Renderer>(); r && !r->captureTo(screenshot, error)) status = fail(error);

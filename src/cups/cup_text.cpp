@@ -1,10 +1,10 @@
 #include "cups/cup_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "platform/log/log.h"
+#include "platform/math/number_text.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/graphic.h"
@@ -26,11 +26,8 @@ std::string FormatRounded(double value, int decimals) {
   // nearbyint rounds in the default mode: to nearest, halves to even.
   double rounded = std::nearbyint(value * scale) / scale;
   if (rounded == 0) rounded = 0;  // no "-0"
-  char buf[64];
   // Fixed notation with the fewest digits that read back as the same double: no trailing zeros.
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
-  if (ec != std::errc()) return "0";
-  return std::string(buf, end);
+  return engine::fixedText(rounded);
 }
 
 std::string FormatCountdown(double secondsLeft) {

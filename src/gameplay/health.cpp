@@ -1,9 +1,9 @@
 #include "gameplay/health.h"
 
-#include <charconv>
 
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
+#include "platform/math/number_text.h"
 #include "platform/scene/engine.h"
 
 namespace cupful {
@@ -11,11 +11,7 @@ namespace cupful {
 namespace {
 
 // The shortest text that reads back as the same real: 0, -1.5, 3.25.
-std::string realText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+std::string realText(float v) { return engine::shortestText(v); }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // poses back, tracks trigger pairs itself and dispatches trigger and contact calls.
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <cmath>
 
@@ -140,7 +140,7 @@ inline uint64_t chainStamp(const SceneObject& o) {
 
 // An authored value against the one last applied, bit for bit: a NaN written by game code is
 // then seen as unchanged from the next step on (and refused once) instead of every step.
-inline bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+inline bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Quick checks of what game code may have written since the last step, without branches per
 // field: the full update runs only when one says no.

@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/render/renderer.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
@@ -39,5 +43,31 @@ void runWindowLoop(Engine& engine) {
     pacer.wait(s ? s->targetFrameRate() : 60);
   }
 }
+
+#ifdef __EMSCRIPTEN__
+namespace {
+std::unique_ptr<Engine>& browserEngine() {
+  static std::unique_ptr<Engine> engine;
+  return engine;
+}
+}  // namespace
+
+Engine* browserLoopEngine() { return browserEngine().get(); }
+
+void runBrowserLoop(std::unique_ptr<Engine> engine) {
+  browserEngine() = std::move(engine);
+  emscripten_set_main_loop(
+      [] {
+        Engine& e = *browserEngine();
+        Renderer* r = e.get<Renderer>();
+        e.frame(r && r->needsDraw());
+        if (e.quitRequested()) {
+          emscripten_cancel_main_loop();
+          e.shutdown();
+        }
+      },
+      0, 0);
+}
+#endif
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/scene/event.h"
 
@@ -50,5 +51,14 @@ class FramePacer {
 /// Runs frames until Engine::quit() is asked for: each frame drawn when the renderer needs it,
 /// then paced to Screen::targetFrameRate(). Does not shut the engine down.
 void runWindowLoop(Engine& engine);
+
+#ifdef __EMSCRIPTEN__
+/// In a browser: hands the engine to the browser's frame loop (one frame per animation frame)
+/// and returns at once. The loop owns the engine from then on, for the page's lifetime; when the
+/// game asks to quit, the loop stops and shuts the engine down.
+void runBrowserLoop(std::unique_ptr<Engine> engine);
+/// The engine runBrowserLoop() runs; nullptr before it is called.
+Engine* browserLoopEngine();
+#endif
 
 }  // namespace engine

@@ -1,5 +1,9 @@
 #include "platform/storage/pref_store.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -18,6 +22,23 @@
 
 namespace engine {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// In a browser the file lives in memory and the page copies the data folder to IndexedDB on
+// request: every commit asks for that copy (it runs after the commit, from the browser's event
+// loop). A rollback journal keeps the database in one file between copies.
+constexpr const char* kJournalMode = "PRAGMA journal_mode=DELETE";
+constexpr const char* kExpectedJournal = "delete";
+int committed(void*) {
+  EM_ASM(if (Module["cupfulPersist"]) Module["cupfulPersist"]());
+  return 0;  // let the commit go on
+}
+#else
+constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
+constexpr const char* kExpectedJournal = "wal";
+int committed(void*) { return 0; }
+#endif
+
 
 namespace fs = std::filesystem;
 using storage_detail::bindText;
@@ -190,9 +211,9 @@ Attempt openDatabase(const std::string& name) {
   // WAL with synchronous=NORMAL: each commit is appended to the -wal file without a sync, so
   // a set costs microseconds and a committed set survives a killed process; only a power loss
   // can drop the most recent commits, and it cannot tear the file.
-  auto mode = queryText(db, "PRAGMA journal_mode=WAL", rc);
+  auto mode = queryText(db, kJournalMode, rc);
   if (!mode) return fail(db, rc);
-  if (*mode != "wal" && *mode != "memory") {
+  if (*mode != kExpectedJournal && *mode != "memory") {
     Log::warning("PrefStore: WAL is not available for " + name + " (journal mode " + *mode +
                  "); using a rollback journal");
   }
@@ -205,6 +226,7 @@ Attempt openDatabase(const std::string& name) {
     if (rc != SQLITE_OK) return fail(db, rc, failure, reason);
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_commit_hook(db, committed, nullptr);
   return Attempt{db, Failure::None, {}};
 }
 

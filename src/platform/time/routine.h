@@ -14,7 +14,7 @@
 /// Locals of a routine live in its frame: don't keep pointers to other objects there across a
 /// wait; keep a Ref<T> instead.
 
-#include <coroutine>
+#include "platform/time/coroutine_support.h"
 #include <cstdint>
 #include <exception>
 #include <utility>

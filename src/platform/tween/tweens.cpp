@@ -777,7 +777,7 @@ template <int E, bool kTrusted> uint32_t Tweens::stepFours(uint32_t i, uint32_t 
     auto write = [&](uint32_t l) {
       // base + change * k in lanes 0-2: the 16 bytes at base reach into change, those at
       // change into target, both inside the record.
-      static_assert(sizeof(Place) == 32 && offsetof(Place, change) == 12 && offsetof(Place, target) == 24);
+      static_assert(offsetof(Place, change) == 12 && offsetof(Place, change) + 16 <= sizeof(Place));
       const Place& p = place_[i + l];
       const F4 r = load4<F4>(&p.base) + load4<F4>(&p.change) * k[l];
       Transform& tr = transformOf(p.target);

@@ -1,0 +1,147 @@
+// The web build in headless Chromium, as a phone (390 x 844, touch): the menu opens, Play is
+// tapped, a shape is grown by holding a finger down and dropped by lifting it, level 1 is won by
+// its script, and the progress is still there after a reload and after the browser is restarted.
+// Screenshots of each step go to OUT_DIR.
+//
+//   node web/test/browser.mjs SITE_DIR SCRIPTS_DIR OUT_DIR
+//
+// Needs playwright-core (NODE_PATH) and Chromium (`chromium` on PATH, or CUPFUL_CHROMIUM).
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const { chromium } = require('playwright-core');
+
+const [site, scripts, out] = process.argv.slice(2);
+if (!site || !scripts || !out) {
+  console.error('usage: browser.mjs SITE_DIR SCRIPTS_DIR OUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(out, { recursive: true });
+
+const executablePath = process.env.CUPFUL_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.json': 'application/json' };
+
+// The page, and the level scripts under /levels/.
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, 'http://localhost');
+  let file = url.pathname.startsWith('/levels/') ? path.join(scripts, path.basename(url.pathname))
+                                                  : path.join(site, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname));
+  if (!file.startsWith(site) && !file.startsWith(scripts)) file = '';
+  fs.readFile(file, (err, body) => {
+    if (err) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    res.end(body);
+  });
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'cupful-chromium-'));
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+const args = ['--headless=new', '--disable-gpu', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disable-quic',
+              '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--mute-audio'];
+if (process.getuid?.() === 0) args.push('--no-sandbox');
+
+let passed = 0, failed = 0;
+function check(ok, what) {
+  if (ok) { passed++; console.log(`ok   ${what}`); } else { failed++; console.log(`FAIL ${what}`); }
+  return ok;
+}
+
+async function open() {
+  const context = await chromium.launchPersistentContext(profile, { executablePath, headless: true, args, ...phone });
+  const page = context.pages()[0] || (await context.newPage());
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  return { context, page };
+}
+const report = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._cupful_report())));
+const count = (page, type) => page.evaluate((t) => Module.ccall('cupful_count', 'number', ['string'], [t]), type);
+async function waitFor(page, test, what, seconds = 30) {
+  try {
+    await page.waitForFunction(test, null, { timeout: seconds * 1000, polling: 100 });
+    return true;
+  } catch {
+    console.log(`  (timed out waiting for ${what})`);
+    return false;
+  }
+}
+const inScene = (name) => `typeof Module !== 'undefined' && Module.calledRun && JSON.parse(Module.UTF8ToString(Module._cupful_report()))?.scene === '${name}'`;
+// A position given as fractions of the game's window, in page pixels.
+async function at(page, fx, fy) {
+  const box = await page.locator('#canvas').boundingBox();
+  return { x: box.x + fx * box.width, y: box.y + fy * box.height };
+}
+async function touchHold(page, p, ms) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = [{ x: p.x, y: p.y, id: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+  await page.waitForTimeout(ms);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+let { context, page } = await open();
+try {
+  // 1. The menu opens; Play leads to level 1 (a fresh player's last level).
+  await page.goto(base);
+  if (check(await waitFor(page, inScene('MainMenu'), 'the main menu'), 'the page opens the main menu')) {
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: path.join(out, 'web-menu.png') });
+    const play = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module.ccall('cupful_ui_point', 'number', ['string'], ['PlayButton']))));
+    check(play !== null, 'the menu has a Play button');
+    if (play) {
+      const p = await at(page, play.x, play.y);
+      await page.touchscreen.tap(p.x, p.y);
+      check(await waitFor(page, inScene('Level1'), 'level 1'), 'tapping Play opens level 1');
+    }
+  }
+
+  // 2. A finger held on the play field grows a shape; lifting it drops the shape.
+  const firstPress = JSON.parse(fs.readFileSync(path.join(scripts, 'Level1.win.json'), 'utf8')).events.find((e) => e.pointer === 'down');
+  await page.waitForTimeout(800);  // the level starts running
+  const before = await count(page, 'Shape');
+  await touchHold(page, await at(page, firstPress.x, firstPress.y), 700);
+  await page.waitForTimeout(200);
+  await page.screenshot({ path: path.join(out, 'web-drop.png') });
+  check((await count(page, 'Shape')) === before + 1, 'a touch hold grows a shape and drops it');
+
+  // 3. Level 1 won by its script (fixed frame time and seed, so it plays as the native run does).
+  const scripted = `?arg=--scene&arg=Level1&arg=--dt&arg=0.016666666666666666&arg=--seed&arg=1&script=levels/Level1.win.json`;
+  await page.goto(base + scripted);
+  const won = await waitFor(page, `(${inScene('Level1')}) && JSON.parse(Module.UTF8ToString(Module._cupful_report())).state === 'Win'`, 'the win', 90);
+  check(won, 'level 1 is won by its script');
+  await page.waitForTimeout(1500);
+  await page.screenshot({ path: path.join(out, 'web-win.png') });
+  const saved = await page.evaluate(() => Module.cupfulSaves);
+  check(saved > 0, `the data folder was saved to IndexedDB (${saved} copies)`);
+
+  // 4. The progress survives a reload...
+  await page.goto(base);
+  if (await waitFor(page, inScene('MainMenu'), 'the main menu after a reload')) {
+    const r = await report(page);
+    check(r.prefs.LevelCompleted_1 === 1, 'after a reload, level 1 is still completed');
+  } else check(false, 'the page opens again after a reload');
+} finally {
+  await context.close();
+}
+
+// 5. ...and a restart of the browser.
+({ context, page } = await open());
+try {
+  await page.goto(base);
+  if (await waitFor(page, inScene('MainMenu'), 'the main menu after a restart')) {
+    const r = await report(page);
+    check(r.prefs.LevelCompleted_1 === 1 && r.prefs.Money > 0, 'after a browser restart, the progress and money are still there');
+    await page.screenshot({ path: path.join(out, 'web-menu-after-restart.png') });
+  } else check(false, 'the page opens after a browser restart');
+} finally {
+  await context.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(`browser: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
