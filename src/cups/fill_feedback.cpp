@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "cups/cup_calculators.h"
 #include "cups/win_rules.h"
@@ -48,7 +49,8 @@ void SquareBar::update() {
   }
   engine::Transform& t = fill->transform();
   const glm::vec3 current = t.localScale();
-  desiredScale = glm::vec2(std::min(filled / required, 1.0f), current.y);
+  // Cut to the track: cups that lose a shape they never held can count below zero.
+  desiredScale = glm::vec2(std::clamp(filled / required, 0.0f, 1.0f), current.y);
   if (isFreedomCup && desiredScale.x < current.x) return;  // with an open cup the bar never goes down
   const float k = std::clamp(engine().time().deltaTime() * fillAnimSpeed, 0.0f, 1.0f);
   const glm::vec3 target(desiredScale, 0.0f);
@@ -163,6 +165,43 @@ void PlayParticlesOnShapeThrow::PlayParticles() {
 
 void PlaySoundOnShapeThrow::PlaySound() {
   if (engine::AudioSource* source = audioSource.get()) source->play();
+}
+
+// ---------------------------------------------------------------- FillLineShapeMarker
+
+void FillLineShapeMarker::Mark(Shape* shape) {
+  if (marked_.get() == shape) return;
+  if (engine::SpriteRenderer* s = sprite_.get()) s->setTintColor(original_);
+  marked_ = engine::Ref<Shape>(shape);
+  sprite_ = engine::Ref<engine::SpriteRenderer>(shape ? shape->getComponent<engine::SpriteRenderer>() : nullptr);
+  if (engine::SpriteRenderer* s = sprite_.get()) original_ = s->tintColor();
+}
+
+void FillLineShapeMarker::onDisable() {
+  Mark(nullptr);
+  if (engine::SceneObject* text = countText.get()) text->setActive(false);
+}
+
+void FillLineShapeMarker::lateUpdate() {
+  const CheckFullLine* line = checkFullLine.get();
+  if (!line) return;
+  const double t = line->ShapeTimeLeft();
+  const bool counting = t > 0 && t <= line->CheckTime() - CheckFullLineTimeText::HiddenAtStart;
+  Shape* shape = counting || line->TimeIsUp() ? line->ShapeWithLeastTime() : nullptr;
+  Mark(shape);
+  if (engine::SpriteRenderer* s = sprite_.get()) {
+    const double phase = engine().time().time() * pulsesPerSecond * 2 * std::numbers::pi;
+    const float mix = counting ? static_cast<float>(0.35 + 0.35 * std::sin(phase)) : 0.75f;
+    s->setTintColor(engine::lerp(original_, warnColor.withAlpha(original_.a), mix));
+  }
+  engine::SceneObject* text = countText.get();
+  if (!text) return;
+  const bool show = counting && shape;
+  if (text->activeSelf() != show) text->setActive(show);
+  if (!show) return;
+  const glm::vec3 p = shape->transform().position();
+  text->transform().setPosition({p.x, p.y, text->transform().position().z});
+  CupText::on(text).setText(FormatCountdown(t));
 }
 
 }  // namespace cupful

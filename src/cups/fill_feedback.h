@@ -9,6 +9,8 @@
 ///    sound when the shape is thrown.
 ///  - PlaySoundOnShapeEnter: a sound when a shape lands in the cup.
 ///  - PlaySoundOnCountdownTick: a tick for each second of the fill line's countdown.
+///  - FillLineShapeMarker: the shape the fill line's countdown follows pulses and carries the
+///    count.
 
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@ namespace cupful {
 
 class BaseCupSquareCalculator;
 class CheckFullLine;
+class Shape;
 class CupSquareCalculator;
 class ShapeGrow;
 
@@ -206,6 +209,35 @@ class PlaySoundOnShapeThrow : public ShapeThrowListener {
 
  protected:
   void OnThrown() override { PlaySound(); }
+};
+
+/// Shows which shape the fill line is counting down for. While the countdown shows (as
+/// CheckFullLineTimeText shows it), that shape's tint pulses towards `warnColor` and the object
+/// of `countText` sits on the shape showing the count; once the time has run out, the shape
+/// keeps the warning colour and the count is hidden. A shape gets its own colour back as soon
+/// as it is no longer the one counted for.
+class FillLineShapeMarker : public engine::Component {
+ public:
+  // --- Authored ---
+  /// "checkFullLine": the fill line it reads. Without one it does nothing.
+  engine::Ref<CheckFullLine> checkFullLine;
+  /// "countText": an object with a world TextMesh, moved onto the counted shape (may be empty).
+  engine::Ref<engine::SceneObject> countText;
+  /// "warnColor": the colour the shape's tint pulses towards.
+  engine::Color warnColor = engine::Color::hex(0xff3b3b);
+  /// "pulsesPerSecond": how fast it pulses.
+  float pulsesPerSecond = 2.5f;
+
+  /// After the shapes have moved: marks, pulses and places the count.
+  void lateUpdate() override;
+  /// Gives the marked shape its colour back.
+  void onDisable() override;
+
+ private:
+  void Mark(Shape* shape);
+  engine::Ref<Shape> marked_;
+  engine::Ref<engine::SpriteRenderer> sprite_;
+  engine::Color original_;
 };
 
 }  // namespace cupful

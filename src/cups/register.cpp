@@ -47,6 +47,11 @@ void registerCupsComponents() {
       .method("Shake", &ShakeOnShapeEnter::Shake);
   r.add<PlayParticlesOnShapeThrow>("PlayParticlesOnShapeThrow")
       .field("throwParticles", &PlayParticlesOnShapeThrow::throwParticles);
+  r.add<FillLineShapeMarker>("FillLineShapeMarker")
+      .field("checkFullLine", &FillLineShapeMarker::checkFullLine)
+      .field("countText", &FillLineShapeMarker::countText)
+      .field("warnColor", &FillLineShapeMarker::warnColor)
+      .field("pulsesPerSecond", &FillLineShapeMarker::pulsesPerSecond);
   r.add<PlaySoundOnShapeThrow>("PlaySoundOnShapeThrow").field("audioSource", &PlaySoundOnShapeThrow::audioSource);
   r.add<PlaySoundOnShapeEnter>("PlaySoundOnShapeEnter").field("audioSource", &PlaySoundOnShapeEnter::audioSource);
   r.add<PlaySoundOnCountdownTick>("PlaySoundOnCountdownTick")

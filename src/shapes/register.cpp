@@ -1,6 +1,7 @@
 #include "shapes/register.h"
 
 #include "platform/scene/registry.h"
+#include "shapes/press_feedback.h"
 #include "shapes/shape.h"
 #include "shapes/spawn_modifiers.h"
 #include "shapes/spawn_starter.h"
@@ -32,6 +33,10 @@ void registerShapesComponents() {
       .field("delayToNextSpawn", &ShapeSpawnStarter::delayToNextSpawn)
       .field("spawnerRadius", &ShapeSpawnStarter::spawnerRadius)
       .method("SpawnObject", &BaseSpawnStarter::SpawnObject);
+  r.add<PressFeedback>("PressFeedback")
+      .field("marker", &PressFeedback::marker)
+      .field("fillLine", &PressFeedback::fillLine)
+      .field("circles", &PressFeedback::circles);
   r.add<ShapeSpawnProvider>("ShapeSpawnProvider").method("CanSpawn", &ShapeSpawnProvider::CanSpawn);
   r.add<AutoSpawner>("AutoSpawner")
       .isA("BaseSpawnStarter")

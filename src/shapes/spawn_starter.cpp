@@ -43,8 +43,9 @@ void ShapeSpawnStarter::update() {
 }
 
 void ShapeSpawnStarter::MouseInput(const engine::Input& input, double now) {
-  if (input.primaryDown()) TrySpawnShape(SpawnKind::Tap, now);
-  else if (input.primaryHeld() && now > timeToNextSpawn) TrySpawnShape(SpawnKind::Hold, now);
+  if (input.primaryDown()) {
+    if (const std::optional<PressAnswer> answer = TrySpawnShape(SpawnKind::Tap, now)) PressAnswered.raise(*answer);
+  } else if (input.primaryHeld() && now > timeToNextSpawn) TrySpawnShape(SpawnKind::Hold, now);
 }
 
 void ShapeSpawnStarter::TouchInput(const engine::Input& input, double now) {
@@ -58,14 +59,17 @@ void ShapeSpawnStarter::TouchInput(const engine::Input& input, double now) {
   if (touches >= 1 && now > timeToNextSpawn) TrySpawnShape(SpawnKind::Hold, now);
 }
 
-void ShapeSpawnStarter::TrySpawnShape(SpawnKind kind, double now) {
+std::optional<PressAnswer> ShapeSpawnStarter::TrySpawnShape(SpawnKind kind, double now) {
+  timeToNextSpawn = now + delayToNextSpawn;  // after every attempt, whether it spawned or not
   const IFillLineState* line = checkFullLine.get();
   const bool fillLineClear = !line || line->ShapesNumber() == 0;
-  if (fillLineClear && canSpawn && (isOneShapeSpawnerExists || IsClickInsideSpawner())) {
-    ++(kind == SpawnKind::Tap ? countOfTaps_ : countOfHolds_);
-    SpawnObject();
-  }
-  timeToNextSpawn = now + delayToNextSpawn;  // after every attempt, whether it spawned or not
+  const bool inside = IsClickInsideSpawner();
+  if (!canSpawn) return std::nullopt;
+  if (!fillLineClear) return PressAnswer::FillLineBusy;
+  if (!isOneShapeSpawnerExists && !inside) return PressAnswer::OutsideCircle;
+  ++(kind == SpawnKind::Tap ? countOfTaps_ : countOfHolds_);
+  SpawnObject();
+  return inside ? PressAnswer::Spawned : PressAnswer::SpawnedAtCentre;
 }
 
 std::optional<glm::vec3> ShapeSpawnStarter::PressPoint() const {

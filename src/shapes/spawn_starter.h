@@ -24,6 +24,15 @@ namespace cupful {
 
 class BaseSpawner;
 
+/// What became of a fresh press (the primary button going down) on the play field, for the
+/// feedback that tells the player. Presses while spawning is switched off are not answered.
+enum class PressAnswer {
+  Spawned,          ///< a shape started where it was pressed (or at the spawner)
+  SpawnedAtCentre,  ///< the scene's only spawner took a press outside its circle: the shape starts at its centre
+  FillLineBusy,     ///< refused: a shape sits in the fill line
+  OutsideCircle,    ///< refused: outside this spawner's circle, with several spawners in the scene
+};
+
 /// Base of the components that ask a spawner to spawn.
 class BaseSpawnStarter : public engine::Component {
  public:
@@ -62,6 +71,10 @@ class ShapeSpawnStarter : public BaseSpawnStarter {
   /// distance, inclusive). False without a camera or input.
   bool IsClickInsideSpawner() const;
 
+  /// Raised for every fresh press this starter answers (see PressAnswer), in the frame's step.
+  /// With several starters each answers: a press is taken when any of them spawned.
+  engine::Event<PressAnswer> PressAnswered;
+
   void start() override;
   void update() override;
 
@@ -70,7 +83,8 @@ class ShapeSpawnStarter : public BaseSpawnStarter {
   void MouseInput(const engine::Input& input, double now);
   void TouchInput(const engine::Input& input, double now);
   /// Counts and spawns when allowed; the next hold waits `delayToNextSpawn` from `now` either way.
-  void TrySpawnShape(SpawnKind kind, double now);
+  /// Returns what became of the attempt; empty while spawning is switched off.
+  std::optional<PressAnswer> TrySpawnShape(SpawnKind kind, double now);
 
   int countOfTaps_ = 0;
   int countOfHolds_ = 0;

@@ -372,17 +372,33 @@ def cup(id_, kind, x, y, squareFactor):
             "overrides": {"CupSquareCalculator": {"squareFactor": squareFactor}}}
 
 
+def flash(to, duration=0.6, autoplay=True):
+    """A tween that lights a sprite up and lets it fade back (id "Flash"); by default it also
+    plays once when the level starts, to show where the thing is."""
+    return {"id": "Flash", "kind": "Fade", "to": to, "from": True, "duration": duration, "ease": "OutQuad",
+            "autoplay": autoplay}
+
+
+FILL_LINE_H = 0.5  # the trigger's thickness: thicker than a falling shape moves in one step
+
+
 def fill_line(y, width=5.8, check_time=3):
+    """The fill line, drawn as what it is: a translucent band of the trigger's full extent. The
+    shape it counts down for pulses red and carries the count."""
     return [
         {"id": "fillLine", "name": "FillLine", "position": [0, r(y)], "components": [
-            {"type": "BoxCollider2D", "size": [width, 0.5], "isTrigger": True},
+            {"type": "BoxCollider2D", "size": [width, FILL_LINE_H], "isTrigger": True},
             {"type": "CheckFullLine", "checkTime": check_time},
             {"type": "CheckFullLineTimeText", "textMesh": "ui/countdown", "checkFullLine": "fillLine"},
             {"type": "AudioSource", "clip": "tick", "volume": 0.7},
-            {"type": "PlaySoundOnCountdownTick", "checkFullLine": "fillLine", "audioSource": "fillLine"}]},
+            {"type": "PlaySoundOnCountdownTick", "checkFullLine": "fillLine", "audioSource": "fillLine"},
+            {"type": "FillLineShapeMarker", "checkFullLine": "fillLine", "countText": "fillLineCount"}]},
         {"id": "fillLineMark", "parent": "fillLine", "components": [
-            {"type": "SpriteRenderer", "shape": "Box", "size": [width, 0.05], "color": "#ff6b6b90",
-             "cornerRadius": 0, "sortingOrder": 2}]},
+            {"type": "SpriteRenderer", "shape": "Box", "size": [width, FILL_LINE_H], "color": "#ff6b6b26",
+             "cornerRadius": 0, "outlineWidth": 0.025, "outlineColor": "#ff6b6b99", "sortingOrder": 2},
+            {"type": "TweenList", "tweens": [flash(0.55)]}]},
+        {"id": "fillLineCount", "active": False, "components": [
+            {"type": "TextMesh", "text": "", "fontSize": 0.42, "color": WHITE, "bold": True, "sortingOrder": 25}]},
     ]
 
 
@@ -395,8 +411,27 @@ def spawner(id_, x, y, radius):
         {"type": "ShapeSpawnStarter", "delayToNextSpawn": 0.25, "spawnerRadius": radius},
         {"type": "TouchPositionModifier"}]},
         {"id": id_ + "Zone", "parent": id_, "components": [
-            {"type": "SpriteRenderer", "shape": "Circle", "size": [2 * radius, 2 * radius], "color": "#ffffff06",
-             "sortingOrder": -5}]}]
+            {"type": "SpriteRenderer", "shape": "Circle", "size": [2 * radius, 2 * radius], "color": "#ffffff0f",
+             "outlineWidth": 0.035, "outlineColor": "#ffffff4d", "sortingOrder": -5},
+            {"type": "TweenList", "tweens": [flash(0.3)]}]}]
+
+
+def press_feedback(world):
+    """Answers a press that starts no shape where it was pressed: a ring at the press point, and
+    a flash of the fill line or of the spawners' circles (see PressFeedback)."""
+    circles = [o["id"] for o in world if o.get("id", "").startswith("spawner") and o["id"].endswith("Zone")]
+    return [
+        {"id": "pressFeedback", "components": [
+            {"type": "PressFeedback", "marker": "pressMarker", "fillLine": "fillLineMark", "circles": circles}]},
+        {"id": "pressMarker", "position": [0, -30], "components": [
+            {"type": "SpriteRenderer", "shape": "Circle", "size": [0.7, 0.7], "color": "#ffffff00",
+             "outlineWidth": 0.05, "outlineColor": "#ffffff00", "sortingOrder": 22},
+            {"type": "TweenList", "tweens": [
+                {"id": "Show", "kind": "Fade", "to": 0.5, "from": True, "duration": 0.45, "ease": "OutQuad",
+                 "autoplay": False},
+                {"id": "Show", "kind": "Scale", "to": 0.3, "from": True, "duration": 0.45, "ease": "OutQuad",
+                 "autoplay": False}]}]},
+    ]
 
 
 def hint(text, y):
@@ -420,7 +455,7 @@ def level_scene(n, comment, world, start="RunGameOnStart", extra_ui=None):
     ]
     if start == "RunGameOnStart":
         objs.append({"id": "start", "components": [{"type": "RunGameOnStart"}]})
-    objs += decor() + bounds() + world + (extra_ui or [])
+    objs += decor() + bounds() + world + press_feedback(world) + (extra_ui or [])
     return {"comment": comment, "objects": objs}
 
 
@@ -488,8 +523,9 @@ def main():
         2, "Level 2: the guide panel. The level waits until Play is pressed; the help button brings it back.",
         [cup_at("cup", "CupMedium", 0.7, 0.7)] + line + spawner("spawner", 0, 2.5, 2.3),
         start="guide",
-        extra_ui=guide_panel("Press and hold over the cup:\na shape grows while you hold.\nLet go and it drops.\n\n"
-                             "Fill the cup to win, but don't\nlet anything stay on the red line.")))
+        extra_ui=guide_panel("Press and hold in the circle at the top:\na shape grows there while you hold.\n"
+                             "Let go and it drops.\n\n"
+                             "Fill the cup to win, but don't let\nanything stay on the red line.")))
 
     lava = [
         {"id": "lavaPool", "name": "Lava", "position": [-1.55, -4.25], "components": [

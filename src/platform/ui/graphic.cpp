@@ -38,7 +38,7 @@ void Graphic::awake() {
 void Image::draw(DrawContext& dc, const UIDrawArgs& args) const {
   const Color c = drawColor();
   if (c.a <= 0) return;
-  const float radius = std::max(0.0f, cornerRadius) * args.scale;
+  const float radius = std::max(0.0f, cornerRadius) * args.cornerScale;
   const float outline = std::max(0.0f, outlineWidth) * args.scale;
   if (shadow) {
     PixelRect s = grown(args.rect, outline);

@@ -18,7 +18,10 @@ namespace engine {
 /// What a graphic needs to draw itself.
 struct UIDrawArgs {
   PixelRect rect;     ///< the graphic's rectangle, window pixels
-  float scale = 1;    ///< window pixels per reference unit, including the objects' scales
+  float scale = 1;    ///< window pixels per reference unit, including the objects' scales (the smaller axis)
+  /// The same along the larger axis: corner radii use it (and are cut to half the rectangle's
+  /// shorter side), so a rounded bar squeezed along one axis keeps round ends.
+  float cornerScale = 1;
 };
 
 /// Base of everything the user interface draws. Implements Tintable, so colour and alpha

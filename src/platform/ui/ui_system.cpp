@@ -70,7 +70,8 @@ void collect(const SceneObject& o, const ui_detail::Frame& parent, const Screen&
     const PixelRect rect = toPixels(UIRect{glm::min(a, b), glm::max(a, b)}, screen);
     const glm::vec2 scale = glm::abs(frame.scale);
     for (Graphic* g : node->graphics)
-      if (g->isActiveAndEnabled()) out.push_back({g, rect, k * std::min(scale.x, scale.y)});
+      if (g->isActiveAndEnabled())
+        out.push_back({g, rect, k * std::min(scale.x, scale.y), k * std::max(scale.x, scale.y)});
   }
   for (const SceneObject* child : o.transform().children()) collect(*child, frame, screen, k, out, deferred);
 }
@@ -152,7 +153,7 @@ std::optional<glm::vec2> UISystem::centerOf(std::string_view name) const {
 }
 
 void UISystem::draw(DrawContext& dc) const {
-  for (const DrawItem& d : drawItems()) d.graphic->draw(dc, UIDrawArgs{d.rect, d.scale});
+  for (const DrawItem& d : drawItems()) d.graphic->draw(dc, UIDrawArgs{d.rect, d.scale, d.cornerScale});
 }
 
 void UISystem::render() {

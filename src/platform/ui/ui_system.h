@@ -69,7 +69,8 @@ class UISystem final : public EngineSystem, public PointerDispatcher {
   struct DrawItem {
     Graphic* graphic;
     PixelRect rect;
-    float scale;
+    float scale;        ///< pixels per reference unit along the smaller scaled axis
+    float cornerScale;  ///< the same along the larger one: corners of a bar squeezed to a sliver stay round
   };
   /// Every graphic that would be drawn now, in drawing order, with its rectangle.
   std::vector<DrawItem> drawItems() const;
