@@ -5,6 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <filesystem>
 
 #include "app/run.h"
@@ -27,18 +32,24 @@ using engine::SceneObject;
 
 namespace {
 
+// The game's components and data, and the platform (headless, or a window) on `eng`.
+void installGame(engine::Engine& eng, bool headless) {
+  cupful::app::registerAllComponents();
+  engine::DataAssets::setDirectory(fs::path(CUPFUL_ASSET_DIR) / "data");
+  cupful::LevelsData::ResetInstance();
+  engine::PlatformConfig config;
+  config.headless = headless;
+  std::string error;
+  EXPECT_TRUE(engine::installPlatform(eng, config, error)) << error;
+}
+
 struct GameFeelTest : ::testing::Test {
   engine::Engine eng{std::make_unique<engine::FixedClock>(1.0 / 60)};
   engine::PrefStore& prefs = eng.add(engine::PrefStore::openInMemory());
   engine::QueuedInputBackend* queue = nullptr;
 
   GameFeelTest() {
-    cupful::app::registerAllComponents();
-    engine::DataAssets::setDirectory(fs::path(CUPFUL_ASSET_DIR) / "data");
-    cupful::LevelsData::ResetInstance();
-    engine::PlatformConfig config;
-    std::string error;
-    EXPECT_TRUE(engine::installPlatform(eng, config, error)) << error;
+    installGame(eng, true);
     auto q = std::make_unique<engine::QueuedInputBackend>();
     queue = q.get();
     eng.get<engine::Input>()->setBackend(std::move(q));
@@ -192,4 +203,61 @@ TEST_F(GameFeelTest, TheLoseWindowSaysWhyAndTheFillBarStaysOnItsTrack) {
     ASSERT_TRUE(open("LoseWindow"));
     EXPECT_THAT(object("loseText").getComponent<engine::Text>()->text, testing::HasSubstr(c.reason));
   }
+}
+
+// The same through a real window (the offscreen video driver stands in for a display): SDL's
+// Escape key pauses, and a click on the pause button under the open pause panel does nothing.
+TEST(GameFeelWindowTest, EscapeAndAModalPanelInAWindow) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler notOurs;  // the offscreen GL stack keeps memory until it unloads
+#endif
+  engine::Engine eng{std::make_unique<engine::FixedClock>(1.0 / 60)};
+  eng.add(engine::PrefStore::openInMemory());
+  installGame(eng, false);
+  std::string error;
+  ASSERT_TRUE(eng.loadSceneNow("Level1", &error)) << error;
+  auto machine = [&] { return eng.scene().find<cupful::GameStateMachine>(); };
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) eng.frame(true);
+  };
+  auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+  auto key = [&](SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    push(e);
+  };
+  auto clickAt = [&](glm::vec2 at) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = static_cast<int>(at.x);
+      e.button.y = static_cast<int>(at.y);
+      push(e);
+      frames(1);
+    }
+  };
+  frames(3);
+  ASSERT_EQ(machine()->CurrentState(), GameState::Running);
+  const std::optional<glm::vec2> pauseButton = eng.get<engine::UISystem>()->centerOf("PauseButton");
+  ASSERT_TRUE(pauseButton);
+  key(SDLK_ESCAPE);
+  frames(1);
+  EXPECT_EQ(machine()->CurrentState(), GameState::Pause);
+  EXPECT_TRUE(eng.scene().findObject("PausePanel")->activeSelf());
+  key(SDLK_AC_BACK);  // a phone's back button: the panel's back is Resume
+  frames(1);
+  EXPECT_EQ(machine()->CurrentState(), GameState::Running);
+  clickAt(*pauseButton);
+  EXPECT_EQ(machine()->CurrentState(), GameState::Pause);
+  clickAt(*pauseButton);  // under the open panel: taken by the panel
+  frames(1);
+  EXPECT_EQ(machine()->CurrentState(), GameState::Pause);
+  EXPECT_TRUE(eng.scene().findObject("PausePanel")->activeSelf());
+  clickAt(*eng.get<engine::UISystem>()->centerOf("ResumeButton"));
+  EXPECT_EQ(machine()->CurrentState(), GameState::Running);
+  eng.shutdown();
 }

@@ -379,7 +379,8 @@ def flash(to, duration=0.6, autoplay=True):
             "autoplay": autoplay}
 
 
-FILL_LINE_H = 0.5  # the trigger's thickness: thicker than a falling shape moves in one step
+FILL_LINE_H = 0.5
+FREEZE_H = 0.2  # level 5's freezing strip over the large cup's floor  # the trigger's thickness: thicker than a falling shape moves in one step
 
 
 def fill_line(y, width=5.8, check_time=3):
@@ -551,12 +552,15 @@ def main():
     large = CUPS["CupLarge"]
     write(os.path.join(SCENES, "Level5.json"), level_scene(
         5, "Level 5: a small and a large cup. Shapes stop growing past a size, and shapes that come to rest "
-           "in the bottom half of the large cup freeze where they lie, so a careless drop can't knock them out.",
+           "on the bottom of the large cup freeze where they lie, so a careless drop can't knock them out.",
         [cup_at("cupSmall", "CupSmall", -1.73, 0.5), cup_at("cupLarge", "CupLarge", 1.13, 0.5),
-         {"id": "freezeZone", "position": [1.13, r(top - large[1] * 0.75)], "components": [
-             {"type": "BoxCollider2D", "size": rv(large[0], large[1] / 2), "isTrigger": True},
+         # Only a thin strip over the floor freezes: a shape there lies on the floor, flat. Higher
+         # up, a shape still tumbling on the pile can pass a speed of 0 at the top of a wobble and
+         # would freeze in a pose it could never rest in.
+         {"id": "freezeZone", "position": [1.13, r(top - large[1] + FREEZE_H / 2)], "components": [
+             {"type": "BoxCollider2D", "size": rv(large[0], FREEZE_H), "isTrigger": True},
              {"type": "ShapeKinematicZone"},
-             {"type": "SpriteRenderer", "shape": "Box", "size": rv(large[0], large[1] / 2), "color": "#7fd3ff18",
+             {"type": "SpriteRenderer", "shape": "Box", "size": rv(large[0], FREEZE_H), "color": "#7fd3ff30",
               "cornerRadius": 0, "sortingOrder": 2}]},
          {"id": "limiter", "components": [{"type": "ShapeScaleLimiter", "maxShapeScale": 1.3}]}]
         + line + spawner("spawner", -0.3, 2.5, 2.5) + hint("shapes can only grow so big", 0.2)))
