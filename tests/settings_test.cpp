@@ -18,6 +18,7 @@
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "program_support.h"
 #include "settings/music.h"
 #include "settings/settings.h"
@@ -162,6 +163,31 @@ TEST_F(Audible, ASliderListensOnlyWhileEnabledAndNeedsItsSetting) {
   orphan.setValue(0.9f);
   EXPECT_FALSE(prefs.hasKey("SoundsVolume"));
   EXPECT_TRUE(testing_levels::logged("SoundsVolumeSliderListener on 'Slider': the scene has no SoundsVolumeSetting"));
+}
+
+TEST_F(Audible, AValueTextFollowsItsSlider) {
+  using F = cupful::SliderValueText::Format;
+  struct Case {
+    float value;
+    F format;
+    const char* text;
+  };
+  for (const Case& c : {Case{0.4f, F::Percent, "40%"}, Case{0.137f, F::Percent, "14%"}, Case{0, F::Percent, "0%"},
+                        Case{1, F::Factor, "1\u00d7"}, Case{1.25f, F::Factor, "1.25\u00d7"},
+                        Case{0.5f, F::Factor, "0.5\u00d7"}, Case{1.375f, F::Factor, "1.38\u00d7"}})
+    EXPECT_EQ(cupful::SliderValueText::Describe(c.value, c.format), c.text) << c.value;
+
+  Slider& g = slider<cupful::ShapeGrowSpeedSliderListener>(0.5f, 2, 1.5f);
+  SceneObject& o = object("Value");
+  auto& text = o.addComponent<engine::Text>();
+  auto& value = o.addComponent<cupful::SliderValueText>();
+  value.slider = &g;
+  value.format = F::Factor;
+  value.setEnabled(false);
+  value.setEnabled(true);
+  EXPECT_EQ(text.text, "1.5\u00d7");
+  g.setValue(2);
+  EXPECT_EQ(text.text, "2\u00d7");
 }
 
 TEST_F(Audible, AppliersScaleTheirOwnObjectOnceWhenEnabled) {

@@ -3,6 +3,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_source.h"
+#include "platform/ui/button.h"
 #include "settings/music.h"
 #include "settings/settings.h"
 
@@ -25,6 +26,11 @@ void registerSettingsComponents() {
   r.add<ShapeGrowSpeedSliderListener>("ShapeGrowSpeedSliderListener")
       .method("UpdateDb", &SettingSliderListener::UpdateDb)
       .method("UpdateSlider", &SettingSliderListener::UpdateSlider);
+  engine::EnumNames<SliderValueText::Format>::set(
+      {{"Percent", SliderValueText::Format::Percent}, {"Factor", SliderValueText::Format::Factor}});
+  r.add<SliderValueText>("SliderValueText")
+      .field("slider", &SliderValueText::slider)
+      .field("format", &SliderValueText::format);
   r.add<UpdateVolumeFromSettings>("UpdateVolumeFromSettings");
   r.add<UpdateGrowSpeedFromSettings>("UpdateGrowSpeedFromSettings");
   r.add<ExpiirementalModeSwitcher>("ExpiirementalModeSwitcher")

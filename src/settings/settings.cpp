@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/storage/pref_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "settings/music.h"
 #include "shapes/shape.h"
 
@@ -130,6 +132,38 @@ void SettingSliderListener::UpdateDb(float val) { WriteSetting(val); }
 void SettingSliderListener::UpdateSlider() {
   const std::optional<float> stored = ReadSetting();
   if (engine::Slider* s = slider.get(); s && stored) s->setValue(*stored);
+}
+
+// ---------------------------------------------------------------- SliderValueText
+
+std::string SliderValueText::Describe(float value, Format format) {
+  if (!(value == value)) value = 0;
+  if (format == Format::Percent) return std::to_string(static_cast<long>(std::lround(value * 100.0))) + "%";
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, std::round(value * 100.0) / 100.0, std::chars_format::fixed, 2).ptr;
+  std::string text(buf, end);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text + "\u00d7";
+}
+
+void SliderValueText::onEnable() {
+  engine::Slider* s = slider.get();
+  if (!s) {
+    engine::Log::warning("SliderValueText on '" + gameObject().name() + "': no slider to show");
+    return;
+  }
+  token_ = s->valueChanged.subscribe(this, [this](float v) { Show(v); });
+  Show(s->value());
+}
+
+void SliderValueText::onDisable() {
+  if (engine::Slider* s = slider.get()) s->valueChanged.unsubscribe(token_);
+  token_ = 0;
+}
+
+void SliderValueText::Show(float value) {
+  if (auto* text = getComponent<engine::Text>()) text->text = Describe(value, format);
 }
 
 // ---------------------------------------------------------------- appliers

@@ -9,6 +9,7 @@
 /// nothing). None of these components survives a scene load.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -158,6 +159,26 @@ class ShapeGrowSpeedSliderListener final
                                      &ShapeGrowSpeedSetting::ShapeGrowSpeedMultiplier> {
  public:
   ShapeGrowSpeedSliderListener() : SettingSliderListenerOf("ShapeGrowSpeedSliderListener", "ShapeGrowSpeedSetting") {}
+};
+
+/// Shows a slider's value on the Text of its own object, kept up to date while enabled: as a
+/// percentage ("40%", the value × 100) or as a factor ("1.25×", at most two decimals).
+class SliderValueText : public engine::Component {
+ public:
+  enum class Format { Percent, Factor };
+  // --- Authored ---
+  engine::Ref<engine::Slider> slider;
+  Format format = Format::Percent;
+
+  /// The text for `value` in `format`.
+  static std::string Describe(float value, Format format);
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  void Show(float value);
+  engine::SubscriptionToken token_ = 0;
 };
 
 /// On an object made after the scene started (a shape): each time it is enabled, its own

@@ -153,7 +153,7 @@ def press_sound(parent):
 def settings():
     """The player's settings: the three setting components (they apply the stored volumes when
     the scene starts) and, inactive under them, the settings screen with a slider for each."""
-    def row(key, text, y, listener, lo, hi, low_text, high_text):
+    def row(key, text, y, listener, lo, hi, low_text, high_text, value_format):
         return [
             label(key + "Label", "settingsCard", text, 56, WHITE,
                   rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [720, 80], [0, y])),
@@ -166,6 +166,9 @@ def settings():
                   rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [200, 50], [-260, y - 160])),
             label(key + "High", "settingsCard", high_text, 38, SOFT, bold=False,
                   rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [200, 50], [260, y - 160])),
+            label(key + "Value", "settingsCard", "", 42, ACCENT,
+                  rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [240, 56], [0, y - 160]),
+                  extra=[{"type": "SliderValueText", "slider": key + "Slider", "format": value_format}]),
         ]
     objs = [
         {"id": "settings", "name": "Settings", "components": [
@@ -183,9 +186,9 @@ def settings():
         label("settingsTitle", "settingsCard", "Settings", 84, WHITE,
               rt=rect([0, 1], [1, 1], [0.5, 1], [0, 140], [0, -60])),
     ]
-    objs += row("music", "Music", 370, "GlobalMusicVolumeSliderListener", 0, 1, "off", "loud")
-    objs += row("sounds", "Sounds", 110, "SoundsVolumeSliderListener", 0, 1, "off", "loud")
-    objs += row("growSpeed", "Grow speed", -150, "ShapeGrowSpeedSliderListener", 0.5, 2, "slow", "fast")
+    objs += row("music", "Music", 370, "GlobalMusicVolumeSliderListener", 0, 1, "off", "loud", "Percent")
+    objs += row("sounds", "Sounds", 110, "SoundsVolumeSliderListener", 0, 1, "off", "loud", "Percent")
+    objs += row("growSpeed", "Grow speed", -150, "ShapeGrowSpeedSliderListener", 0.5, 2, "slow", "fast", "Factor")
     objs += button("settingsBack", "settingsCard", "SettingsBackButton", "Back", [0, -470], [420, 150], GREEN,
                    [{"target": "settingsWindow", "call": "SceneObject.SetActive", "arg": False}])
     return {"comment": "The settings: music volume, sound volume and grow speed, kept in the preference store. "
