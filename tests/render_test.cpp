@@ -179,6 +179,12 @@ TEST_F(RenderTest, MainCameraIsTheFirstEnabledOneAndFollowsItsTransform) {
   glm::vec3 mid = on.screenToWorld(screen->viewport().center());
   EXPECT_NEAR(mid.x, 3, 1e-4f);
   EXPECT_NEAR(mid.y, 4, 1e-4f);
+  on.setEnabled(false);  // switching cameras is not a change of the scene's objects
+  off.setEnabled(true);
+  EXPECT_EQ(Camera::main(engine), &off);
+  off.setEnabled(false);
+  on.setEnabled(true);
+  EXPECT_EQ(Camera::main(engine), &on);
   on.transform().setPosition({-1, 0, -10});  // a follow or shake moves the transform
   EXPECT_NEAR(on.screenToWorld(screen->viewport().center()).x, -1, 1e-4f);
   screen->setSize(1920, 1080);  // the conversion uses the current window size
@@ -396,6 +402,33 @@ TEST_F(RenderTest, BecameVisibleFiresOnceWhenAnObjectMovesIntoView) {
   engine.frame();
   EXPECT_EQ(probe.invisible, 2);
   EXPECT_EQ(renderer->framesDrawn(), 0u);
+}
+
+TEST_F(RenderTest, SpriteAndIdleParticleBoundsFollowTheirChainAndFields) {
+  // Bounds are remembered between frames; each input must still move them.
+  SceneObject& parent = engine.scene().createObject("parent");
+  SpriteRenderer& s = addSprite("s", SpriteShape::Box, {0, 0}, {1, 1}, Color(1, 0, 0));
+  s.transform().setParent(&parent, false);
+  auto& fx = s.gameObject().addComponent<ParticleSystem>();
+  fx.emissionRadius = 0.5f;
+  auto centre = [](const Bounds2D& b) { return b.center(); };
+  EXPECT_EQ(centre(s.bounds()), glm::vec2(0, 0));
+  parent.transform().setPosition({2, 0, 0});
+  EXPECT_EQ(centre(s.bounds()), glm::vec2(2, 0)) << "a parent moved";
+  EXPECT_EQ(centre(fx.bounds()), glm::vec2(2, 0));
+  s.size = {3, 1};
+  EXPECT_NEAR(s.bounds().size().x, 3, 1e-5f) << "size";
+  s.shape = SpriteShape::Polygon;
+  s.points = {{0, 0}, {1, 0}, {0, 1}};
+  EXPECT_NEAR(s.bounds().min.x, 2, 1e-5f) << "shape";
+  s.points[1] = {2, 0};
+  EXPECT_NEAR(s.bounds().max.x, 2 + 6, 1e-5f) << "a point";
+  fx.emissionRadius = 1;
+  EXPECT_NEAR(fx.bounds().size().x, 2, 1e-5f) << "emission radius";
+  parent.transform().setLocalScale({2, 2, 1});
+  EXPECT_NEAR(fx.bounds().size().x, 2, 1e-5f) << "local scaling ignores the parent's scale";
+  fx.scalingMode = engine::ParticleScaling::Hierarchy;
+  EXPECT_NEAR(fx.bounds().size().x, 4, 1e-5f) << "scaling mode";
 }
 
 TEST_F(RenderTest, ObjectWithTwoDrawablesBecomesVisibleOnce) {

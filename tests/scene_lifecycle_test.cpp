@@ -183,6 +183,26 @@ TEST_F(LifecycleTest, FindByTypeSeesActiveObjectsInCreationOrderIncludingBases) 
   EXPECT_EQ(a.getComponentInChildren<Base>(), &d1);
 }
 
+TEST_F(LifecycleTest, RememberedFindAllFollowsEveryChangeOfTheScene) {
+  struct Probe : engine::Component {};
+  SceneObject& a = engine.scene().createObject("a");
+  Probe& p1 = a.addComponent<Probe>();
+  auto enabledFirst = [&] { return engine.scene().findFirst<Probe>([](const Probe& p) { return p.enabled(); }); };
+  EXPECT_THAT(engine.scene().findAll<Probe>(), ElementsAre(&p1));
+  SceneObject& b = engine.scene().createObject("b");
+  Probe& p2 = b.addComponent<Probe>();
+  EXPECT_THAT(engine.scene().findAll<Probe>(), ElementsAre(&p1, &p2)) << "added";
+  p1.setEnabled(false);
+  EXPECT_EQ(enabledFirst(), &p2) << "the predicate runs on every call";
+  b.setActive(false);
+  EXPECT_THAT(engine.scene().findAll<Probe>(), ElementsAre(&p1)) << "deactivated";
+  EXPECT_EQ(enabledFirst(), nullptr);
+  b.setActive(true);
+  engine.destroy(p2);
+  engine.frame();
+  EXPECT_THAT(engine.scene().findAll<Probe>(), ElementsAre(&p1)) << "destroyed";
+}
+
 TEST_F(LifecycleTest, HierarchyPlacementAndSiblings) {
   SceneObject& parent = engine.scene().createObject("p");
   parent.transform().setPosition({10, 0, 0});

@@ -129,14 +129,7 @@ Rigidbody2D* nearestBody(SceneObject* o) {
   return nullptr;
 }
 
-// The largest change stamp on `o` and up its parents: it changes exactly when a world pose or
-// scale in the chain may have.
-inline uint64_t chainStamp(const SceneObject& o) {
-  uint64_t s = o.transform().changeStamp();
-  for (const SceneObject* p = o.transform().parent(); p; p = p->transform().parent())
-    s = std::max(s, p->transform().changeStamp());
-  return s;
-}
+inline uint64_t chainStamp(const SceneObject& o) { return o.transform().chainChangeStamp(); }
 
 // An authored value against the one last applied, bit for bit: a NaN written by game code is
 // then seen as unchanged from the next step on (and refused once) instead of every step.

@@ -50,9 +50,9 @@ bool CameraView::sees(const Bounds2D& box) const {
 }
 
 Camera* Camera::main(Engine& engine) {
-  for (Camera* cam : engine.scene().findAll<Camera>())
-    if (cam->isActiveAndEnabled()) return cam;
-  return nullptr;
+  // Called several times a frame (visibility, drawing, pointer input): the scene remembers
+  // its cameras until its structure changes, so this is a short walk, not a scan.
+  return engine.scene().findFirst<Camera>([](const Camera& cam) { return cam.isActiveAndEnabled(); });
 }
 
 CameraView Camera::view() const {

@@ -85,9 +85,16 @@ void ParticleSystem::update() {
 Bounds2D ParticleSystem::bounds() const {
   Bounds2D b;
   if (particles_.empty()) {
+    // Idle (most of the time): the emission disc, remembered while nothing it depends on moved.
+    const uint64_t stamp = transform().chainChangeStamp();
+    if (stamp == idleStamp_ && emissionRadius == idleRadius_ && scalingMode == idleScaling_) return idleBounds_;
     glm::vec3 p = transform().position();
     float r = std::max(emissionRadius * scaleFactor(), 0.01f);
-    return Bounds2D{{p.x - r, p.y - r}, {p.x + r, p.y + r}};
+    idleStamp_ = stamp;
+    idleRadius_ = emissionRadius;
+    idleScaling_ = scalingMode;
+    idleBounds_ = Bounds2D{{p.x - r, p.y - r}, {p.x + r, p.y + r}};
+    return idleBounds_;
   }
   for (const Particle& q : particles_) {
     glm::vec2 h{q.size * 0.5f};

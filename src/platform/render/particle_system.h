@@ -84,6 +84,11 @@ class ParticleSystem : public Drawable {
   float emitCarry_ = 0;
   bool warned_ = false;
   std::vector<glm::vec2> scratch_;
+  // bounds() while idle and what it was made from.
+  mutable Bounds2D idleBounds_;
+  mutable uint64_t idleStamp_ = 0;
+  mutable float idleRadius_ = 0;
+  mutable ParticleScaling idleScaling_ = ParticleScaling::Local;
 };
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <unordered_set>
 
 #include <SDL.h>
 
@@ -46,8 +45,6 @@ class DrawContextService final : public DrawContext {
   Renderer& r_;
 };
 
-uint64_t key(HandleId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
-
 }  // namespace
 
 struct Renderer::Impl {
@@ -67,7 +64,10 @@ struct Renderer::Impl {
 
   std::vector<Drawable*> drawables;
   std::vector<Drawable*> order;  // scratch: drawables in draw order
-  std::unordered_set<uint64_t> visibleObjects;
+  // Objects found visible by the last visibility pass, whose number is `pass`; each object
+  // keeps the number of the last pass that saw it (SceneObject::visiblePass_).
+  std::vector<Ref<SceneObject>> visibleObjects, nowVisible, appeared, left;
+  uint64_t pass = 1;
   struct Request {
     std::string path;
     ScreenshotDone done;
@@ -285,21 +285,24 @@ void Renderer::visibility() {
   Impl& m = *impl_;
   Camera* cam = Camera::main(m.engine);
   CameraView view = cam ? cam->view() : CameraView();
-  std::vector<SceneObject*> now;
-  std::unordered_set<uint64_t> nowKeys;
+  const uint64_t pass = ++m.pass;
+  std::vector<Ref<SceneObject>>&appeared = m.appeared, &left = m.left;
+  appeared.clear();
+  left.clear();
+  m.nowVisible.clear();
   for (Drawable* d : m.drawables) {
     d->visible_ = cam && d->isActiveAndEnabled() && view.sees(d->bounds());
-    if (d->visible_ && nowKeys.insert(key(d->gameObject().handle())).second) now.push_back(&d->gameObject());
+    if (!d->visible_) continue;
+    SceneObject& o = d->gameObject();
+    if (o.visiblePass_ == pass) continue;  // another drawable of it was seen first
+    const bool was = o.visiblePass_ == pass - 1;
+    o.visiblePass_ = pass;
+    m.nowVisible.emplace_back(&o);
+    if (!was) appeared.emplace_back(&o);
   }
-  std::vector<Ref<SceneObject>> appeared, left;
-  for (SceneObject* o : now)
-    if (!m.visibleObjects.count(key(o->handle()))) appeared.emplace_back(o);
-  for (uint64_t k : m.visibleObjects)
-    if (!nowKeys.count(k)) {
-      HandleId id{static_cast<uint32_t>(k >> 32), static_cast<uint32_t>(k & 0xFFFFFFFFu)};
-      if (auto* o = dynamic_cast<SceneObject*>(HandleTable::resolve(id))) left.emplace_back(o);
-    }
-  m.visibleObjects = std::move(nowKeys);
+  for (Ref<SceneObject>& r : m.visibleObjects)
+    if (SceneObject* o = r.get(); o && o->visiblePass_ != pass) left.emplace_back(o);
+  std::swap(m.visibleObjects, m.nowVisible);
   // Calls in creation order; handlers may change the scene, so hold references only.
   auto byCreation = [](const Ref<SceneObject>& a, const Ref<SceneObject>& b) {
     return a->creationIndex() < b->creationIndex();

@@ -45,8 +45,18 @@ void SpriteRenderer::localOutline(int segments, std::vector<glm::vec2>& out) con
 }
 
 Bounds2D SpriteRenderer::bounds() const {
+  // The visibility pass asks every frame; most sprites have not moved since the last time.
+  const uint64_t stamp = transform().chainChangeStamp();
+  if (stamp == boundsStamp_ && shape == boundsShape_ && size == boundsSize_ &&
+      (shape != SpriteShape::Polygon || points == boundsPoints_))
+    return bounds_;
+  boundsStamp_ = stamp;
+  boundsShape_ = shape;
+  boundsSize_ = size;
+  if (shape == SpriteShape::Polygon) boundsPoints_ = points;
   const glm::mat4 m = transform().localToWorld();
-  Bounds2D b;
+  Bounds2D& b = bounds_;
+  b = Bounds2D();
   auto add = [&](glm::vec2 p) {
     glm::vec4 w = m * glm::vec4(p, 0.0f, 1.0f);
     b.encapsulate(glm::vec2(w));

@@ -42,7 +42,8 @@ class SpriteRenderer : public Drawable, public Tintable {
   Color tintColor() const override { return color; }
   void setTintColor(const Color& c) override { color = c; }
 
-  /// World-space box around the shape.
+  /// World-space box around the shape. Remembered until a transform up the object's chain,
+  /// the shape, the size or the points change.
   Bounds2D bounds() const override;
   void draw(SdlCanvas& canvas, const CameraView& view) override;
 
@@ -54,6 +55,12 @@ class SpriteRenderer : public Drawable, public Tintable {
  private:
   mutable bool warned_ = false;
   std::vector<glm::vec2> scratch_;
+  // The last bounds() and what it was made from.
+  mutable Bounds2D bounds_;
+  mutable uint64_t boundsStamp_ = 0;  // 0: none yet (stamps start at 1)
+  mutable SpriteShape boundsShape_ = SpriteShape::Box;
+  mutable glm::vec2 boundsSize_{0.0f};
+  mutable std::vector<glm::vec2> boundsPoints_;
 };
 
 }  // namespace engine

@@ -60,15 +60,23 @@ class Scene {
     }
     return nullptr;
   }
-  /// Every component of type T on active objects, in creation order.
+  /// Every component of type T on active objects, in creation order. Remembered per type
+  /// until the scene's structure changes, as find() is.
   template <class T> std::vector<T*> findAll() const {
+    const std::vector<void*>& all = cachedAll<T>();
     std::vector<T*> out;
-    for (const auto& o : objects_) {
-      if (!o->activeInHierarchy()) continue;
-      for (const auto& c : o->components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    }
+    out.reserve(all.size());
+    for (void* p : all) out.push_back(static_cast<T*>(p));
     return out;
+  }
+  /// The first component of type T on an active object, in creation order, for which
+  /// `pred(const T&)` is true; nullptr if none. Walks the list findAll() remembers without
+  /// copying it: the way to pick one of several every frame (the main camera). `pred` must
+  /// not change the scene.
+  template <class T, class Pred> T* findFirst(Pred pred) const {
+    for (void* p : cachedAll<T>())
+      if (pred(*static_cast<const T*>(p))) return static_cast<T*>(p);
+    return nullptr;
   }
 
  private:
@@ -83,8 +91,25 @@ class Scene {
     uint64_t version = 0;
     Component* hit = nullptr;
   };
+  struct CachedAll {
+    uint64_t version = 0;
+    std::vector<void*> hits;  // each a T* of the slot's type
+  };
+  template <class T> const std::vector<void*>& cachedAll() const {
+    CachedAll& slot = findAllCache_[std::type_index(typeid(T))];
+    if (slot.version == version_) return slot.hits;
+    slot.version = version_;
+    slot.hits.clear();
+    for (const auto& o : objects_) {
+      if (!o->activeInHierarchy()) continue;
+      for (const auto& c : o->components_)
+        if (T* t = dynamic_cast<T*>(c.get())) slot.hits.push_back(t);
+    }
+    return slot.hits;
+  }
   uint64_t version_ = 1;
   mutable std::unordered_map<std::type_index, CachedFind> findCache_;
+  mutable std::unordered_map<std::type_index, CachedAll> findAllCache_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 /// SceneObject and its Transform. A scene owns its objects; an object owns its transform and its
 /// components. Objects form a hierarchy: a child's world pose follows its parent.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -53,6 +54,9 @@ class Transform {
   /// The newest stamp handed out so far, by any transform: while it stays the same, no
   /// transform anywhere has been set or re-parented.
   static uint64_t latestChangeStamp() { return latestStamp_; }
+  /// The largest change stamp on this transform and up its parents: it changes exactly when
+  /// the world pose or scale may have.
+  uint64_t chainChangeStamp() const;
 
   /// World-space position.
   glm::vec3 position() const;
@@ -179,6 +183,7 @@ class SceneObject final : public Object {
   friend class Scene;
   friend class Engine;
   friend class Transform;
+  friend class Renderer;
   inline static uint64_t attachCount_ = 0;
   std::string name_;
   Transform transform_;
@@ -188,7 +193,14 @@ class SceneObject final : public Object {
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
   uint64_t creationIndex_ = 0;
+  uint64_t visiblePass_ = 0;  // the renderer's last visibility pass that found it visible
 };
+
+inline uint64_t Transform::chainChangeStamp() const {
+  uint64_t s = stamp_;
+  for (const SceneObject* p = parent_; p; p = p->transform_.parent_) s = std::max(s, p->transform_.stamp_);
+  return s;
+}
 
 template <class T> T* SceneObject::getComponentInChildren(bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy()) return nullptr;
