@@ -11,10 +11,17 @@ namespace engine {
 
 namespace {
 
+// The whole file in one read (a font is some hundred kilobytes; byte by byte through a stream
+// iterator it cost a noticeable part of start-up). Empty when it can't be read.
 std::vector<uint8_t> readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return {};
+  return bytes;
 }
 
 std::vector<uint8_t> findFont(const std::filesystem::path& dir, const char* file) {
