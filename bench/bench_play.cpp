@@ -10,38 +10,19 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/run.h"
 #include "core/game_state_machine.h"
+#include "game_engine.h"
 #include "cups/win_rules.h"
-#include "platform/data/data_assets.h"
 #include "platform/log/log.h"
-#include "platform/math/random.h"
 #include "platform/physics/physics2d.h"
 #include "platform/physics/rigidbody2d.h"
 #include "platform/physics/world_copy.h"
-#include "platform/platform.h"
 #include "platform/scene/engine.h"
-#include "platform/storage/pref_store.h"
-#include "platform/storage/save_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// An engine as the program makes it headless, with the preference store in memory.
-std::unique_ptr<engine::Engine> makeEngine(const std::string& script) {
-  cupful::app::registerAllComponents();
-  engine::DataAssets::setDirectory(fs::path(CUPFUL_ASSET_DIR) / "data");
-  auto eng = std::make_unique<engine::Engine>(std::make_unique<engine::FixedClock>(1.0 / 60.0));
-  engine::Random::seed(0);
-  auto& prefs = eng->add(engine::PrefStore::openInMemory());
-  eng->emplace<engine::SaveStore>(prefs);
-  engine::PlatformConfig config;
-  config.scriptFile = script;
-  std::string error;
-  if (!engine::installPlatform(*eng, config, error)) return nullptr;
-  return eng;
-}
+using bench::makeGameEngine;
 
 // Level 1 from loading to the win by tests/levels/Level1.win.json, no frame drawn. Reports
 // simulated frames per second of wall time.
@@ -50,7 +31,7 @@ void BM_PlayLevel1(benchmark::State& state) {
   int64_t frames = 0;
   bool won = true;
   for (auto _ : state) {
-    auto eng = makeEngine(script);
+    auto eng = makeGameEngine(script);
     std::string error;
     if (!eng || !eng->loadSceneNow("Level1", &error)) {
       state.SkipWithError("could not start level 1");
@@ -82,7 +63,7 @@ BENCHMARK(BM_PlayLevel1)->Unit(benchmark::kMillisecond);
 class LevelWithShapes {
  public:
   explicit LevelWithShapes(int shapes) : raw_(b2Vec2(0.0f, -9.81f)) {
-    eng_ = makeEngine("");
+    eng_ = makeGameEngine("");
     std::string error;
     if (!eng_ || !eng_->loadSceneNow("Level1", &error)) return;
     machine_ = eng_->scene().find<cupful::GameStateMachine>();

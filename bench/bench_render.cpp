@@ -1,12 +1,16 @@
 // Rendering: one offscreen frame at 540 × 960 of a scene like the demo (20 sprites, a particle
 // effect, a few world texts), against an empty frame (clear and background only) and against
-// the same scene's headless frame that only runs visibility.
+// the same scene's headless frame that only runs visibility. Then the window's drawing path
+// (shapes through SDL_RenderGeometry, as a GPU gets them) for the main menu and level 1, with
+// the draw calls and vertices SDL is given per frame.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/run.h"
+#include "game_engine.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/platform.h"
@@ -93,8 +97,35 @@ void BM_RenderEmptyFrame(benchmark::State& state) { run(state, false, true); }
 void BM_RenderDemoFrame(benchmark::State& state) { run(state, true, true); }
 void BM_RenderDemoHeadlessFrame(benchmark::State& state) { run(state, true, false); }
 
+// A window on SDL's offscreen video driver: the renderer takes the window path (a target
+// texture, geometry batched into SDL_RenderGeometry calls), drawn by SDL's software renderer
+// here. Level 1 holds `shapes` settled shapes.
+void windowFrame(benchmark::State& state, const char* scene, int shapes) {
+  Log::setEcho(false);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto eng = bench::makeGameEngine("", false);
+  std::string error;
+  if (!eng || !eng->loadSceneNow(scene, &error)) return state.SkipWithError(("could not start " + std::string(scene)).c_str());
+  const char* kinds[] = {"ShapeSquare", "ShapeCircle", "ShapeTriangle"};
+  for (int i = 0; i < shapes; ++i) {
+    SceneObject* s = eng->instantiate(kinds[i % 3]);
+    s->transform().setPosition({-2.4f + 0.6f * static_cast<float>(i % 9), -1.0f + 0.6f * static_cast<float>(i / 9), 0});
+    s->transform().setLocalScale({0.4f, 0.4f, 1});
+  }
+  for (int i = 0; i < 240; ++i) eng->frame(false);  // settled, the texts rasterised
+  Renderer* r = eng->get<Renderer>();
+  for (auto _ : state) eng->frame(true);
+  state.counters["draw_calls"] = static_cast<double>(r->lastFrameDrawCalls());
+  state.counters["vertices"] = static_cast<double>(r->lastFrameVertices());
+}
+void BM_WindowMenuFrame(benchmark::State& state) { windowFrame(state, "MainMenu", 0); }
+void BM_WindowLevelFrame(benchmark::State& state) { windowFrame(state, "Level1", 20); }
+
 }  // namespace
 
+BENCHMARK(BM_WindowMenuFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowLevelFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderEmptyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderDemoFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderDemoHeadlessFrame)->Unit(benchmark::kMicrosecond);

@@ -74,6 +74,7 @@ struct Renderer::Impl {
   };
   std::vector<Request> requests;
   uint64_t framesDrawn = 0;
+  SdlCanvas::Stats lastStats;  // of the last drawn frame
   bool drawnOnce = false;
   std::string warnedScene;  // the last scene drawn without a camera, warned about once
 
@@ -237,6 +238,8 @@ DrawContext& Renderer::drawContext() { return impl_->canvas; }
 uint64_t Renderer::framesDrawn() const { return impl_->framesDrawn; }
 size_t Renderer::drawableCount() const { return impl_->drawables.size(); }
 uint64_t Renderer::textRasterCount() const { return impl_->text.rasterCount(); }
+uint64_t Renderer::lastFrameDrawCalls() const { return impl_->lastStats.calls; }
+uint64_t Renderer::lastFrameVertices() const { return impl_->lastStats.vertices; }
 
 void Renderer::addDrawable(Drawable& d) {
   auto& v = impl_->drawables;
@@ -332,6 +335,7 @@ void Renderer::render() {
   if (!m.ensureTarget()) return;
   if (!m.headless && m.target) SDL_SetRenderTarget(m.sdl, m.target);
   m.canvas.setBaseClip(nullptr);
+  m.canvas.resetStats();
   // Each pixel once: the bars around the view, then the view in the camera's background.
   const PixelRect vp = m.screen().viewport();
   Camera* cam = Camera::main(m.engine);
@@ -378,6 +382,10 @@ void Renderer::postRender() {
   Impl& m = *impl_;
   if (!m.sdl) return;
   m.canvas.setBaseClip(nullptr);  // flushes what the user interface drew
+  if (m.drawnOnce) {
+    m.lastStats = m.canvas.stats();
+    if (!m.headless && m.target) ++m.lastStats.calls, m.lastStats.vertices += 4;  // the copy to the window
+  }
   std::vector<Impl::Request> requests = std::move(m.requests);
   m.requests.clear();
   for (Impl::Request& r : requests) {

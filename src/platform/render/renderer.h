@@ -93,6 +93,11 @@ class Renderer final : public EngineSystem {
   size_t drawableCount() const;
   /// Texts rasterised so far (a frame whose texts did not change adds none).
   uint64_t textRasterCount() const;
+  /// Draw calls given to SDL for the last drawn frame (world, user interface, the copy to
+  /// the window) and the vertices in them. Headless, shapes go straight into the offscreen
+  /// surface and count none; a window's GPU gets every call counted here.
+  uint64_t lastFrameDrawCalls() const;
+  uint64_t lastFrameVertices() const;
 
   // EngineSystem
   void beginFrame() override;

@@ -39,6 +39,8 @@ void SdlCanvas::flush() {
     return;
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  ++stats_.calls;
+  stats_.vertices += vertices_.size();
   SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                      static_cast<int>(indices_.size()));
   vertices_.clear();
@@ -310,6 +312,8 @@ void SdlCanvas::drawTextAt(std::string_view text, const TextStyle& style, glm::v
   SDL_SetTextureColorMod(r.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(r.texture, c.a);
   SDL_FRect dst{anchor.x - ax, anchor.y - ay, w, h};
+  ++stats_.calls;
+  stats_.vertices += 4;
   if (angleDegrees == 0.0f) {
     SDL_RenderCopyF(renderer_, r.texture, nullptr, &dst);
   } else {
@@ -328,6 +332,8 @@ void SdlCanvas::fillOpaque(const SDL_Rect& rect, Color color) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
     SDL_RenderFillRect(renderer_, &rect);
+    ++stats_.calls;
+    stats_.vertices += 4;
     applyClip();
     return;
   }

@@ -56,7 +56,17 @@ class SdlCanvas final : public DrawContext {
   /// Sends the batched geometry to SDL.
   void flush();
 
+  /// Draw calls given to SDL and the vertices in them since the last resetStats(): a flush of
+  /// batched geometry is one call, a text or an opaque fill one call of 4 vertices. Shapes
+  /// rasterised straight into the surface count none.
+  struct Stats {
+    uint64_t calls = 0, vertices = 0;
+  };
+  const Stats& stats() const { return stats_; }
+  void resetStats() { stats_ = {}; }
+
  private:
+  Stats stats_;
   struct Ring {
     std::vector<glm::vec2> points;
     SDL_Color color;
