@@ -5,10 +5,12 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "core/game_state_machine.h"
 #include "game_engine.h"
@@ -54,12 +56,19 @@ BENCHMARK(BM_PlayLevel1)->Unit(benchmark::kMillisecond);
 // copy of the same bodies, made the moment the shapes are thrown (the copy leaves out the
 // trigger fixtures, which never make contacts in the engine either). Each timed frame runs one
 // engine frame and one raw step, one after the other, so both see the same machine; the
-// benchmark's time is the engine's, `raw_us` the raw step's and `ratio` engine ÷ raw.
+// benchmark's time is the engine's (mean), `engine_median_us` and `raw_median_us` the medians
+// of the two and `ratio` their quotient.
 //
 // The level's fill line and its win rule are switched off, so a pile that reaches the line or
 // fills the cup neither loses nor wins: every frame timed is a frame of a running level
 // (checked), with everything else of the level at work (cups counting, shapes, UI, effects). Shapes are scaled so that any N
 // fits below the view's top (scale 0.3 up to 200 shapes, smaller beyond).
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 class LevelWithShapes {
  public:
   explicit LevelWithShapes(int shapes) : raw_(b2Vec2(0.0f, -9.81f)) {
@@ -88,7 +97,7 @@ class LevelWithShapes {
   bool ok() const { return machine_ != nullptr; }
   bool running() const { return machine_->CurrentState() == cupful::GameState::Running; }
 
-  // One lockstep frame; adds the two times.
+  // One lockstep frame; keeps the two times.
   void frame(bool draw = false) {
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
@@ -96,22 +105,20 @@ class LevelWithShapes {
     auto t1 = clock::now();
     raw_.Step(1.0f / 60.0f, 8, 3);
     auto t2 = clock::now();
-    engineSeconds_ += std::chrono::duration<double>(t1 - t0).count();
-    rawSeconds_ += std::chrono::duration<double>(t2 - t1).count();
-    lastEngineSeconds_ = std::chrono::duration<double>(t1 - t0).count();
-    ++frames_;
+    engineTimes_.push_back(std::chrono::duration<double>(t1 - t0).count());
+    rawTimes_.push_back(std::chrono::duration<double>(t2 - t1).count());
   }
   // Steps both until every dynamic body sleeps on both sides, at most `limit` frames. Records
   // the frame at which each side fell asleep (-1: it did not).
   void settle(int limit) {
     for (int i = 0; i < limit && (engineAsleepAt_ < 0 || rawAsleepAt_ < 0); ++i) {
       frame();
-      if (engineAsleepAt_ < 0 && engineAwake() == 0) engineAsleepAt_ = frames_;
-      if (rawAsleepAt_ < 0 && rawAwake() == 0) rawAsleepAt_ = frames_;
+      if (engineAsleepAt_ < 0 && engineAwake() == 0) engineAsleepAt_ = i + 1;
+      if (rawAsleepAt_ < 0 && rawAwake() == 0) rawAsleepAt_ = i + 1;
     }
     resetTimes();
   }
-  void resetTimes() { engineSeconds_ = rawSeconds_ = 0, frames_ = 0; }
+  void resetTimes() { engineTimes_.clear(), rawTimes_.clear(); }
   int engineAwake() const {
     int n = 0;
     for (auto* rb : bodies_) n += rb->type() == engine::BodyType::Dynamic && rb->isAwake();
@@ -122,12 +129,15 @@ class LevelWithShapes {
     for (const b2Body* b = raw_.GetBodyList(); b; b = b->GetNext()) n += b->GetType() == b2_dynamicBody && b->IsAwake();
     return n;
   }
-  double lastEngineSeconds() const { return lastEngineSeconds_; }
+  double lastEngineSeconds() const { return engineTimes_.back(); }
 
   void report(benchmark::State& state, int shapes) const {
     state.counters["shapes"] = shapes;
-    state.counters["raw_us"] = frames_ ? rawSeconds_ / frames_ * 1e6 : 0.0;
-    state.counters["ratio"] = rawSeconds_ > 0 ? engineSeconds_ / rawSeconds_ : 0.0;
+    // Medians: on a shared machine a frame now and then is stretched by another process.
+    const double engine = median(engineTimes_), raw = median(rawTimes_);
+    state.counters["engine_median_us"] = engine * 1e6;
+    state.counters["raw_median_us"] = raw * 1e6;
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0.0;
     state.counters["awake_engine"] = engineAwake();
     state.counters["awake_raw"] = rawAwake();
     if (engineAsleepAt_ != -2) {
@@ -144,8 +154,7 @@ class LevelWithShapes {
   cupful::GameStateMachine* machine_ = nullptr;
   std::vector<engine::Rigidbody2D*> bodies_;
   b2World raw_;
-  double engineSeconds_ = 0, rawSeconds_ = 0, lastEngineSeconds_ = 0;
-  int frames_ = 0;
+  std::vector<double> engineTimes_, rawTimes_;  // seconds per timed frame
   int engineAsleepAt_ = -1, rawAsleepAt_ = -1;
 };
 
