@@ -2,6 +2,8 @@
 
 #include "economy/advertising.h"
 #include "economy/analytics_setuper.h"
+#include "economy/money.h"
+#include "economy/suggestions.h"
 #include "platform/scene/registry.h"
 
 namespace cupful {
@@ -14,6 +16,36 @@ void registerEconomyComponents() {
   // Analytics and rating prompt.
   r.add<AnalyticsSetuper>("AnalyticsSetuper").field("_isMenu", &AnalyticsSetuper::_isMenu);
   r.add<GameRater>("GameRater").method("ShowPopup", &GameRater::ShowPopup);
+
+  // Money on screen and the reward multiplier.
+  r.add<MoneyText>("MoneyText");
+  r.add<MoneyBarHandler>("MoneyBarHandler").field("moneyBar", &MoneyBarHandler::moneyBar);
+  r.add<MoneyMultiplierButton>("MoneyMultiplierButton")
+      .field("minMultiplier", &MoneyMultiplierButton::minMultiplier)
+      .field("maxMultiplier", &MoneyMultiplierButton::maxMultiplier)
+      .field("minPercentage", &MoneyMultiplierButton::minPercentage)
+      .field("minGapToShow", &MoneyMultiplierButton::minGapToShow)
+      .field("maxGapToShow", &MoneyMultiplierButton::maxGapToShow)
+      .field("multiplierText", &MoneyMultiplierButton::multiplierText);
+
+  // Suggestions and their purchase.
+  r.add<Hint>("Hint").field("cost", &Hint::cost).field("hintObject", &Hint::hintObject);
+  r.add<AtLeastFull>("AtLeastFull")
+      .field("cost", &AtLeastFull::cost)
+      .field("cupAndShapesProportionThreshold", &AtLeastFull::cupAndShapesProportionThreshold);
+  r.add<LevelPurchaser>("LevelPurchaser").field("cost", &LevelPurchaser::cost);
+  r.add<Kite::BuyLevel>("BuyLevel").field("cost", &Kite::BuyLevel::cost).field("_attemptsToShow", &Kite::BuyLevel::_attemptsToShow);
+  r.add<Kite::BuyLevelForm>("BuyLevelForm").method("SetAttempts", &Kite::BuyLevelForm::SetAttempts);
+  r.add<SuggestionWindowHandler>("SuggestionWindowHandler")
+      .field("attemptsToShow", &SuggestionWindowHandler::attemptsToShow)
+      .field("suggestionWindow", &SuggestionWindowHandler::suggestionWindow)
+      .method("Close", &SuggestionWindowHandler::Close)
+      .method("SetAttempts", &SuggestionWindowHandler::SetAttempts);
+  r.add<MoneySuggestionPurchaseOnClick>("MoneySuggestionPurchaseOnClick")
+      .field("loadNextLevelAfterClick", &MoneySuggestionPurchaseOnClick::loadNextLevelAfterClick)
+      .field("costText", &MoneySuggestionPurchaseOnClick::costText);
+  r.add<AdSuggestionPurchaseOnClick>("AdSuggestionPurchaseOnClick")
+      .field("loadNextLevelAfterClick", &AdSuggestionPurchaseOnClick::loadNextLevelAfterClick);
 
   // Advertising.
   r.add<Ad>("Ad")

@@ -16,17 +16,6 @@
 #include "shapes/spawn_starter.h"
 
 namespace cupful {
-namespace {
-// The double with the fewest digits that reads back as the same float.
-double FloatAsShortestDouble(float v) {
-  char buf[32];
-  for (int digits = 6; digits <= 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
-    if (std::strtof(buf, nullptr) == v) break;
-  }
-  return std::strtod(buf, nullptr);
-}
-}  // namespace
 
 
 int Level::CompletionReward() const {

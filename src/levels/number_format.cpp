@@ -84,4 +84,13 @@ std::string FormatPattern(std::string_view pattern, std::initializer_list<std::s
   return out;
 }
 
+double FloatAsShortestDouble(float v) {
+  char buf[32];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+  return std::strtod(buf, nullptr);
+}
+
 }  // namespace cupful

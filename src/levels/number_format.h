@@ -21,4 +21,8 @@ std::string FormatHashDecimals(double value);
 /// part of one, is copied as it is.
 std::string FormatPattern(std::string_view pattern, std::initializer_list<std::string_view> args);
 
+/// The double with the fewest digits that reads back as the same float: the decimal a float
+/// stands for (4.62, not 4.619999885559082), for logging reals computed in floats.
+double FloatAsShortestDouble(float v);
+
 }  // namespace cupful
