@@ -158,6 +158,30 @@ TEST_F(SceneFilesTest, LoadsObjectsFieldsHierarchyTemplatesAndEvents) {
   EXPECT_FLOAT_EQ(copy->getComponent<Thing>()->speed, 2);  // templates are not changed by overrides
 }
 
+TEST_F(SceneFilesTest, AnObjectOfATemplateCopyIsAParentByItsInnerIdRootIncluded) {
+  write("templates/Crate.json", R"({"objects": [
+    {"id": "root", "components": [{"type": "Thing"}]},
+    {"id": "lid", "parent": "root", "components": [{"type": "Thing"}]}
+  ]})");
+  write("scenes/Good.json", R"({"objects": [
+    {"id": "box", "template": "Crate"},
+    {"id": "onRoot", "parent": "box/root"},
+    {"id": "onLid", "parent": "box/lid", "components": [{"type": "Thing", "buddy": "box/root"}]},
+    {"id": "onCopy", "parent": "box"}
+  ]})");
+  std::string err;
+  ASSERT_TRUE(eng.loadSceneNow("Good", &err)) << err;
+  engine::Scene& s = eng.scene();
+  SceneObject* box = s.findObject("box");
+  EXPECT_EQ(s.findObject("onRoot")->transform().parent(), box);
+  EXPECT_EQ(s.findObject("onCopy")->transform().parent(), box);
+  EXPECT_EQ(s.findObject("onLid")->transform().parent(), box->transform().child(0));
+  EXPECT_EQ(s.findObject("onLid")->getComponent<Thing>()->buddy.get(), box);
+  EXPECT_NE(loadError(R"({"objects": [{"id": "box", "template": "Crate"}, {"id": "x", "parent": "box/nothing"}]})")
+                .find("box/nothing"),
+            std::string::npos);
+}
+
 TEST_F(SceneFilesTest, BadFilesAreRefusedWithTheirLocationAndNothingChanges) {
   write("scenes/Keep.json", R"({"objects": [{"id": "keeper"}]})");
   write("templates/Huge.json", R"({"objects": [{"id": "r", "scale": 1e999}]})");

@@ -151,6 +151,8 @@ int run(const Options& o) {
       if (auto* r = eng->get<engine::Renderer>(); r && !r->captureTo(screenshot, error)) status = fail(error);
     }
   }
+  // The report is taken after the quit handling, so it shows what quitting writes.
+  eng->notifyApplicationQuit();
   if (!o.report.empty() && !writeReport(*eng, o.report, error)) status = fail(error);
   eng->shutdown();
   return status;

@@ -128,8 +128,9 @@ class DocumentBuilder {
       return false;
     }
     root = staged.root();
-    for (auto& [innerId, obj] : inner.ids)
-      if (obj != root) ids[id + "/" + innerId] = obj;
+    // Every object of the copy, its root included, is reachable as "copy/inner" (as a parent,
+    // a reference or an override key); the root is also the copy's own id.
+    for (auto& [innerId, obj] : inner.ids) ids[id + "/" + innerId] = obj;
     for (auto& o : staged.objects) out.objects.push_back(std::move(o));
     return true;
   }

@@ -424,13 +424,19 @@ void Engine::frame(bool draw) {
   }
 }
 
-void Engine::shutdown() {
-  if (shutDown_) return;
-  shutDown_ = true;
+void Engine::notifyApplicationQuit() {
+  if (quitNotified_) return;
+  quitNotified_ = true;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i];
     if (c && c->awoken_) c->onApplicationQuit();
   }
+}
+
+void Engine::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  notifyApplicationQuit();
   for (auto& o : scene_->objects_) o->keepAcrossLoads_ = false;
   unloadScene();
   scene_ = std::make_unique<Scene>(*this, "Empty");

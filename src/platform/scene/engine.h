@@ -92,8 +92,12 @@ class Engine {
   /// Asks for the program to end after this frame.
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
-  /// Ends the run: onApplicationQuit() on every component, then the scene is unloaded. Called
-  /// once by the program (also by the destructor if not yet done).
+  /// onApplicationQuit() on every awoken component, once per run (later calls do nothing). The
+  /// program calls it before taking its run report, so the report shows what quitting wrote;
+  /// shutdown() calls it when it has not run yet.
+  void notifyApplicationQuit();
+  /// Ends the run: notifyApplicationQuit(), then the scene is unloaded. Called once by the
+  /// program (also by the destructor if not yet done).
   void shutdown();
 
   // --- Systems and services ---
@@ -156,6 +160,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   bool quitRequested_ = false;
   bool shutDown_ = false;
+  bool quitNotified_ = false;
   bool inFrame_ = false;  // between the start of frame() and its end-of-frame scene load
   // Copies made by instantiate(): the current nesting, and the count in frame copyFrame_.
   int copyNesting_ = 0;
