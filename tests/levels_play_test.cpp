@@ -118,7 +118,7 @@ TEST(LevelsPlay, FillLineAndLavaLoseTheirLevels) {
 // Win level 1, go to the next level (the completion reward is paid on leaving), lose level 2
 // twice on the fill line, retry, and win it on the third entry.
 TEST(LevelsPlay, PlayerWalksThroughTwoLevels) {
-  PlayRun run = play("Level1", "walkthrough.json", 2300, "walk");
+  PlayRun run = play("Level1", "walkthrough.json", 2540, "walk");
   ASSERT_EQ(run.status, 0) << run.output;
   const json& r = run.report;
   EXPECT_EQ(r["scene"], "Level2");
@@ -149,5 +149,14 @@ TEST(LevelsPlay, PlayerWalksThroughTwoLevels) {
   // Level 1's cups paid 3 at its win and its completion reward of 10 came on leaving; each
   // loss on level 2 paid the area left in the cup after the failed shape was taken out, and
   // the last win paid the cup's area again.
-  EXPECT_EQ(r["money"], 9);
+  EXPECT_EQ(r["money"], 11);
+
+  // The ad charge: 2 at the start of the run, 1 in level 1, topped up to 2 by the win, 1 in
+  // level 2, 0 at the retry, which shows an interstitial at once (skipped by the script);
+  // quitting puts it back to 2, and the multiplier's charge to 0.
+  int shows = 0;
+  for (const auto& l : r["log"]) shows += l["text"] == "Show ad.";
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(prefs["AdCharge"], 2);
+  EXPECT_EQ(prefs["MoneyMultiplierCharge"], 0);
 }

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/author.h"
 #include "app/options.h"
 #include "app/run.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (cupful::app::isAuthorCommand(args)) return cupful::app::runAuthor(args);
   std::string error;
   auto options = cupful::app::parseOptions(args, error);
   if (!options) {

@@ -8,6 +8,7 @@ Run it from anywhere:  tools/levels/make_levels.py   (then run the tests: they l
 """
 import math
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -231,6 +232,48 @@ def window(id_, title, title_color, body, dim="#00000000", back=None):
     ] + body
 
 
+def money_pill(id_, parent, name, rt, active=True, font=52):
+    """A pill with a coin and the player's money (MoneyText widens its label for long numbers)."""
+    coin = 0.62 * rt["sizeDelta"][1]
+    pill = {"id": id_, "name": name, "parent": parent, "components": [
+        rt, {"type": "Image", "shape": "RoundedRect", "cornerRadius": rt["sizeDelta"][1] / 2, "color": "#00000040",
+             "raycastTarget": False}]}
+    if not active:
+        # Shown over the end of a level: a modal window opened before the end windows, so it is
+        # drawn over the dim and under them, and takes no press once they are open.
+        pill["active"] = False
+        pill["components"].append({"type": "ModalWindow"})
+    return [
+        pill,
+        {"id": id_ + "Coin", "parent": id_, "components": [
+            rect([0, 0.5], [0, 0.5], [0, 0.5], [coin, coin], [22, 0]),
+            {"type": "Image", "shape": "Circle", "color": ACCENT, "outlineWidth": 6, "outlineColor": "#c98a1c",
+             "raycastTarget": False}]},
+        {"id": id_ + "Text", "name": name + "Text", "parent": id_, "components": [
+            rect([0, 0], [0, 1], [0, 0.5], [242, 0], [r(34 + coin), 0]),
+            {"type": "Text", "text": "0", "fontSize": font, "bold": True, "color": WHITE, "alignment": "Left"},
+            {"type": "MoneyText"}]},
+    ]
+
+
+def multiplier_button():
+    """The reward multiplier on the win window: hidden until offered (MoneyMultiplierButton)."""
+    return [
+        {"id": "multiplier", "name": "MultiplierButton", "parent": "winWindowCard", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [560, 104], [0, -112]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 52, "color": GREEN, "shadow": True},
+            {"type": "Button"},
+            {"type": "MoneyMultiplierButton", "minMultiplier": 2, "maxMultiplier": 3, "minPercentage": 0.6,
+             "minGapToShow": 2, "maxGapToShow": 4, "multiplierText": "multiplierLabel"}]},
+        {"id": "multiplierAd", "parent": "multiplier", "components": [
+            rect([0, 0.5], [0, 0.5], [0, 0.5], [100, 64], [24, 0]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 18, "color": "#2b211840", "raycastTarget": False}]},
+        label("multiplierAdLabel", "multiplierAd", "AD", 36, WHITE),
+        label("multiplierLabel", "multiplier", "Coins x2", 56, "#2b2118",
+              rt=rect([0, 0], [1, 1], [0.5, 0.5], [-120, 0], [50, 0])),
+    ]
+
+
 def level_ui():
     objs = [
         {"id": "canvas", "components": [
@@ -238,11 +281,13 @@ def level_ui():
             {"type": "WinWindowHandler", "winWindow": "winWindow", "openDelay": END_WINDOW_DELAY},
             {"type": "LoseWindowHandler", "loseWindow": "loseWindow", "openDelay": END_WINDOW_DELAY},
             {"type": "PauseWindowHandler", "pauseWindow": "pausePanel"},
-            {"type": "BlackinHandler", "blackin": "blackin"}]},
+            {"type": "BlackinHandler", "blackin": "blackin"},
+            {"type": "MoneyBarHandler", "moneyBar": "moneyBar"}]},
         press_sound("canvas"),
         label("levelLabel", "canvas", "Level ", 64,
               rt=rect([0, 1], [0, 1], [0, 1], [460, 110], [56, -44]),
               extra=[{"type": "LevelNumberText"}]),
+    ] + money_pill("money", "canvas", "MoneyLabel", rect([1, 1], [1, 1], [1, 0.5], [330, 96], [-240, -104])) + [
         {"id": "pauseButton", "name": "PauseButton", "parent": "canvas", "components": [
             rect([1, 1], [1, 1], [1, 1], [132, 132], [-44, -38]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
@@ -287,7 +332,7 @@ def level_ui():
               extra=[{"type": "LevelCompletionRewardText"}]),
         label("rewardCaption", "winWindowCard", "completion reward", 46, SOFT, bold=False,
               rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [700, 70], [0, -10])),
-    ] + button_row("winButtons", "winWindowCard")
+    ] + multiplier_button() + button_row("winButtons", "winWindowCard")
       + button("menuFromWin", "winButtons", "WinMenuButton", "Menu", [0, 0], [340, 150], "#e8ecf5",
                [], extra=[{"type": "LoadMenuOnClick"}])
       + button("nextButton", "winButtons", "NextButton", "Next", [0, 0], [340, 150], ACCENT,
@@ -302,6 +347,9 @@ def level_ui():
       + button("retryButton", "loseWindowCard", "RetryButton", "Retry", [200, -250], [340, 150], ACCENT,
                [], extra=[{"type": "ReloadSceneOnClick"}]),
         back=click("menuFromLose"))
+    # The money bar sits over both end windows (drawn after them), shown when the level ends.
+    objs += money_pill("moneyBar", "canvas", "MoneyBar", rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [420, 120], [0, 560]),
+                       active=False, font=64)
     objs += window("pausePanel", "Paused", WHITE, dim=DIM, back=click("resumeButton"), body=[
         label("pauseText", "pausePanelCard", "Shapes keep falling while you think.", 46, SOFT, bold=False,
               rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 120], [0, 100])),
@@ -317,6 +365,58 @@ def level_ui():
             "objects": objs}
 
 
+def ad_emitter():
+    """Interstitial pacing: a run starts with a charge of 2 and every scene start but the menu's
+    uses one; an empty charge shows an interstitial and draws 3 again; a win or a rewarded
+    advertisement tops a charge of 1 or less up by 1."""
+    return {"type": "DefaultAdEmitter", "adChargesFromOpenApp": 2, "minAdCharges": 3, "maxAdCharges": 3,
+            "additionalChargeAfterWin": 1, "maxChargeBeforeWinToAdd": 1,
+            "additionalChargeAfterRewardedAd": 1, "maxChargeBeforeRewardedAd": 1}
+
+
+def suggestion_form(comment, title, body, next_level, attempts, buy_form=False):
+    """A suggestion window as a template: the root is its controller (SuggestionWindowHandler,
+    and BuyLevelForm for the buy-level form); its window, inactive until a qualifying loss,
+    holds the money purchase with its cost, the advertisement purchase and a close control.
+    A copy goes under the level UI's canvas ("parent": "ui/canvas"), after the end windows."""
+    root = [fill(), {"type": "SuggestionWindowHandler", "attemptsToShow": attempts, "suggestionWindow": "window"}]
+    if buy_form:
+        root.append({"type": "BuyLevelForm"})
+    objs = [
+        {"id": "suggestion", "name": "Suggestion", "components": root},
+        press_sound("suggestion"),
+        {"id": "window", "name": "SuggestionWindow", "parent": "suggestion", "active": False, "components": [
+            fill(), {"type": "Image", "color": DIM, "raycastTarget": True},
+            {"type": "ModalWindow", "onBack": click("closeButton")}]},
+        {"id": "card", "parent": "window", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [880, 980], [0, 40]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": PANEL, "shadow": True},
+            {"type": "TweenList", "tweens": [
+                {"id": "Pop", "kind": "Scale", "to": 0.6, "from": True, "duration": 0.35, "ease": "OutBack"}]}]},
+        label("title", "card", title, 84, ACCENT, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 140], [0, -70])),
+        label("body", "card", body, 48, SOFT, bold=False, rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 200], [0, 170])),
+    ]
+    objs += button("payButton", "card", "SuggestionPayButton", "", [0, -20], [560, 140], ACCENT, [],
+                   extra=[{"type": "MoneySuggestionPurchaseOnClick", "loadNextLevelAfterClick": next_level,
+                           "costText": "payCost"}])
+    objs[-1] = label("payCaption", "payButton", "Buy for", 56, "#2b2118",
+                     rt=rect([0.5, 0.5], [0.5, 0.5], [1, 0.5], [300, 140], [40, 0]))
+    objs += [
+        {"id": "payCoin", "parent": "payButton", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [70, 70], [90, 0]),
+            {"type": "Image", "shape": "Circle", "color": "#ffe7a3", "outlineWidth": 6, "outlineColor": "#c98a1c",
+             "raycastTarget": False}]},
+        label("payCost", "payButton", "0", 60, "#2b2118", rt=rect([0.5, 0.5], [0.5, 0.5], [0, 0.5], [160, 140], [140, 0]),
+              extra=[]),
+    ]
+    objs[-1]["components"][1]["alignment"] = "Left"
+    objs += button("watchButton", "card", "SuggestionWatchButton", "Watch an ad", [0, -200], [560, 140], GREEN, [],
+                   extra=[{"type": "AdSuggestionPurchaseOnClick", "loadNextLevelAfterClick": next_level}])
+    objs += button("closeButton", "card", "SuggestionCloseButton", "No, thanks", [0, -370], [420, 110], "#e8ecf5",
+                   [{"target": "suggestion", "call": "SuggestionWindowHandler.Close"}])
+    return {"comment": comment, "objects": objs}
+
+
 def level_systems():
     return {"comment": "The scene-wide components of a level (the Level itself is in each level scene), "
                        "with the camera and the win effects.",
@@ -325,7 +425,7 @@ def level_systems():
                     {"type": "GameStateMachine"}, {"type": "LevelDB"}, {"type": "PlayerDB"}, {"type": "SceneLoader"},
                     {"type": "ShapeSpawnProvider"}, {"type": "FillAllCupsToWin", "checkDelay": 0.2},
                     {"type": "CupSquareCalculatorProvider", "checkDelay": 0.1}, {"type": "PausableManager"},
-                    {"type": "AnalyticsSetuper"}, {"type": "GameRater"},
+                    {"type": "AnalyticsSetuper"}, {"type": "GameRater"}, {"type": "Ad"}, ad_emitter(),
                     {"type": "GameStateVFX", "winParticles": "winFx"},
                     {"type": "DoActionOnGameState", "state": "Win",
                      "action": [{"target": "camera", "call": "CameraShake.ShakeWin"}]},
@@ -451,6 +551,34 @@ def hint(text, y):
     ]
 
 
+def suggestion(component, attempts=2, title=None, body=None, next_level=True):
+    """The level's one suggestion and its window (a SuggestionWindow copy under the level UI's
+    canvas). A BuyLevel takes its window from the buy-level form instead (`cupful author
+    buy-level`, run by write_level), so it gets none here."""
+    objs = [{"id": "help", "name": "Help", "components": [component]}]
+    if component["type"] == "BuyLevel":
+        return objs
+    return objs + [{"id": "helpWindow", "template": "SuggestionWindow", "parent": "ui/canvas", "overrides": {
+        "SuggestionWindowHandler": {"attemptsToShow": attempts},
+        "title/Text": {"text": title}, "body/Text": {"text": body},
+        "payButton/MoneySuggestionPurchaseOnClick": {"loadNextLevelAfterClick": next_level},
+        "watchButton/AdSuggestionPurchaseOnClick": {"loadNextLevelAfterClick": next_level}}}]
+
+
+def write_level(name, doc):
+    """Writes a level scene; a level with a BuyLevel suggestion then gets its buy-level form from
+    the program's authoring command, which needs a built build/cupful."""
+    path = os.path.join(SCENES, name + ".json")
+    write(path, doc)
+    buy = [c for o in doc["objects"] for c in o.get("components", []) if c["type"] == "BuyLevel"]
+    if buy:
+        cupful = os.path.join(ROOT, "build", "cupful")
+        if not os.path.exists(cupful):
+            sys.exit(f"{name} has a BuyLevel suggestion: build build/cupful first (scripts/test or cmake), then run again")
+        subprocess.run([cupful, "author", "buy-level", "--scene", name, "--attempts", str(buy[0]["_attemptsToShow"]),
+                        "--assets", os.path.join(ROOT, "assets")], check=True)
+
+
 def level_scene(n, comment, world, start="RunGameOnStart", extra_ui=None):
     objs = [
         {"id": "level", "name": "Level", "components": [{"type": "Level", "levelNumber": n}]},
@@ -509,6 +637,13 @@ def main():
     write(os.path.join(TEMPLATES, "LevelSystems.json"), level_systems())
     write(os.path.join(TEMPLATES, "Settings.json"), settings())
     write(os.path.join(TEMPLATES, "Music.json"), music())
+    write(os.path.join(TEMPLATES, "SuggestionWindow.json"), suggestion_form(
+        "A suggestion window: opened in place of the lose window every few attempts. Set the texts, the "
+        "purchases' loadNextLevelAfterClick and attemptsToShow per level.", "Need help?", "", False, 2))
+    write(os.path.join(TEMPLATES, "BuyLevel.json"), suggestion_form(
+        "The buy-level form (GameData.buyLevelTemplate): placed in a level with a BuyLevel suggestion by "
+        "`cupful author buy-level`, which also writes its attemptsToShow.",
+        "Skip this level?", "Stuck? Buy this level\nand play the next one.", True, 2, buy_form=True))
 
     # Every cup's top sits at the same height, so one fill line lies across all of them.
     top = -2.0
@@ -523,9 +658,25 @@ def main():
         [cup_at("cup", "CupLarge", 0, 0.6)] + line
         + spawner("spawner", 0, 2.5, 2.3) + hint("hold to grow, let go to drop", 0.2)))
 
-    write(os.path.join(SCENES, "Level2.json"), level_scene(
+    # Level 2's hint: a ghost of one shape big enough to fill the cup, where it should land.
+    ghost = 1.6
+    level2_hint = [
+        {"id": "hintGhost", "name": "HintGhost", "position": [0.7, r(top - CUPS["CupMedium"][1] + ghost / 2)],
+         "active": False, "components": [
+             {"type": "SpriteRenderer", "shape": "RoundedBox", "size": [ghost, ghost], "cornerRadius": 0.1,
+              "color": "#5ec8f230", "outlineWidth": 0.06, "outlineColor": "#ffffffc0", "sortingOrder": 3},
+             {"type": "TweenList", "tweens": [
+                 {"id": "Pulse", "kind": "Fade", "to": 0.45, "duration": 0.8, "ease": "InOutSine", "loops": -1,
+                  "loopType": "BackAndForth"}]}]},
+        {"id": "hintGhostText", "parent": "hintGhost", "position": [0, r(ghost / 2 + 0.55)], "components": [
+            {"type": "TextMesh", "text": "grow one this big\nand drop it here", "fontSize": 0.3, "color": WHITE,
+             "bold": True, "sortingOrder": 20}]},
+    ]
+    write_level("Level2", level_scene(
         2, "Level 2: the guide panel. The level waits until Play is pressed; the help button brings it back.",
-        [cup_at("cup", "CupMedium", 0.7, 0.7)] + line + spawner("spawner", 0, 2.5, 2.3),
+        [cup_at("cup", "CupMedium", 0.7, 0.7)] + line + spawner("spawner", 0, 2.5, 2.3) + level2_hint
+        + suggestion({"type": "Hint", "cost": 15, "hintObject": "hintGhost"}, attempts=3, title="Need a hint?",
+                     body="See how big a shape to grow\nand where to drop it.", next_level=False),
         start="guide",
         extra_ui=guide_panel("Press and hold in the circle at the top:\na shape grows there while you hold.\n"
                              "Let go and it drops.\n\n"
@@ -543,17 +694,21 @@ def main():
         {"id": "lavaLabel", "position": [-1.55, -3.55], "components": [
             {"type": "TextMesh", "text": "lava!", "fontSize": 0.34, "color": "#ffb13d", "bold": True}]},
     ]
-    write(os.path.join(SCENES, "Level3.json"), level_scene(
+    write_level("Level3", level_scene(
         3, "Level 3: lava. A shape that misses the cup and falls into the lava loses the level.",
-        [cup_at("cup", "CupMedium", 1.2, 0.6)] + line + lava + spawner("spawner", 0.3, 2.5, 2.3)))
+        [cup_at("cup", "CupMedium", 1.2, 0.6)] + line + lava + spawner("spawner", 0.3, 2.5, 2.3)
+        + suggestion({"type": "LevelPurchaser", "cost": 30}, attempts=2, title="Skip this level?",
+                     body="Buy level 3 and go on\nto level 4.")))
 
-    write(os.path.join(SCENES, "Level4.json"), level_scene(
+    write_level("Level4", level_scene(
         4, "Level 4: two spawners, each answering presses only inside its own circle, over two cups.",
         [cup_at("cupLeft", "CupSmall", -1.45, 0.5), cup_at("cupRight", "CupMedium", 1.2, 0.55)] + line
-        + spawner("spawnerLeft", -1.45, 2.4, 1.15) + spawner("spawnerRight", 1.2, 2.4, 1.15)))
+        + spawner("spawnerLeft", -1.45, 2.4, 1.15) + spawner("spawnerRight", 1.2, 2.4, 1.15)
+        + suggestion({"type": "AtLeastFull", "cost": 20, "cupAndShapesProportionThreshold": 0.75}, attempts=1,
+                     title="So close!", body="Your cups were nearly full.\nCount this level as done?")))
 
     large = CUPS["CupLarge"]
-    write(os.path.join(SCENES, "Level5.json"), level_scene(
+    write_level("Level5", level_scene(
         5, "Level 5: a small and a large cup. Shapes stop growing past a size, and shapes that come to rest "
            "on the bottom of the large cup freeze where they lie, so a careless drop can't knock them out.",
         [cup_at("cupSmall", "CupSmall", -1.73, 0.5), cup_at("cupLarge", "CupLarge", 1.13, 0.5),
@@ -566,7 +721,8 @@ def main():
              {"type": "SpriteRenderer", "shape": "Box", "size": rv(large[0], FREEZE_H), "color": "#7fd3ff30",
               "cornerRadius": 0, "sortingOrder": 2}]},
          {"id": "limiter", "components": [{"type": "ShapeScaleLimiter", "maxShapeScale": 1.3}]}]
-        + line + spawner("spawner", -0.3, 2.5, 2.5) + hint("shapes can only grow so big", 0.2)))
+        + line + spawner("spawner", -0.3, 2.5, 2.5) + hint("shapes can only grow so big", 0.2)
+        + suggestion({"type": "BuyLevel", "cost": 40, "_attemptsToShow": 2})))
 
     write(os.path.join(SCENES, "MainMenu.json"), main_menu())
 
@@ -574,7 +730,8 @@ def main():
 def main_menu():
     objs = [
         {"id": "systems", "components": [
-            {"type": "LevelDB"}, {"type": "PlayerDB"}, {"type": "SceneLoader"}, {"type": "AnalyticsSetuper", "_isMenu": True}]},
+            {"type": "LevelDB"}, {"type": "PlayerDB"}, {"type": "SceneLoader"}, {"type": "AnalyticsSetuper", "_isMenu": True},
+            {"type": "Ad"}, ad_emitter()]},
         {"id": "music", "template": "Music"},
         {"id": "camera", "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": BG}]},
     ] + decor()
@@ -595,6 +752,7 @@ def main_menu():
                  "loops": -1, "loopType": "BackAndForth"}]}]},
         {"id": "canvas", "components": [{"type": "Canvas"}, {"type": "MainCanvas"},
                                         {"type": "BackAction", "onBack": [{"target": "canvas", "call": "BackAction.Quit"}]}]},
+    ] + money_pill("money", "canvas", "MoneyLabel", rect([1, 1], [1, 1], [1, 0.5], [330, 96], [-44, -104])) + [
         label("title", "canvas", "cupful", 190, WHITE, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 260], [0, -300])),
         label("subtitle", "canvas", "grow a shape, fill the cup", 58, SOFT, bold=False,
               rt=rect([0, 1], [1, 1], [0.5, 1], [0, 100], [0, -560])),

@@ -7,6 +7,7 @@
 #include "platform/scene/engine.h"
 #include "platform/sdk/overlay_ui.h"
 #include "platform/ui/button.h"
+#include "platform/ui/modal.h"
 
 namespace engine {
 
@@ -283,6 +284,8 @@ void Advertising::buildOverlay(const Shown& shown) {
   SceneObject& root = scene.createObject("AdOverlay");
   root.addComponent<Canvas>().sortingOrder = 2000;
   rect(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  // Opened last, so it is the top modal window: it takes every press and swallows the back key.
+  root.addComponent<ModalWindow>();
 
   // The shade covers the whole view and takes every press: nothing under the overlay reacts.
   SceneObject& shade = scene.createObject("AdShade", &root);

@@ -90,8 +90,9 @@ class AdReceiver {
 /// The advertising service. One per Engine, added by installPlatform(); reach it with
 /// `engine().get<engine::Advertising>()` or Advertising::instance().
 ///
-/// The overlay: a canvas object "AdOverlay" (sorting order 2000, above the game's UI and the
-/// rating prompt) kept across scene loads, with a shade that takes every press, the house
+/// The overlay: a canvas object "AdOverlay" (sorting order 2000, and a ModalWindow opened last,
+/// so above the game's UI and its windows) kept across scene loads, with a shade that takes every
+/// press and the back key, the house
 /// advertisement, a countdown ("AdCountdown"), the skip control "AdSkipButton" (interstitials,
 /// after skipAfterSeconds) and the close control "AdCloseButton" (at the end). Scripts may
 /// click both by name. It is removed when the advertisement ends.
