@@ -191,6 +191,7 @@ TEST_F(GameFeelTest, TheLoseWindowSaysWhyAndTheFillBarStaysOnItsTrack) {
                         {"Level3", at(0.22f, 0.35f), 0.5, 1.2, "lava"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
+    prefs.setInt("AdCharge", 100);  // no interstitial over the presses
     enter(c.level);
     hold(c.press, c.from, c.to);
     ASSERT_EQ(loseOnTheLineWithin(8), GameState::Lose);
