@@ -15,6 +15,11 @@
 #include "app/run.h"
 #include "core/game_state_machine.h"
 #include "cups/win_rules.h"
+#include "platform/physics/collider.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
+#include "shapes/shape.h"
+#include "shapes/spawn_starter.h"
 #include "levels/game_data.h"
 #include "platform/data/data_assets.h"
 #include "platform/input/input.h"
@@ -147,6 +152,7 @@ TEST_F(GameFeelTest, AnEndedLevelTakesEveryPressAndItsGuideCannotRestartIt) {
   for (double wait : {0.2, 1.5}) {  // during the win moment, and with the win window open
     SCOPED_TRACE(wait);
     runFor(wait);
+    EXPECT_EQ(open("WinWindow"), wait > 1.2);  // the win plays first, undimmed, then the window comes
     tapOn("HelpButton");
     EXPECT_FALSE(open("GuidePanel"));
     tapOn("PauseButton");
@@ -203,6 +209,62 @@ TEST_F(GameFeelTest, TheLoseWindowSaysWhyAndTheFillBarStaysOnItsTrack) {
     EXPECT_GE(least, 0.0f);
     ASSERT_TRUE(open("LoseWindow"));
     EXPECT_THAT(object("loseText").getComponent<engine::Text>()->text, testing::HasSubstr(c.reason));
+  }
+}
+
+TEST_F(GameFeelTest, TheFillLineIsDrawnAsItsTriggerAndMarksTheShapeItCountsFor) {
+  enter("Level1");
+  const auto* box = object("FillLine").getComponent<engine::BoxCollider2D>();
+  const auto* band = object("fillLineMark").getComponent<engine::SpriteRenderer>();
+  ASSERT_TRUE(box && band);
+  EXPECT_EQ(band->size, box->size);
+  EXPECT_EQ(object("fillLineMark").transform().position(), object("FillLine").transform().position());
+  putAShapeOnTheLine();
+  const auto* line = eng.scene().find<cupful::CheckFullLine>();
+  while (line->ShapeTimeLeft() <= 0 || line->ShapeTimeLeft() > 2) eng.frame();  // the countdown shows
+  const cupful::Shape* counted = line->ShapeWithLeastTime();
+  ASSERT_NE(counted, nullptr);
+  const std::vector<engine::Color> colours = {engine::Color::hex(0x5ec8f2), engine::Color::hex(0xf27b9b),
+                                              engine::Color::hex(0x9be36b)};  // the shapes' own, as authored
+  const engine::Color tint = counted->getComponent<engine::SpriteRenderer>()->tintColor();
+  bool authored = false;
+  for (const engine::Color& c : colours) authored = authored || (tint.r == c.r && tint.g == c.g && tint.b == c.b);
+  EXPECT_FALSE(authored) << "the counted shape keeps its own colour";
+  const SceneObject& count = object("fillLineCount");
+  EXPECT_TRUE(count.activeSelf());
+  EXPECT_NEAR(count.transform().position().x, counted->transform().position().x, 1e-4);
+  EXPECT_EQ(count.getComponent<engine::TextMesh>()->text.substr(0, 2), "1.");
+}
+
+TEST_F(GameFeelTest, APressThatStartsNothingWherePressedIsAnswered) {
+  struct Case {
+    const char* level;
+    glm::vec2 press;
+    bool shapeOnTheLine;
+    cupful::PressAnswer answer;  // what every starter answers
+  };
+  const Case cases[] = {{"Level4", at(0.5f, 0.35f), false, cupful::PressAnswer::OutsideCircle},   // between the circles
+                        {"Level1", at(0.05f, 0.2f), false, cupful::PressAnswer::SpawnedAtCentre},  // beside the lone circle
+                        {"Level1", at(0.5f, 0.35f), true, cupful::PressAnswer::FillLineBusy}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    enter(c.level);
+    if (c.shapeOnTheLine) {
+      putAShapeOnTheLine();
+      while (eng.scene().find<cupful::CheckFullLine>()->ShapesNumber() == 0) eng.frame();
+    }
+    std::vector<cupful::PressAnswer> answers;
+    for (cupful::ShapeSpawnStarter* s : eng.scene().findAll<cupful::ShapeSpawnStarter>())
+      s->PressAnswered.subscribe([&answers](cupful::PressAnswer a) { answers.push_back(a); });
+    runFor(0.3);
+    hold(c.press, 0, 0);
+    EXPECT_EQ(answers, std::vector<cupful::PressAnswer>(answers.size(), c.answer));
+    EXPECT_FALSE(answers.empty());
+    // The ring went to the press point.
+    const glm::vec3 ring = object("pressMarker").transform().position();
+    const glm::vec3 pressed = eng.scene().findAll<cupful::ShapeSpawnStarter>().front()->PressPoint().value();
+    EXPECT_NEAR(ring.x, pressed.x, 1e-3);
+    EXPECT_NEAR(ring.y, pressed.y, 1e-3);
   }
 }
 
