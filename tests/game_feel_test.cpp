@@ -268,6 +268,22 @@ TEST_F(GameFeelTest, APressThatStartsNothingWherePressedIsAnswered) {
   }
 }
 
+TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
+  for (int level : {4, 5}) {  // level 5 is the last: no Next
+    SCOPED_TRACE(level);
+    enter("Level" + std::to_string(level));
+    eng.scene().find<cupful::GameStateMachine>()->CurrentState(GameState::Win);
+    runFor(1.5);
+    const auto* ui = eng.get<engine::UISystem>();
+    const std::optional<glm::vec2> menu = ui->centerOf("WinMenuButton");
+    ASSERT_TRUE(menu);
+    const std::optional<glm::vec2> next = ui->centerOf("NextButton");
+    EXPECT_EQ(next.has_value(), level == 4);
+    const float middle = next ? (menu->x + next->x) / 2 : menu->x;
+    EXPECT_NEAR(middle, 270, 1);
+  }
+}
+
 // The same through a real window (the offscreen video driver stands in for a display): SDL's
 // Escape key pauses, and a click on the pause button under the open pause panel does nothing.
 TEST(GameFeelWindowTest, EscapeAndAModalPanelInAWindow) {
