@@ -1,6 +1,5 @@
 #include "settings/settings.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -8,6 +7,7 @@
 #include "levels/level_db.h"
 #include "platform/audio/audio_source.h"
 #include "platform/log/log.h"
+#include "platform/math/number_text.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
@@ -36,10 +36,7 @@ void writeSetting(const engine::Component& self, const char* key, float value) {
                          key + "\" is not kept");
     return;
   }
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf - 1, value).ptr;
-  *end = '\0';
-  prefs->setReal(key, std::strtod(buf, nullptr));
+  prefs->setReal(key, std::strtod(engine::shortestText(value).c_str(), nullptr));
 }
 
 // The scene's T into `slot`; a warning naming the object, the component and the missing type

@@ -58,11 +58,13 @@ bool AdvertisingConfig::fromJson(const nlohmann::json& j, AdvertisingConfig& out
   static const char* const kKnown[] = {"comment", "gameId", "videoPlacement", "rewardedVideoPlacement", "testMode",
                                        "loadSeconds", "interstitialSeconds", "rewardedSeconds", "skipAfterSeconds",
                                        "failure"};
-  for (auto& [key, value] : j.items())
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return key == k; }) == std::end(kKnown)) {
       error = "unknown field '" + key + "'";
       return false;
     }
+  }
   if (!readText(j, "gameId", c.gameId, error) || !readText(j, "videoPlacement", c.videoPlacement, error) ||
       !readText(j, "rewardedVideoPlacement", c.rewardedVideoPlacement, error) ||
       !readSeconds(j, "loadSeconds", c.loadSeconds, error) ||
