@@ -136,12 +136,8 @@ void SettingSliderListener::UpdateSlider() {
 std::string SliderValueText::Describe(float value, Format format) {
   if (!(value == value)) value = 0;
   if (format == Format::Percent) return std::to_string(static_cast<long>(std::lround(value * 100.0))) + "%";
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, std::round(value * 100.0) / 100.0, std::chars_format::fixed, 2).ptr;
-  std::string text(buf, end);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text + "\u00d7";
+  // At most two decimals, without trailing zeros: 1.25, 1.5, 2.
+  return engine::fixedText(std::round(value * 100.0) / 100.0) + "\u00d7";
 }
 
 void SliderValueText::onEnable() {
