@@ -668,7 +668,7 @@ def main():
              {"type": "TweenList", "tweens": [
                  {"id": "Pulse", "kind": "Fade", "to": 0.45, "duration": 0.8, "ease": "InOutSine", "loops": -1,
                   "loopType": "BackAndForth"}]}]},
-        {"id": "hintGhostText", "parent": "hintGhost", "position": [0, r(ghost / 2 + 0.55)], "components": [
+        {"id": "hintGhostText", "parent": "hintGhost", "position": [0, r(ghost / 2 + 1.3)], "components": [
             {"type": "TextMesh", "text": "grow one this big\nand drop it here", "fontSize": 0.3, "color": WHITE,
              "bold": True, "sortingOrder": 20}]},
     ]
