@@ -1,0 +1,48 @@
+#pragma once
+// What every fuzz target shares: the game's components registered once, a quiet log, and a
+// folder of its own for the files a target writes.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "app/run.h"
+#include "platform/log/log.h"
+
+namespace fuzz_support {
+
+// Registers the game's components and silences the log (the fuzzer's input makes it loud).
+inline void setUpOnce() {
+  static const bool done = [] {
+    cupful::app::registerAllComponents();
+    engine::Log::setEcho(false);
+    return true;
+  }();
+  (void)done;
+  engine::Log::clear();  // the log keeps its lines; a long run must not grow it
+}
+
+// A folder for this process's files, made on first use.
+inline const std::filesystem::path& workDir() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("cupful-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+inline std::string_view text(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+inline void writeFile(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace fuzz_support
