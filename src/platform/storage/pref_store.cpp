@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #endif
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -441,6 +442,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& file) {
   store->setAside_ = aside;
   store->persistent_ = true;
   if (!store->loadCache()) return fallback("cannot read its preferences");
+  store->traceCommitted();
   // Opening may wait for another copy of the game; a write during play may not stall the
   // frame, so it waits briefly and is kept for later if the lock is still held.
   sqlite3_busy_timeout(store->db_, kWriteWaitMs);
@@ -658,6 +660,20 @@ bool transient(int rc) {
 
 }  // namespace
 
+void PrefStore::traceCommitted() const {
+  // The trace file, opened once per process: CUPFUL_STORE_TRACE names it; unset, no trace.
+  static const int fd = [] {
+    const char* path = std::getenv("CUPFUL_STORE_TRACE");
+    return path && *path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  }();
+  if (fd < 0 || !persistent_) return;
+  nlohmann::json state = nlohmann::json::object();
+  for (auto& [key, value] : cache_) std::visit([&, &key = key](auto& v) { state[key] = v; }, value);
+  const std::string line = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  // One write() per line, so a killed process leaves whole lines only.
+  if (::write(fd, line.data(), line.size()) < 0) return;
+}
+
 bool PrefStore::commit(Op op) {
   if (!upsert_) return false;
   if (pending_.empty()) {
@@ -667,6 +683,7 @@ bool PrefStore::commit(Op op) {
       // An addition's result is the file's, which may include another copy's additions.
       if (op.kind == Op::Kind::Add) cache_[op.key] = sum;
       else applyToCache(op);
+      traceCommitted();
       return true;
     }
     if (!transient(rc)) {
@@ -708,6 +725,7 @@ bool PrefStore::flushPending() {
     cache_.clear();
     for (auto& entry : all) cache_.emplace(std::move(entry.key), std::move(entry.value));
   }
+  traceCommitted();
   return true;
 }
 

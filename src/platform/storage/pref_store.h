@@ -148,6 +148,9 @@ class PrefStore {
   // Writes the kept changes in one transaction; true when none are left.
   bool flushPending();
   static std::string describe(const Value& value);
+  // With CUPFUL_STORE_TRACE set, appends the committed state of a file store to that file as
+  // one JSON line (the kill -9 harness compares it with what survives a kill).
+  void traceCommitted() const;
   bool loadCache();
   // The cached value of `key` if it holds a T, else nullptr.
   template <class T> const T* stored(std::string_view key) const;
