@@ -26,6 +26,9 @@ cupful_deps_packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  clang
+  libfuzzer-14-dev
+  python3
 )
 
 cupful_deps() {
