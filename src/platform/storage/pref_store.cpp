@@ -667,11 +667,9 @@ void PrefStore::traceCommitted() const {
     return path && *path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
   }();
   if (fd < 0 || !persistent_) return;
-  nlohmann::json state = nlohmann::json::object();
-  for (auto& [key, value] : cache_) std::visit([&, &key = key](auto& v) { state[key] = v; }, value);
-  const std::string line = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string line = entriesJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // One write() per line, so a killed process leaves whole lines only.
-  if (::write(fd, line.data(), line.size()) < 0) return;
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
 }
 
 bool PrefStore::commit(Op op) {
