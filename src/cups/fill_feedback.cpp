@@ -191,7 +191,7 @@ void FillLineShapeMarker::lateUpdate() {
   Mark(shape);
   if (engine::SpriteRenderer* s = sprite_.get()) {
     const double phase = engine().time().time() * pulsesPerSecond * 2 * std::numbers::pi;
-    const float mix = counting ? static_cast<float>(0.35 + 0.35 * std::sin(phase)) : 0.75f;
+    const float mix = counting ? static_cast<float>(0.55 + 0.3 * std::sin(phase)) : 0.8f;
     s->setTintColor(engine::lerp(original_, warnColor.withAlpha(original_.a), mix));
   }
   engine::SceneObject* text = countText.get();

@@ -678,7 +678,7 @@ def main():
         + suggestion({"type": "Hint", "cost": 15, "hintObject": "hintGhost"}, attempts=3, title="Need a hint?",
                      body="See how big a shape to grow\nand where to drop it.", next_level=False),
         start="guide",
-        extra_ui=guide_panel("Press and hold in the circle at the top:\na shape grows there while you hold.\n"
+        extra_ui=guide_panel("Press and hold inside the circle\nat the top: a shape grows there.\n"
                              "Let go and it drops.\n\n"
                              "Fill the cup to win, but don't let\nanything stay on the red line.")))
 
