@@ -49,6 +49,7 @@ struct EconomyTest : ::testing::Test {
   Kind kind = Kind::None;
   int attemptsToShow = 2;
   bool nextAfterPurchase = false;
+  float loseDelay = 0;
 
   static engine::AdvertisingConfig quickAds() {
     engine::AdvertisingConfig c;
@@ -88,7 +89,9 @@ struct EconomyTest : ::testing::Test {
 
       SceneObject& lose = stage(s, "LoseWindow");
       lose.setActive(false);
-      sys.addComponent<cupful::LoseWindowHandler>().loseWindow = engine::Ref<SceneObject>(&lose);
+      auto& loseHandler = sys.addComponent<cupful::LoseWindowHandler>();
+      loseHandler.loseWindow = engine::Ref<SceneObject>(&lose);
+      loseHandler.openDelay = loseDelay;
       if (kind == Kind::None) return;
       SceneObject& hintObject = stage(s, "HintObject");
       hintObject.setActive(false);
@@ -257,6 +260,18 @@ TEST_F(EconomyTest, TheWindowOpensOnTheSecondFifthAndEighthLossWithAttemptsTwo) 
     }
   }
   EXPECT_EQ(openedOn, (std::vector<int>{2, 5, 8}));
+}
+
+TEST_F(EconomyTest, TheSuggestionWindowComesWhenTheLoseWindowWouldHave) {
+  kind = Kind::Purchase;
+  attemptsToShow = 0;
+  loseDelay = 1;
+  enter();
+  end(GameState::Lose);
+  EXPECT_FALSE(object("SuggestionWindow")->activeSelf());
+  seconds(1.1);
+  EXPECT_TRUE(object("SuggestionWindow")->activeSelf());
+  EXPECT_FALSE(object("LoseWindow")->activeSelf()) << "its own delayed opening is held back";
 }
 
 TEST_F(EconomyTest, WithAttemptsZeroEveryLossOffersUntilTheLevelIsWon) {

@@ -120,12 +120,18 @@ void SuggestionWindowHandler::OnGameLose() {
 }
 
 void SuggestionWindowHandler::Open() {
-  if (engine::SceneObject* w = suggestionWindow.get()) w->setActive(true);
-  else engine::Log::warning("SuggestionWindowHandler on '" + gameObject().name() + "': no suggestionWindow to open");
-  if (LoseWindowHandler* lose = loseWindowHandler.get()) {
+  LoseWindowHandler* lose = loseWindowHandler.get();
+  if (lose) {
     lose->canOpen = false;
     lose->CloseLoseWindow();
   }
+  // The window comes when the lose window would have: after the end of the level has played.
+  auto open = [this] {
+    if (engine::SceneObject* w = suggestionWindow.get()) w->setActive(true);
+    else engine::Log::warning("SuggestionWindowHandler on '" + gameObject().name() + "': no suggestionWindow to open");
+  };
+  if (lose && lose->openDelay > 0) callAfter(lose->openDelay, open);
+  else open();
 }
 
 void SuggestionWindowHandler::Close() {

@@ -111,6 +111,8 @@ class SuggestionWindowHandler : public GameStateListener {
   int AttemptsToShow() const { return attemptsToShow; }
   /// The close control: back to the lose window.
   void Close();
+  /// Keeps the lose window shut and opens the suggestion window in its place, after the lose
+  /// window's own openDelay.
   void Open();
   bool IsTimeToOpen() const;
 
