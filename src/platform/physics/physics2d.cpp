@@ -133,7 +133,14 @@ inline uint64_t chainStamp(const SceneObject& o) { return o.transform().chainCha
 
 // An authored value against the one last applied, bit for bit: a NaN written by game code is
 // then seen as unchanged from the next step on (and refused once) instead of every step.
-inline bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// (memcpy into integers, which compilers turn into a register move; a 4-byte memcmp was left
+// as a library call, a third of a resting world's step.)
+inline bool same(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 // Quick checks of what game code may have written since the last step, without branches per
 // field: the full update runs only when one says no.
