@@ -14,6 +14,7 @@
 ///  - onDestroy(): at the end of the frame in which destruction was requested, after onDisable().
 /// Constructors only set defaults: they must not touch the engine or other objects.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -75,9 +76,12 @@ class Component : public Object {
   virtual void onEnable() {}
   virtual void onDisable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
-  virtual void fixedUpdate() {}
+  /// The per-frame steps. A class that does not override one is called for it once: the empty
+  /// base version marks the step unused, and the engine skips it for this component from then
+  /// on (most components override none of the three). An override must not call the base.
+  virtual void update() { unusedSteps_ |= kUpdateStep; }
+  virtual void lateUpdate() { unusedSteps_ |= kLateUpdateStep; }
+  virtual void fixedUpdate() { unusedSteps_ |= kFixedUpdateStep; }
   /// After a physics step, for a trigger pair involving one of this object's colliders.
   virtual void onTriggerEnter(Collider& other) {}
   virtual void onTriggerStay(Collider& other) {}
@@ -96,6 +100,7 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Engine;
+  static constexpr uint8_t kUpdateStep = 1, kLateUpdateStep = 2, kFixedUpdateStep = 4;
   SceneObject* owner_ = nullptr;
   size_t engineIndex_ = SIZE_MAX;  // slot in the engine's per-frame list
   bool enabled_ = true;
@@ -104,6 +109,7 @@ class Component : public Object {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyRequested_ = false;
+  uint8_t unusedSteps_ = 0;  // k*Step bits of the steps the class does not override
 };
 
 }  // namespace engine

@@ -378,12 +378,13 @@ bool Engine::loadSceneNow(std::string_view name, std::string* error) {
 // ---------------------------------------------------------------- frame
 
 // One per-frame step over the components registered when it begins (ones made during it wait
-// for the next step), in creation order, skipping those not running or not yet started.
-template <void (Component::*Step)()>
+// for the next step), in creation order, skipping those not running or not yet started, and
+// those whose class does not override the step (found out by its first call).
+template <void (Component::*Step)(), uint8_t Bit>
 void Engine::runStep() {
   for (size_t i = 0, n = components_.size(); i < n; ++i) {
     Component* c = components_[i];
-    if (c && c->running_ && c->started_) (c->*Step)();
+    if (c && c->running_ && c->started_ && !(c->unusedSteps_ & Bit)) (c->*Step)();
   }
 }
 
@@ -397,16 +398,16 @@ void Engine::frame(bool draw) {
   const double step = time_.fixedDeltaTime();
   while (fixedAccumulator_ + 1e-7 >= step) {
     fixedAccumulator_ -= step;
-    runStep<&Component::fixedUpdate>();
+    runStep<&Component::fixedUpdate, Component::kFixedUpdateStep>();
     for (EngineSystem* s : systems_) s->fixedStep(static_cast<float>(step));
   }
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
-  runStep<&Component::update>();
+  runStep<&Component::update, Component::kUpdateStep>();
   timers_.runDue();
   routines_.runDue();
   for (EngineSystem* s : systems_) s->afterUpdate();
-  runStep<&Component::lateUpdate>();
+  runStep<&Component::lateUpdate, Component::kLateUpdateStep>();
   for (EngineSystem* s : systems_) s->visibility();
   if (draw) {
     for (EngineSystem* s : systems_) s->render();

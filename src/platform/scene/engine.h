@@ -131,7 +131,7 @@ class Engine {
   void destroyComponents(SceneObject& o);
   // Takes a component out of the per-frame list.
   void unregisterComponent(Component& c);
-  template <void (Component::*Step)()> void runStep();
+  template <void (Component::*Step)(), uint8_t Bit> void runStep();
   void runPendingStarts();
   void processDestroyQueue();
   void destroyNow(SceneObject& object);
