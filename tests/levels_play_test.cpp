@@ -61,7 +61,9 @@ TEST(LevelsPlay, EveryLevelIsWonByItsScript) {
                         {2, 2, true, 3.3 * 0.7},
                         {3, 1, false, 3.3 * 0.6},
                         {4, 1, false, 1.92 * 0.5 + 3.3 * 0.55},
-                        {5, 2, false, 1.92 * 0.5 + 5.04 * 0.5}};
+                        {5, 2, false, 1.92 * 0.5 + 5.04 * 0.5},
+                        {6, 2, false, 3.3 * 0.7},  // into the moving cup, which carries them
+                        {7, 2, false, 5.04 * 0.5}};
   for (const Case& c : cases) {
     const std::string n = std::to_string(c.level);
     PlayRun run = play("Level" + n, "Level" + n + ".win.json", 1500, "win" + n);

@@ -68,7 +68,7 @@ def shape_template(name, collider, sprite, area, color):
                      "sortingOrder": 12}]}]}
 
 
-def cup_template(name, w, h):
+def cup_template(name, w, h, extra=(), comment=""):
     area = w * h
     wall = {"shape": "RoundedBox", "color": WALL, "cornerRadius": 0.07, "outlineWidth": 0.03,
             "outlineColor": "#00000030", "sortingOrder": 5}
@@ -76,7 +76,7 @@ def cup_template(name, w, h):
     # The drawing ("look") and the colliders are separate objects: the shake moves only what
     # is drawn, so the walls' static bodies never move under the shapes they hold.
     return {"comment": f"A cup whose inside is {r(w)} x {r(h)} world units: precalculatedCupSquare = {r(area)}. "
-                       "The root is the inside; its trigger counts the shapes. The shake moves the look only.",
+                       "The root is the inside; its trigger counts the shapes. The shake moves the look only." + comment,
             "objects": [
                 {"id": "cup", "name": name, "components": [
                     {"type": "BoxCollider2D", "size": rv(w, h), "isTrigger": True},
@@ -84,7 +84,7 @@ def cup_template(name, w, h):
                     {"type": "ShakeOnShapeEnter", "shakeDuration": 0.25, "shakeStrength": 0.05,
                      "shakeTarget": "look"},
                     {"type": "AudioSource", "clip": "cup_enter", "volume": 0.6},
-                    {"type": "PlaySoundOnShapeEnter", "audioSource": "cup"}]},
+                    {"type": "PlaySoundOnShapeEnter", "audioSource": "cup"}] + list(extra)},
                 {"id": "left", "parent": "cup", "position": rv(-(w + t) / 2, -t / 2), "components": [
                     {"type": "BoxCollider2D", "size": rv(t, h + t), "friction": 0.6}]},
                 {"id": "right", "parent": "cup", "position": rv((w + t) / 2, -t / 2), "components": [
@@ -103,6 +103,35 @@ def cup_template(name, w, h):
 
 
 CUPS = {"CupSmall": (1.6, 1.2), "CupMedium": (2.2, 1.5), "CupLarge": (2.8, 1.8)}
+
+# A medium cup that wanders: a kinematic body moved by its Mover through the physics step, so the
+# shapes in it ride along; the shapes that enter become its children (CupParenting), which makes
+# them count as at rest while they lie still in it. Set the Mover's range and speed per level.
+MOVING_CUP = ("CupMediumMoving", "CupMedium", [
+    {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+    {"type": "CupParenting"},
+    {"type": "Mover", "minSpeed": 0.3, "maxSpeed": 0.3}])
+
+
+def effect_templates():
+    """A soap bubble that drifts up and pops (through its health) with a puff of droplets."""
+    bubble = {"comment": "A decorative bubble: drifts upwards, pops after 12 to 30 s (Lifetimer through its "
+                         "Health) and leaves a puff (HealthVFX). Set the Mover's range per use.",
+              "objects": [{"id": "bubble", "name": "Bubble", "components": [
+                  {"type": "SpriteRenderer", "shape": "Circle", "size": [0.5, 0.5], "color": "#ffffff14",
+                   "outlineWidth": 0.03, "outlineColor": "#ffffff40", "sortingOrder": -8},
+                  {"type": "RandomScaleOnStart", "minScale": [0.5, 0.5, 1], "maxScale": [1.1, 1.1, 1], "isUniform": True},
+                  {"type": "Mover", "minSpeed": 0.05, "maxSpeed": 0.09},
+                  {"type": "Health", "maxHP": 1},
+                  {"type": "Lifetimer", "minLifetime": 12, "maxLifetime": 30},
+                  {"type": "HealthVFX", "DestroyVFX": ["BubblePop"]}]}]}
+    pop = {"comment": "The puff a bubble leaves when it pops; it clears itself away.",
+           "objects": [{"id": "pop", "name": "BubblePop", "components": [
+               {"type": "ParticleSystem", "count": 14, "startSize": 0.08, "startSpeed": 1.6, "variation": 0.5,
+                "emissionRadius": 0.2, "lifetime": 0.5, "gravity": 1, "endSizeFactor": 0.3,
+                "startColor": "#ffffff90", "playOnAwake": True, "sortingOrder": -7},
+               {"type": "Lifetimer", "minLifetime": 1, "maxLifetime": 1}]}]}
+    return {"Bubble": bubble, "BubblePop": pop}
 
 
 def rect(anchor_min, anchor_max, pivot, size, pos):
@@ -441,7 +470,8 @@ def level_systems():
                 {"id": "loseSound", "parent": "systems", "components": [
                     {"type": "AudioSource", "clip": "lose", "volume": 0.8},
                     {"type": "DoActionOnGameState", "state": "Lose",
-                     "action": [{"target": "loseSound", "call": "AudioSource.Play"}]}]},
+                     "action": [{"target": "loseSound", "call": "AudioSource.Play"},
+                                {"target": "camera", "call": "CameraShake.ShakeDefault"}]}]},
                 {"id": "music", "parent": "systems", "template": "Music"},
             ]}
 
@@ -461,13 +491,32 @@ def bounds():
     ]
 
 
-def decor():
-    """Soft background circles: a quiet backdrop."""
+# Tints the background circles pick from at random: faint, cool and warm.
+DECOR_TINTS = ["#ffffff07", "#7fd3ff0a", "#f2b33d08", "#f27b9b08", "#9be36b07"]
+
+
+def decor(drift=False):
+    """Soft background circles in random faint tints: a quiet backdrop. With `drift` they wander
+    slowly about their places (Mover; its draws come from the game's random stream, which the
+    shapes' spin direction also draws from, so levels whose scripts are timed without it keep
+    their circles still) and two bubbles rise and pop."""
     spots = [(-2.0, 3.4, 1.6, "#ffffff07"), (2.2, 1.0, 2.2, "#ffffff05"), (-1.6, -1.0, 1.2, "#ffffff06"),
              (1.5, 4.2, 0.8, "#ffffff08")]
-    return [{"id": f"decor{i}", "position": [x, y], "components": [
-        {"type": "SpriteRenderer", "shape": "Circle", "size": [d, d], "color": c, "sortingOrder": -10}]}
-        for i, (x, y, d, c) in enumerate(spots)]
+    objs = []
+    for i, (x, y, d, c) in enumerate(spots):
+        comps = [{"type": "SpriteRenderer", "shape": "Circle", "size": [d, d], "color": c, "sortingOrder": -10},
+                 {"type": "RandomColorOnStart", "colors": DECOR_TINTS}]
+        if drift:
+            comps.append({"type": "Mover", "minX": r(x - 0.5), "maxX": r(x + 0.5), "minY": r(y - 0.4),
+                          "maxY": r(y + 0.4), "swiftMinX": -0.2, "swiftMaxX": 0.2, "swiftMinY": -0.2,
+                          "swiftMaxY": 0.2, "minSpeed": 0.06, "maxSpeed": 0.12})
+        objs.append({"id": f"decor{i}", "position": [x, y], "components": comps})
+    if drift:
+        for i, (x, y) in enumerate([(-1.9, -3.2), (2.0, -0.8)]):
+            objs.append({"id": f"bubble{i}", "template": "Bubble", "position": [x, y],
+                         "overrides": {"Mover": {"minX": r(x - 0.6), "maxX": r(x + 0.6), "minY": r(y + 3),
+                                                 "maxY": r(y + 4.5)}}})
+    return objs
 
 
 def cup(id_, kind, x, y, squareFactor):
@@ -579,7 +628,7 @@ def write_level(name, doc):
                         "--assets", os.path.join(ROOT, "assets")], check=True)
 
 
-def level_scene(n, comment, world, start="RunGameOnStart", extra_ui=None):
+def level_scene(n, comment, world, start="RunGameOnStart", extra_ui=None, drift=False):
     objs = [
         {"id": "level", "name": "Level", "components": [{"type": "Level", "levelNumber": n}]},
         {"id": "systems", "template": "LevelSystems"},
@@ -587,7 +636,7 @@ def level_scene(n, comment, world, start="RunGameOnStart", extra_ui=None):
     ]
     if start == "RunGameOnStart":
         objs.append({"id": "start", "components": [{"type": "RunGameOnStart"}]})
-    objs += decor() + bounds() + world + press_feedback(world) + (extra_ui or [])
+    objs += decor(drift) + bounds() + world + press_feedback(world) + (extra_ui or [])
     return {"comment": comment, "objects": objs}
 
 
@@ -633,6 +682,12 @@ def main():
                          {"shape": "Polygon", "points": tri, "size": [1, 1]}, h / 2, "#9be36b"))
     for name, (w, hh) in CUPS.items():
         write(os.path.join(TEMPLATES, name + ".json"), cup_template(name, w, hh))
+    moving, like, extra = MOVING_CUP
+    write(os.path.join(TEMPLATES, moving + ".json"),
+          cup_template(moving, *CUPS[like], extra=extra,
+                       comment=" It wanders: a kinematic body moved by its Mover, carrying the shapes it takes in."))
+    for name, t in effect_templates().items():
+        write(os.path.join(TEMPLATES, name + ".json"), t)
     write(os.path.join(TEMPLATES, "LevelUI.json"), level_ui())
     write(os.path.join(TEMPLATES, "LevelSystems.json"), level_systems())
     write(os.path.join(TEMPLATES, "Settings.json"), settings())
@@ -724,6 +779,32 @@ def main():
         + line + spawner("spawner", -0.3, 2.5, 2.5) + hint("shapes can only grow so big", 0.2)
         + suggestion({"type": "BuyLevel", "cost": 40, "_attemptsToShow": 2})))
 
+    # The moving cup travels between x = -1.1 and 1.1 at its own height.
+    cup_y = r(top - CUPS["CupMedium"][1] / 2)
+    write_level("Level6", level_scene(
+        6, "Level 6: the cup wanders from side to side. Drop shapes where it will be; what lands in it rides along.",
+        [{"id": "cup", "template": "CupMediumMoving", "position": [-1.1, cup_y],
+          "overrides": {"CupSquareCalculator": {"squareFactor": 0.7},
+                        "Mover": {"minX": 1.1, "maxX": 1.1, "minY": cup_y, "maxY": cup_y}}}]
+        + line + spawner("spawner", 0, 2.5, 2.3) + hint("the cup won't wait for you", 0.2)
+        + suggestion({"type": "LevelPurchaser", "cost": 35}, attempts=2, title="Skip this level?",
+                     body="Buy level 6 and go on\nto level 7."), drift=True))
+
+    write_level("Level7", level_scene(
+        7, "Level 7: a bar turns between the spawner and the cup and knocks shapes aside. Time the drops.",
+        [cup_at("cup", "CupLarge", 0, 0.5),
+         {"id": "spinner", "name": "Spinner", "position": [0, -0.05], "components": [
+             {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+             {"type": "BoxCollider2D", "size": [2.0, 0.22], "friction": 0.3},
+             {"type": "SpriteRenderer", "shape": "RoundedBox", "size": [2.0, 0.22], "cornerRadius": 0.11,
+              "color": ACCENT, "outlineWidth": 0.03, "outlineColor": "#00000040", "sortingOrder": 6},
+             {"type": "Rotator", "minSpeed": 45, "maxSpeed": 45}]},
+         {"id": "spinnerHub", "parent": "spinner", "components": [
+             {"type": "SpriteRenderer", "shape": "Circle", "size": [0.3, 0.3], "color": WALL, "sortingOrder": 7}]}]
+        + line + spawner("spawner", 0, 2.7, 1.9)
+        + suggestion({"type": "AtLeastFull", "cost": 25, "cupAndShapesProportionThreshold": 0.75}, attempts=2,
+                     title="So close!", body="Your cup was nearly full.\nCount this level as done?"), drift=True))
+
     write(os.path.join(SCENES, "MainMenu.json"), main_menu())
 
 
@@ -734,7 +815,7 @@ def main_menu():
             {"type": "Ad"}, ad_emitter()]},
         {"id": "music", "template": "Music"},
         {"id": "camera", "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": BG}]},
-    ] + decor()
+    ] + decor(drift=True)
     # A still life of shapes in a cup, as on the box of a game.
     objs += [
         {"id": "menuCup", "template": "CupMedium", "position": [0, -2.6]},
