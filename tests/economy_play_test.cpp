@@ -177,7 +177,9 @@ TEST(EconomyPlay, ABoughtHintIsShownOnEveryLaterStartOfLevelTwo) {
   EXPECT_EQ(later.report["state"], "Running");
 }
 
-TEST(EconomyPlay, BuyingTheLastLevelGoesToTheMenu) {
+// Buying level 5 through its buy-level form passes it and goes on to level 6 (buying the last
+// level goes to the menu instead: economy_test's purchase cases).
+TEST(EconomyPlay, BuyingALevelThroughItsFormPassesItAndGoesOn) {
   Work w("last");
   const json lose = pileUp(false);
   ProgramRun first = w.play("Level5", lose, 1000);
@@ -189,7 +191,7 @@ TEST(EconomyPlay, BuyingTheLastLevelGoesToTheMenu) {
                              22 * 60);
   ASSERT_EQ(second.status, 0) << second.output;
   const json& r = second.report;
-  EXPECT_EQ(r["scene"], "MainMenu");
+  EXPECT_EQ(r["scene"], "Level6");
   EXPECT_EQ(r["prefs"]["LevelCompleted_5"], 1);
   const json* bought = lastEvent(r, "SuggestionActivation");
   ASSERT_NE(bought, nullptr);

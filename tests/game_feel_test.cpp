@@ -269,7 +269,7 @@ TEST_F(GameFeelTest, APressThatStartsNothingWherePressedIsAnswered) {
 }
 
 TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
-  for (int level : {4, 5}) {  // level 5 is the last: no Next
+  for (int level : {4, 7}) {  // level 7 is the last: no Next
     SCOPED_TRACE(level);
     enter("Level" + std::to_string(level));
     eng.scene().find<cupful::GameStateMachine>()->CurrentState(GameState::Win);
