@@ -42,10 +42,22 @@ TEST(Options, RefusesBadFlagsWithAMessage) {
       {{"--assets", ""}, "--assets needs a value, not an empty text"},
       {{"--headless"}, "--headless needs --frames"},
       {{"--headless", "--frames", "1", "--seconds", "1"}, "not both"},
+      {{"--components", "html"}, "--components takes text, markdown, schema or json"},
   };
   for (const Case& c : cases) {
     std::string err;
     EXPECT_FALSE(parseOptions(c.args, err)) << c.args[0];
     EXPECT_NE(err.find(c.messagePart), std::string::npos) << "got: " << err;
+  }
+}
+
+TEST(Options, ComponentsTakesAnOptionalFormat) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--components"}, "text"}, {{"--components", "schema"}, "schema"}, {{"--components", "--headless"}, "text"}};
+  for (const auto& [args, format] : cases) {
+    std::string err;
+    auto o = parseOptions(args, err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_EQ(o->components, format);
   }
 }

@@ -25,13 +25,13 @@ void DemoDropper::Drop() {
 void registerDemoComponents() {
   auto& r = engine::ComponentRegistry::global();
   r.add<DemoTriggerCounter>("DemoTriggerCounter")
-      .field("label", &DemoTriggerCounter::label)
-      .field("prefix", &DemoTriggerCounter::prefix)
-      .field("emptyColor", &DemoTriggerCounter::emptyColor)
-      .field("fullColor", &DemoTriggerCounter::fullColor);
+      .field("label", &DemoTriggerCounter::label, "Text that shows the count")
+      .field("prefix", &DemoTriggerCounter::prefix, "Words written before the count")
+      .field("emptyColor", &DemoTriggerCounter::emptyColor, "Sprite tint while nothing is inside")
+      .field("fullColor", &DemoTriggerCounter::fullColor, "Sprite tint while anything is inside");
   r.add<DemoDropper>("DemoDropper")
-      .field("body", &DemoDropper::body)
-      .field("size", &DemoDropper::size)
+      .field("body", &DemoDropper::body, "Template copied by Drop()")
+      .field("size", &DemoDropper::size, "Scale of each copy")
       .method("Drop", &DemoDropper::Drop)
       .method("SetSize", &DemoDropper::SetSize);
 }

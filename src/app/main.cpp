@@ -21,5 +21,9 @@ int main(int argc, char** argv) {
     std::fputs(cupful::app::usageText().c_str(), stdout);
     return 0;
   }
+  if (!options->components.empty()) {
+    std::fputs(cupful::app::componentDocument(options->components).c_str(), stdout);
+    return 0;
+  }
   return cupful::app::run(*options);
 }

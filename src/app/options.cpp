@@ -41,6 +41,10 @@ Without options, opens the game in a window on the main menu.
   --report FILE       write a JSON run report (scene, state, money, prefs, events, log)
   --data-dir DIR      keep the preference store in DIR instead of the user's data folder
   --assets DIR        read scenes, templates and data from DIR
+  --components [FORMAT]
+                      print every component type scene files may name, with its fields,
+                      types, defaults and meanings, and exit; FORMAT is text (default),
+                      markdown (docs/components.md), schema (docs/scene.schema.json) or json
   --help              print this text
 
 Exit status: 0 when the run completed, 2 for bad arguments, 1 for bad files.
@@ -76,6 +80,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     std::string v;
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--headless") o.headless = true;
+    else if (a == "--components") {
+      o.components = "text";
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        o.components = args[++i];
+        if (o.components != "text" && o.components != "markdown" && o.components != "schema" && o.components != "json")
+          return refuse("--components takes text, markdown, schema or json (got '" + o.components + "')");
+      }
+    }
     else if (text != std::end(kTextFlags)) { if (!value(o.*text->second)) return std::nullopt; }
     else if (a == "--frames") {
       int64_t n = 0;
@@ -111,7 +123,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     error = "give --frames or --seconds, not both";
     return std::nullopt;
   }
-  if (o.headless && !o.frames && !o.seconds && !o.help) {
+  if (o.headless && !o.frames && !o.seconds && !o.help && o.components.empty()) {
     error = "--headless needs --frames N or --seconds S";
     return std::nullopt;
   }

@@ -12,6 +12,7 @@ namespace cupful::app {
 struct Options {
   bool help = false;
   bool headless = false;
+  std::string components;        ///< --components [FORMAT]: "text", "markdown", "schema" or "json"; empty: run the game
   std::string scene;             ///< --scene: first scene (default: the main menu)
   std::optional<int64_t> frames; ///< --frames: frames to run headless
   std::optional<double> seconds; ///< --seconds: game seconds to run headless

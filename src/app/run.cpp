@@ -21,7 +21,9 @@
 #include "platform/platform.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/scene/component_docs.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
 #include "util/math_utils.h"
@@ -41,6 +43,15 @@ void registerAllComponents() {
   cupful::registerDevtoolsComponents();
   cupful::registerEffectsComponents();
   registerDemoComponents();
+}
+
+std::string componentDocument(const std::string& format) {
+  registerAllComponents();
+  const auto& registry = engine::ComponentRegistry::global();
+  if (format == "markdown") return engine::componentsMarkdown(registry);
+  if (format == "schema") return engine::sceneFileSchema(registry).dump(2) + "\n";
+  if (format == "json") return engine::describeComponents(registry).dump(2) + "\n";
+  return engine::componentsText(registry);
 }
 
 namespace {

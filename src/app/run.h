@@ -3,6 +3,8 @@
 /// Runs the program: sets up the engine, the platform and the game, loads the first scene and
 /// runs it, headless for a number of frames or in a window until closed.
 
+#include <string>
+
 #include "app/options.h"
 
 namespace cupful::app {
@@ -13,5 +15,9 @@ int run(const Options& options);
 
 /// Registers every component type the scene files may name (platform and game).
 void registerAllComponents();
+
+/// The generated component document in `format` ("text", "markdown", "schema" or "json"), after
+/// registering every type: what `cupful --components FORMAT` prints and scripts/gen-docs writes.
+std::string componentDocument(const std::string& format);
 
 }  // namespace cupful::app

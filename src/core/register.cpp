@@ -22,31 +22,42 @@ void registerCoreComponents() {
   auto& r = engine::ComponentRegistry::global();
   r.add<GameStateMachine>("GameStateMachine");
   r.add<DoActionOnGameState>("DoActionOnGameState")
-      .field("state", &DoActionOnGameState::state)
-      .field("action", &DoActionOnGameState::action);
+      .needs<GameStateMachine>("GameStateMachine")
+      .field("state", &DoActionOnGameState::state, "The state on whose entry the event runs (Pregame never comes: nothing writes it)")
+      .field("action", &DoActionOnGameState::action, "Authored calls run on entering the state");
   r.add<GameStateVFX>("GameStateVFX")
-      .field("winParticles", &GameStateVFX::winParticles)
-      .field("loseParticles", &GameStateVFX::loseParticles);
-  r.add<BlackinHandler>("BlackinHandler").field("blackin", &BlackinHandler::blackin);
-  r.add<RunGameOnStart>("RunGameOnStart");
-  r.add<RunGameOnClick>("RunGameOnClick");
-  r.add<PauseGameOnClick>("PauseGameOnClick");
+      .needs<GameStateMachine>("GameStateMachine")
+      .field("winParticles", &GameStateVFX::winParticles, "Played on a win (its object is activated first); empty does nothing")
+      .field("loseParticles", &GameStateVFX::loseParticles, "Played on a loss; empty does nothing");
+  r.add<BlackinHandler>("BlackinHandler")
+      .needs<GameStateMachine>("GameStateMachine").field("blackin", &BlackinHandler::blackin, "The overlay, normally inactive in the scene; empty does nothing");
+  r.add<RunGameOnStart>("RunGameOnStart")
+      .needs<GameStateMachine>("GameStateMachine");
+  r.add<RunGameOnClick>("RunGameOnClick")
+      .needs<GameStateMachine>("GameStateMachine");
+  r.add<PauseGameOnClick>("PauseGameOnClick")
+      .needs<GameStateMachine>("GameStateMachine");
   r.add<StartGameOnClick>("StartGameOnClick")
-      .field("helpButton", &StartGameOnClick::helpButton)
+      .needs<GameStateMachine>("GameStateMachine")
+      .field("helpButton", &StartGameOnClick::helpButton, "Shown when the guide is skipped")
       .method("StartGame", &StartGameOnClick::StartGame)
       .method("CheckIfRead", &StartGameOnClick::CheckIfRead);
-  r.add<Lava>("Lava").field("loseReason", &Lava::loseReason);
-  r.add<LoseGameOnDestroy>("LoseGameOnDestroy").field("loseReason", &LoseGameOnDestroy::loseReason);
-  r.add<PausableManager>("PausableManager");
-  r.add<PausableObject>("PausableObject");
+  r.add<Lava>("Lava")
+      .needs<GameStateMachine>("GameStateMachine").field("loseReason", &Lava::loseReason, "Why the level was lost, for the lose window");
+  r.add<LoseGameOnDestroy>("LoseGameOnDestroy")
+      .needs<GameStateMachine>("GameStateMachine").field("loseReason", &LoseGameOnDestroy::loseReason, "Why the level was lost, for the lose window (empty: the window's own text)");
+  r.add<PausableManager>("PausableManager")
+      .needs<GameStateMachine>("GameStateMachine");
+  r.add<PausableObject>("PausableObject")
+      .needs<PausableManager>("PausableManager");
   r.add<DoActionOnStart>("DoActionOnStart")
-      .field("action", &DoActionOnStart::action)
-      .field("minDelay", &DoActionOnStart::minDelay)
-      .field("maxDelay", &DoActionOnStart::maxDelay);
+      .field("action", &DoActionOnStart::action, "Authored calls run once, between minDelay and maxDelay after its first frame")
+      .field("minDelay", &DoActionOnStart::minDelay, "Seconds of game clock")
+      .field("maxDelay", &DoActionOnStart::maxDelay, "Seconds of game clock");
   r.add<DoActionOnKeyDown>("DoActionOnKeyDown")
-      .field("keyCode", &DoActionOnKeyDown::keyCode)
-      .field("action", &DoActionOnKeyDown::action);
-  r.add<DoActionOnClick>("DoActionOnClick").field("action", &DoActionOnClick::action);
+      .field("keyCode", &DoActionOnKeyDown::keyCode, "The key, by name (\"Escape\", \"Space\", \"A\"\u2026)")
+      .field("action", &DoActionOnKeyDown::action, "Authored calls run on each frame the key went down");
+  r.add<DoActionOnClick>("DoActionOnClick").field("action", &DoActionOnClick::action, "Authored calls run on each click of the button");
 }
 
 }  // namespace cupful

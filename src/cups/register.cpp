@@ -6,6 +6,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/registry.h"
+#include "shapes/spawner.h"
 
 namespace cupful {
 
@@ -15,48 +16,51 @@ void registerCupsComponents() {
   done = true;
   auto& r = engine::ComponentRegistry::global();
   r.add<CupSquareCalculator>("CupSquareCalculator")
-      .field("squareFactor", &CupSquareCalculator::squareFactor)
-      .field("precalculatedCupSquare", &CupSquareCalculator::precalculatedCupSquare);
+      .field("squareFactor", &CupSquareCalculator::squareFactor, "Share of the cup's area that must be filled (1 = all of it)")
+      .field("precalculatedCupSquare", &CupSquareCalculator::precalculatedCupSquare, "The cup's area, world square units (computed when the level is made)");
   r.add<CupExpandedSquareCalculator>("CupExpandedSquareCalculator")
-      .field("squareFactor", &CupExpandedSquareCalculator::squareFactor)
-      .field("precalculatedCupSquare", &CupExpandedSquareCalculator::precalculatedCupSquare);
+      .needs<BaseSpawner>("BaseSpawner")
+      .field("squareFactor", &CupExpandedSquareCalculator::squareFactor, "Share of the cup's area that must be filled (1 = all of it)")
+      .field("precalculatedCupSquare", &CupExpandedSquareCalculator::precalculatedCupSquare, "The cup's area, world square units (computed when the level is made)");
 
   r.add<CheckFullLine>("CheckFullLine")
-      .field("checkTime", &CheckFullLine::checkTime)
-      .field("loseReason", &CheckFullLine::loseReason);
+      .needs<GameStateMachine>("GameStateMachine")
+      .field("checkTime", &CheckFullLine::checkTime, "How long a shape may stay inside, seconds")
+      .field("loseReason", &CheckFullLine::loseReason, "Why the level was lost, for the lose window");
   r.add<CheckFullLineTimeText>("CheckFullLineTimeText")
-      .field("textMesh", &CheckFullLineTimeText::textMesh)
-      .field("checkFullLine", &CheckFullLineTimeText::checkFullLine);
-  r.add<FillAllCupsToWin>("FillAllCupsToWin").field("checkDelay", &FillAllCupsToWin::checkDelay);
+      .field("textMesh", &CheckFullLineTimeText::textMesh, "The object whose text shows the countdown: its UI Text, or else its world TextMesh")
+      .field("checkFullLine", &CheckFullLineTimeText::checkFullLine, "The fill line it reads. Without one it does nothing");
+  r.add<FillAllCupsToWin>("FillAllCupsToWin")
+      .needs<GameStateMachine>("GameStateMachine").field("checkDelay", &FillAllCupsToWin::checkDelay, "Seconds between its first frame and the moment it collects the cups");
   r.add<CupSquareCalculatorProvider>("CupSquareCalculatorProvider")
-      .field("checkDelay", &CupSquareCalculatorProvider::checkDelay);
+      .field("checkDelay", &CupSquareCalculatorProvider::checkDelay, "Seconds between being enabled and collecting the cups");
 
   r.add<SquareBar>("SquareBar")
-      .field("barFill", &SquareBar::barFill)
-      .field("fillAnimSpeed", &SquareBar::fillAnimSpeed)
-      .field("checkDelay", &SquareBar::checkDelay)
+      .field("barFill", &SquareBar::barFill, "The bar's fill: its local x scale shows the share filled")
+      .field("fillAnimSpeed", &SquareBar::fillAnimSpeed, "Fraction of the remaining gap closed per second (times the frame time, at most all of it)")
+      .field("checkDelay", &SquareBar::checkDelay, "Seconds between its first frame and collecting the cups")
       .method("Init", &SquareBar::Init);
   r.add<ShapePointsText>("ShapePointsText")
-      .field("fadeInAnimId", &ShapePointsText::fadeInAnimId)
-      .field("normalFontSize", &ShapePointsText::normalFontSize)
-      .field("smallFontSize", &ShapePointsText::smallFontSize);
+      .field("fadeInAnimId", &ShapePointsText::fadeInAnimId, "Id of the tweens of this object that show the text (restarted with their delays)")
+      .field("normalFontSize", &ShapePointsText::normalFontSize, "Font size for gains of 1 or more (the text component's own units)")
+      .field("smallFontSize", &ShapePointsText::smallFontSize, "Font size for gains below 1");
   r.add<ShakeOnShapeEnter>("ShakeOnShapeEnter")
-      .field("shakeDuration", &ShakeOnShapeEnter::shakeDuration)
-      .field("shakeStrength", &ShakeOnShapeEnter::shakeStrength)
-      .field("shakeTarget", &ShakeOnShapeEnter::shakeTarget)
+      .field("shakeDuration", &ShakeOnShapeEnter::shakeDuration, "Seconds one shake lasts")
+      .field("shakeStrength", &ShakeOnShapeEnter::shakeStrength, "Largest offset on every axis, world units")
+      .field("shakeTarget", &ShakeOnShapeEnter::shakeTarget, "The object that shakes; unset: this component's own")
       .method("Shake", &ShakeOnShapeEnter::Shake);
   r.add<PlayParticlesOnShapeThrow>("PlayParticlesOnShapeThrow")
-      .field("throwParticles", &PlayParticlesOnShapeThrow::throwParticles);
+      .field("throwParticles", &PlayParticlesOnShapeThrow::throwParticles, "The burst to play; empty does nothing");
   r.add<FillLineShapeMarker>("FillLineShapeMarker")
-      .field("checkFullLine", &FillLineShapeMarker::checkFullLine)
-      .field("countText", &FillLineShapeMarker::countText)
-      .field("warnColor", &FillLineShapeMarker::warnColor)
-      .field("pulsesPerSecond", &FillLineShapeMarker::pulsesPerSecond);
-  r.add<PlaySoundOnShapeThrow>("PlaySoundOnShapeThrow").field("audioSource", &PlaySoundOnShapeThrow::audioSource);
-  r.add<PlaySoundOnShapeEnter>("PlaySoundOnShapeEnter").field("audioSource", &PlaySoundOnShapeEnter::audioSource);
+      .field("checkFullLine", &FillLineShapeMarker::checkFullLine, "The fill line it reads. Without one it does nothing")
+      .field("countText", &FillLineShapeMarker::countText, "An object with a world TextMesh, moved onto the counted shape (may be empty)")
+      .field("warnColor", &FillLineShapeMarker::warnColor, "The colour the shape's tint pulses towards")
+      .field("pulsesPerSecond", &FillLineShapeMarker::pulsesPerSecond, "How fast it pulses");
+  r.add<PlaySoundOnShapeThrow>("PlaySoundOnShapeThrow").field("audioSource", &PlaySoundOnShapeThrow::audioSource, "The source holding the throw sound; empty does nothing");
+  r.add<PlaySoundOnShapeEnter>("PlaySoundOnShapeEnter").field("audioSource", &PlaySoundOnShapeEnter::audioSource, "The source holding the landing sound; empty does nothing");
   r.add<PlaySoundOnCountdownTick>("PlaySoundOnCountdownTick")
-      .field("checkFullLine", &PlaySoundOnCountdownTick::checkFullLine)
-      .field("audioSource", &PlaySoundOnCountdownTick::audioSource);
+      .field("checkFullLine", &PlaySoundOnCountdownTick::checkFullLine, "The fill line whose countdown it follows; without one it does nothing")
+      .field("audioSource", &PlaySoundOnCountdownTick::audioSource, "The source holding the tick; empty does nothing");
 }
 
 }  // namespace cupful

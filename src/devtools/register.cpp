@@ -14,17 +14,17 @@ void registerDevtoolsComponents() {
   auto& r = engine::ComponentRegistry::global();
   r.add<TestManager>("TestManager");
   r.add<TestManagerLogger>("TestManagerLogger")
-      .field("passedText", &TestManagerLogger::passedText)
-      .field("failedText", &TestManagerLogger::failedText);
+      .field("passedText", &TestManagerLogger::passedText, "The text of the passed count")
+      .field("failedText", &TestManagerLogger::failedText, "The text of the failed count (authored); its object is hidden while nothing failed");
   r.add<CoreTests>("CoreTests");
   r.add<RandomTests>("RandomTests");
   r.add<AwakeTest>("AwakeTest");
   r.add<ScreenshotMaker>("ScreenshotMaker")
-      .field("minDelay", &ScreenshotMaker::minDelay)
-      .field("maxDelay", &ScreenshotMaker::maxDelay)
-      .field("folderName", &ScreenshotMaker::folderName)
-      .field("screenshotKey", &ScreenshotMaker::screenshotKey)
-      .field("isCapturing", &ScreenshotMaker::isCapturing);
+      .field("minDelay", &ScreenshotMaker::minDelay, "Shortest wait before a capture, seconds of game clock")
+      .field("maxDelay", &ScreenshotMaker::maxDelay, "Longest wait before a capture, seconds of game clock")
+      .field("folderName", &ScreenshotMaker::folderName, "Folder inside the base directory that receives the files: a plain name, with no path separator and no \"..\"")
+      .field("screenshotKey", &ScreenshotMaker::screenshotKey, "Authored for completeness; nothing captures on a key press")
+      .field("isCapturing", &ScreenshotMaker::isCapturing, "When set, a capture is made at the end of this frame and the flag cleared");
 }
 
 }  // namespace cupful

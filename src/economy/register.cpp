@@ -14,56 +14,56 @@ void registerEconomyComponents() {
   done = true;
   auto& r = engine::ComponentRegistry::global();
   // Analytics and rating prompt.
-  r.add<AnalyticsSetuper>("AnalyticsSetuper").field("_isMenu", &AnalyticsSetuper::_isMenu);
+  r.add<AnalyticsSetuper>("AnalyticsSetuper").field("_isMenu", &AnalyticsSetuper::_isMenu, "The scene is the main menu");
   r.add<GameRater>("GameRater").method("ShowPopup", &GameRater::ShowPopup);
 
   // Money on screen and the reward multiplier.
   r.add<MoneyText>("MoneyText");
-  r.add<MoneyBarHandler>("MoneyBarHandler").field("moneyBar", &MoneyBarHandler::moneyBar);
+  r.add<MoneyBarHandler>("MoneyBarHandler").field("moneyBar", &MoneyBarHandler::moneyBar, "The money bar's scene object, authored inactive");
   r.add<MoneyMultiplierButton>("MoneyMultiplierButton")
-      .field("minMultiplier", &MoneyMultiplierButton::minMultiplier)
-      .field("maxMultiplier", &MoneyMultiplierButton::maxMultiplier)
-      .field("minPercentage", &MoneyMultiplierButton::minPercentage)
-      .field("minGapToShow", &MoneyMultiplierButton::minGapToShow)
-      .field("maxGapToShow", &MoneyMultiplierButton::maxGapToShow)
-      .field("multiplierText", &MoneyMultiplierButton::multiplierText);
+      .field("minMultiplier", &MoneyMultiplierButton::minMultiplier, "Lowest multiplier drawn for each win")
+      .field("maxMultiplier", &MoneyMultiplierButton::maxMultiplier, "Highest multiplier drawn for each win")
+      .field("minPercentage", &MoneyMultiplierButton::minPercentage, "The least filled share of the cups' required area (0 to 1) for which the button is offered")
+      .field("minGapToShow", &MoneyMultiplierButton::minGapToShow, "Fewest further wins before the button may be offered again after a bonus")
+      .field("maxGapToShow", &MoneyMultiplierButton::maxGapToShow, "Most further wins before the button may be offered again after a bonus")
+      .field("multiplierText", &MoneyMultiplierButton::multiplierText, "The button's label (\"Coins x\" and the multiplier)");
 
   // Suggestions and their purchase.
-  r.add<Hint>("Hint").field("cost", &Hint::cost).field("hintObject", &Hint::hintObject);
+  r.add<Hint>("Hint").field("cost", &Hint::cost, "Price in money").field("hintObject", &Hint::hintObject, "Object revealed by the hint (authored inactive): where and how big to drop");
   r.add<AtLeastFull>("AtLeastFull")
-      .field("cost", &AtLeastFull::cost)
-      .field("cupAndShapesProportionThreshold", &AtLeastFull::cupAndShapesProportionThreshold);
-  r.add<LevelPurchaser>("LevelPurchaser").field("cost", &LevelPurchaser::cost);
-  r.add<Kite::BuyLevel>("BuyLevel").field("cost", &Kite::BuyLevel::cost).field("_attemptsToShow", &Kite::BuyLevel::_attemptsToShow);
+      .field("cost", &AtLeastFull::cost, "Price in money")
+      .field("cupAndShapesProportionThreshold", &AtLeastFull::cupAndShapesProportionThreshold, "Share of the cups' required area (0 to 1) the cups are filled to");
+  r.add<LevelPurchaser>("LevelPurchaser").field("cost", &LevelPurchaser::cost, "Price in money");
+  r.add<Kite::BuyLevel>("BuyLevel").field("cost", &Kite::BuyLevel::cost, "Price in money").field("_attemptsToShow", &Kite::BuyLevel::_attemptsToShow, "Attempts of the level after which the purchase is offered");
   r.add<Kite::BuyLevelForm>("BuyLevelForm").method("SetAttempts", &Kite::BuyLevelForm::SetAttempts);
   r.add<SuggestionWindowHandler>("SuggestionWindowHandler")
-      .field("attemptsToShow", &SuggestionWindowHandler::attemptsToShow)
-      .field("suggestionWindow", &SuggestionWindowHandler::suggestionWindow)
+      .field("attemptsToShow", &SuggestionWindowHandler::attemptsToShow, "Losses between two openings of the suggestion window (0: every loss)")
+      .field("suggestionWindow", &SuggestionWindowHandler::suggestionWindow, "The window with the purchase buttons, authored inactive")
       .method("Close", &SuggestionWindowHandler::Close)
       .method("SetAttempts", &SuggestionWindowHandler::SetAttempts);
   r.add<MoneySuggestionPurchaseOnClick>("MoneySuggestionPurchaseOnClick")
-      .field("loadNextLevelAfterClick", &MoneySuggestionPurchaseOnClick::loadNextLevelAfterClick)
-      .field("costText", &MoneySuggestionPurchaseOnClick::costText);
+      .field("loadNextLevelAfterClick", &MoneySuggestionPurchaseOnClick::loadNextLevelAfterClick, "After the purchase go to the next level (true) or reload this one (false)")
+      .field("costText", &MoneySuggestionPurchaseOnClick::costText, "Shows the cost");
   r.add<AdSuggestionPurchaseOnClick>("AdSuggestionPurchaseOnClick")
-      .field("loadNextLevelAfterClick", &AdSuggestionPurchaseOnClick::loadNextLevelAfterClick);
+      .field("loadNextLevelAfterClick", &AdSuggestionPurchaseOnClick::loadNextLevelAfterClick, "After the purchase go to the next level (true) or reload this one (false)");
 
   // Advertising.
   r.add<Ad>("Ad")
-      .field("gameIdAndroid", &Ad::gameIdAndroid)
-      .field("videoPlacement", &Ad::videoPlacement)
-      .field("rewardedVideoPlacement", &Ad::rewardedVideoPlacement)
-      .field("testMode", &Ad::testMode)
+      .field("gameIdAndroid", &Ad::gameIdAndroid, "Game identifier for the advertising service; empty takes it from the AdvertisingSettings data asset")
+      .field("videoPlacement", &Ad::videoPlacement, "Placement of the interstitial advertisement")
+      .field("rewardedVideoPlacement", &Ad::rewardedVideoPlacement, "Placement of the rewarded advertisement")
+      .field("testMode", &Ad::testMode, "The service's test flag")
       .method("WatchDefaultAd", &Ad::WatchDefaultAd)
       .method("WatchRewardedAd", &Ad::WatchRewardedAd);
   r.add<DefaultAdEmitter>("DefaultAdEmitter")
-      .field("minAdCharges", &DefaultAdEmitter::minAdCharges)
-      .field("maxAdCharges", &DefaultAdEmitter::maxAdCharges)
-      .field("adChargesFromOpenApp", &DefaultAdEmitter::adChargesFromOpenApp)
-      .field("additionalChargeAfterRewardedAd", &DefaultAdEmitter::additionalChargeAfterRewardedAd)
-      .field("maxChargeBeforeRewardedAd", &DefaultAdEmitter::maxChargeBeforeRewardedAd)
-      .field("additionalChargeAfterWin", &DefaultAdEmitter::additionalChargeAfterWin)
-      .field("maxChargeBeforeWinToAdd", &DefaultAdEmitter::maxChargeBeforeWinToAdd);
-  r.add<RandomAdEmitter>("RandomAdEmitter").field("oneByChance", &RandomAdEmitter::oneByChance);
+      .field("minAdCharges", &DefaultAdEmitter::minAdCharges, "Smallest charge drawn after an interstitial is requested")
+      .field("maxAdCharges", &DefaultAdEmitter::maxAdCharges, "Largest charge drawn after an interstitial is requested")
+      .field("adChargesFromOpenApp", &DefaultAdEmitter::adChargesFromOpenApp, "The charge at the start of a run (and when the key is absent)")
+      .field("additionalChargeAfterRewardedAd", &DefaultAdEmitter::additionalChargeAfterRewardedAd, "Units added to the charge by a rewarded request")
+      .field("maxChargeBeforeRewardedAd", &DefaultAdEmitter::maxChargeBeforeRewardedAd, "A rewarded request tops up only a charge at or below this")
+      .field("additionalChargeAfterWin", &DefaultAdEmitter::additionalChargeAfterWin, "Units added to the charge by a win")
+      .field("maxChargeBeforeWinToAdd", &DefaultAdEmitter::maxChargeBeforeWinToAdd, "A win tops up only a charge at or below this");
+  r.add<RandomAdEmitter>("RandomAdEmitter").field("oneByChance", &RandomAdEmitter::oneByChance, "The inverse of the chance; at or below 1 an interstitial is always requested");
   r.add<WatchRewardedAdOnClick>("WatchRewardedAdOnClick");
 }
 

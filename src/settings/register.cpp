@@ -29,27 +29,28 @@ void registerSettingsComponents() {
   engine::EnumNames<SliderValueText::Format>::set(
       {{"Percent", SliderValueText::Format::Percent}, {"Factor", SliderValueText::Format::Factor}});
   r.add<SliderValueText>("SliderValueText")
-      .field("slider", &SliderValueText::slider)
-      .field("format", &SliderValueText::format);
+      .field("slider", &SliderValueText::slider, "The slider whose value is shown")
+      .field("format", &SliderValueText::format, "Percent (the value x 100, \"40%\") or Factor (\"1.25x\")");
   r.add<UpdateVolumeFromSettings>("UpdateVolumeFromSettings");
   r.add<UpdateGrowSpeedFromSettings>("UpdateGrowSpeedFromSettings");
   r.add<ExpiirementalModeSwitcher>("ExpiirementalModeSwitcher")
-      .field("_shopButton", &ExpiirementalModeSwitcher::_shopButton)
-      .field("_modeButton", &ExpiirementalModeSwitcher::_modeButton)
-      .field("_attemptsToAction", &ExpiirementalModeSwitcher::_attemptsToAction);
+      .field("_shopButton", &ExpiirementalModeSwitcher::_shopButton, "Hidden once the level was entered _attemptsToAction times")
+      .field("_modeButton", &ExpiirementalModeSwitcher::_modeButton, "Shown once the level was entered _attemptsToAction times")
+      .field("_attemptsToAction", &ExpiirementalModeSwitcher::_attemptsToAction, "Entries of the current level (this one included) from which the buttons switch");
 
   r.add<GlobalMusic>("GlobalMusic");
   r.add<RandomLoopedMusic>("RandomLoopedMusic")
-      .field("songs",
+      .field("songs", &RandomLoopedMusic::songs,
              [](RandomLoopedMusic& m, const engine::Json& j, engine::LoadContext& ctx) {
                engine::FieldCodec<std::vector<std::string>>::read(j, m.songs, ctx);
                for (const std::string& song : m.songs)
                  if (!ctx.failed() && !engine::isPlainName(song))
                    ctx.fail("song \"" + song + "\" is not a plain name (a file in assets/audio, without .wav)");
-             })
-      .field("randomizeFirst", &RandomLoopedMusic::randomizeFirst)
+             },
+             "Clips the music rotates through: names of files in assets/audio, without .wav")
+      .field("randomizeFirst", &RandomLoopedMusic::randomizeFirst, "True: the first song is drawn from songs; false: it is the clip already on the source")
       .method("PlayRandomSong", &RandomLoopedMusic::PlayRandomSong);
-  r.add<PlaySoundOnPointerDown>("PlaySoundOnPointerDown").field("audioSource", &PlaySoundOnPointerDown::audioSource);
+  r.add<PlaySoundOnPointerDown>("PlaySoundOnPointerDown").field("audioSource", &PlaySoundOnPointerDown::audioSource, "The source to play; none does nothing");
 }
 
 }  // namespace cupful

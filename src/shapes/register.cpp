@@ -16,45 +16,48 @@ void registerShapesComponents() {
   auto& r = engine::ComponentRegistry::global();
   r.add<RandomObjectSpawner>("RandomObjectSpawner")
       .isA("BaseSpawner")
-      .field("templates", &RandomObjectSpawner::templates)
+      .field("templates", &RandomObjectSpawner::templates, "Object templates to pick from; at least one")
       .method("SpawnObject", &BaseSpawner::SpawnObject);
   r.add<ObjectPool>("ObjectPool")
       .isA("BaseSpawner")
-      .field("template", &ObjectPool::template_)
-      .field("size", &ObjectPool::size)
+      .field("template", &ObjectPool::template_, "The template the pool copies (authored as \"template\")")
+      .field("size", &ObjectPool::size, "Number of copies, at least 1")
       .method("SpawnObject", &BaseSpawner::SpawnObject);
   r.add<PhysicsSpawnModifer>("PhysicsSpawnModifer")
-      .field("force", &PhysicsSpawnModifer::force)
-      .field("torque", &PhysicsSpawnModifer::torque);
-  r.add<PositionSpawnModifer>("PositionSpawnModifer").field("swift", &PositionSpawnModifer::swift);
+      .field("force", &PhysicsSpawnModifer::force, "Newtons, world axes")
+      .field("torque", &PhysicsSpawnModifer::torque, "N·m, world axes");
+  r.add<PositionSpawnModifer>("PositionSpawnModifer").field("swift", &PositionSpawnModifer::swift, "Object whose world position and rotation each spawned object takes");
   r.add<TouchPositionModifier>("TouchPositionModifier");
   r.add<ShapeSpawnStarter>("ShapeSpawnStarter")
+      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
+      .needs<GameStateMachine>("GameStateMachine")
       .isA("BaseSpawnStarter")
-      .field("delayToNextSpawn", &ShapeSpawnStarter::delayToNextSpawn)
-      .field("spawnerRadius", &ShapeSpawnStarter::spawnerRadius)
+      .field("delayToNextSpawn", &ShapeSpawnStarter::delayToNextSpawn, "Seconds of game clock from one spawn attempt to the next hold attempt")
+      .field("spawnerRadius", &ShapeSpawnStarter::spawnerRadius, "World units: presses farther from this starter don't count when the scene has several")
       .method("SpawnObject", &BaseSpawnStarter::SpawnObject);
   r.add<PressFeedback>("PressFeedback")
-      .field("marker", &PressFeedback::marker)
-      .field("fillLine", &PressFeedback::fillLine)
-      .field("circles", &PressFeedback::circles);
+      .field("marker", &PressFeedback::marker, "Tweens on a world object shown at the press point (id \"Show\")")
+      .field("fillLine", &PressFeedback::fillLine, "Tweens that flash the fill line (id \"Flash\")")
+      .field("circles", &PressFeedback::circles, "Tweens that flash the spawners' circles (id \"Flash\")");
   r.add<ShapeSpawnProvider>("ShapeSpawnProvider").method("CanSpawn", &ShapeSpawnProvider::CanSpawn);
   r.add<AutoSpawner>("AutoSpawner")
       .isA("BaseSpawnStarter")
-      .field("spawnsNumber", &AutoSpawner::spawnsNumber)
-      .field("delayBetweenSpawns", &AutoSpawner::delayBetweenSpawns)
+      .field("spawnsNumber", &AutoSpawner::spawnsNumber, "How many spawns in all; -1 spawns without end")
+      .field("delayBetweenSpawns", &AutoSpawner::delayBetweenSpawns, "Seconds of game clock")
       .method("SpawnObject", &BaseSpawnStarter::SpawnObject);
   r.add<SpawnerHint>("SpawnerHint")
-      .field("hideAnim", &SpawnerHint::hideAnim)
-      .field("hintText", &SpawnerHint::hintText);
+      .field("hideAnim", &SpawnerHint::hideAnim, "Tweens of the hint: all are paused and those with id \"Hide\" played on a press")
+      .field("hintText", &SpawnerHint::hintText, "The text of the hint (a UI Text or a world TextMesh); its object is switched off");
   r.add<ShapeGrow>("ShapeGrow")
-      .field("growSpeed", &ShapeGrow::growSpeed)
-      .field("rotSpeed", &ShapeGrow::rotSpeed)
-      .field("randomizeDirection", &ShapeGrow::randomizeDirection)
+      .field("growSpeed", &ShapeGrow::growSpeed, "Local-scale units added to x and y per second of growth")
+      .field("rotSpeed", &ShapeGrow::rotSpeed, "Degrees per second of spin while held; positive turns counter-clockwise on screen")
+      .field("randomizeDirection", &ShapeGrow::randomizeDirection, "Give the spin a random sign on the first frame")
       .method("MultiplyGrowSpeed", &ShapeGrow::MultiplyGrowSpeed);
-  r.add<Shape>("Shape");
+  r.add<Shape>("Shape")
+      .needs<ShapeSpawnProvider>("ShapeSpawnProvider");
   r.add<PrecalculatedShapeSquare>("PrecalculatedShapeSquare")
-      .field("precalculatedScalePerUnit", &PrecalculatedShapeSquare::precalculatedScalePerUnit);
-  r.add<ShapeScaleLimiter>("ShapeScaleLimiter").field("maxShapeScale", &ShapeScaleLimiter::maxShapeScale);
+      .field("precalculatedScalePerUnit", &PrecalculatedShapeSquare::precalculatedScalePerUnit, "The shape's area at local scale 1 × 1, world square units");
+  r.add<ShapeScaleLimiter>("ShapeScaleLimiter").field("maxShapeScale", &ShapeScaleLimiter::maxShapeScale, "Held shapes whose local x scale is above this stop growing");
   r.add<ShapeKinematicZone>("ShapeKinematicZone");
   r.add<CupParenting>("CupParenting");
 }

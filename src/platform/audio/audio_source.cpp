@@ -98,18 +98,20 @@ void registerAudioComponents() {
   };
   ComponentRegistry::global()
       .add<AudioSource>("AudioSource")
-      .field("clip",
+      .field("clip", &AudioSource::clipName_,
              [](AudioSource& s, const Json& j, LoadContext& ctx) {
                if (!j.is_string()) return ctx.fail("expected the name of a clip, got " + jsonTypeName(j));
                std::string name = j.get<std::string>();
                if (!name.empty() && !isPlainName(name))
                  return ctx.fail("clip \"" + name + "\" is not a plain name (a file in assets/audio, without .wav)");
                s.clipName_ = std::move(name);
-             })
-      .field("volume", number("volume", 0.0f, 1.0f, &AudioSource::volume_))
-      .field("loop", &AudioSource::loop_)
-      .field("playOnAwake", &AudioSource::playOnAwake_)
-      .field("pitch", number("pitch", Audio::kMinPitch, Audio::kMaxPitch, &AudioSource::pitch_))
+             },
+             "Name of the clip, a file in assets/audio without .wav")
+      .field("volume", &AudioSource::volume_, number("volume", 0.0f, 1.0f, &AudioSource::volume_), "Linear gain, 0 to 1")
+      .field("loop", &AudioSource::loop_, "Repeat the clip until stopped")
+      .field("playOnAwake", &AudioSource::playOnAwake_, "Play from the start each time the source is enabled")
+      .field("pitch", &AudioSource::pitch_, number("pitch", Audio::kMinPitch, Audio::kMaxPitch, &AudioSource::pitch_),
+             "Playback speed and pitch factor (1 = as recorded), within the audio system's limits")
       .method("Play", &AudioSource::play)
       .method("Stop", &AudioSource::stop);
 }

@@ -243,35 +243,35 @@ void registerPhysicsComponents() {
   EnumNames<BodyType>::set({{"Dynamic", BodyType::Dynamic}, {"Kinematic", BodyType::Kinematic}, {"Static", BodyType::Static}});
   ComponentRegistry& r = ComponentRegistry::global();
   r.add<Rigidbody2D>("Rigidbody2D")
-      .field("bodyType", &Rigidbody2D::bodyType)
-      .field("gravityScale", &Rigidbody2D::gravityScale)
-      .field("mass", &Rigidbody2D::mass)
-      .field("linearDamping", &Rigidbody2D::linearDamping)
-      .field("angularDamping", &Rigidbody2D::angularDamping)
-      .field("fixedRotation", &Rigidbody2D::fixedRotation)
-      .field("bullet", &Rigidbody2D::bullet)
+      .field("bodyType", &Rigidbody2D::bodyType, "Dynamic, Kinematic or Static")
+      .field("gravityScale", &Rigidbody2D::gravityScale, "Multiplies the world's gravity for this body")
+      .field("mass", &Rigidbody2D::mass, "Total mass in kg; 0 or less means \"from the colliders' density and area\"")
+      .field("linearDamping", &Rigidbody2D::linearDamping, "Slows the velocity, per second (0 = none)")
+      .field("angularDamping", &Rigidbody2D::angularDamping, "Slows the spin, per second")
+      .field("fixedRotation", &Rigidbody2D::fixedRotation, "The body never turns")
+      .field("bullet", &Rigidbody2D::bullet, "Continuous collision also against other moving bodies (for fast small shapes)")
       .method("SetKinematic", &Rigidbody2D::setKinematic)
       .method("WakeUp", &Rigidbody2D::wakeUp);
   auto common = [](auto builder) {
-    builder.field("isTrigger", &Collider::trigger)
-        .field("density", &Collider::density)
-        .field("friction", &Collider::friction)
-        .field("restitution", &Collider::restitution)
+    builder.field("isTrigger", &Collider::trigger, "A trigger area reports enter / stay / exit and does not push anything")
+        .field("density", &Collider::density, "Mass per square unit (kg/m²) that the shape adds to a dynamic body")
+        .field("friction", &Collider::friction, "Coulomb friction coefficient, usually in [0, 1]")
+        .field("restitution", &Collider::restitution, "Bounciness, 0 (none) to 1 (elastic)")
         .method("SetTrigger", &Collider::setTrigger);
     return builder;
   };
-  common(r.add<BoxCollider2D>("BoxCollider2D")).field("size", &BoxCollider2D::size).field("offset", &BoxCollider2D::offset);
+  common(r.add<BoxCollider2D>("BoxCollider2D")).field("size", &BoxCollider2D::size, "Width and height in the object's local units (scaled by its world scale)").field("offset", &BoxCollider2D::offset, "Centre of the box in the object's local units");
   common(r.add<CircleCollider2D>("CircleCollider2D"))
-      .field("radius", &CircleCollider2D::radius)
-      .field("offset", &CircleCollider2D::offset);
+      .field("radius", &CircleCollider2D::radius, "In the object's local units. Must be positive")
+      .field("offset", &CircleCollider2D::offset, "Centre of the circle in the object's local units");
   common(r.add<PolygonCollider2D>("PolygonCollider2D"))
-      .field("points", &PolygonCollider2D::points)
-      .field("offset", &PolygonCollider2D::offset);
+      .field("points", &PolygonCollider2D::points, "Vertices in the object's local units, at most 8. Default: a unit square")
+      .field("offset", &PolygonCollider2D::offset, "Added to every point, in local units");
   r.add<Rigidbody3D>("Rigidbody3D")
-      .field("mass", &Rigidbody3D::mass)
-      .field("useGravity", &Rigidbody3D::useGravity)
-      .field("drag", &Rigidbody3D::drag)
-      .field("angularDrag", &Rigidbody3D::angularDrag);
+      .field("mass", &Rigidbody3D::mass, "Kg; values of 0 or less count as 1")
+      .field("useGravity", &Rigidbody3D::useGravity, "Falls with the world's gravity (x, y of Physics2D's gravity, z 0)")
+      .field("drag", &Rigidbody3D::drag, "Slows the velocity, per second")
+      .field("angularDrag", &Rigidbody3D::angularDrag, "Slows the spin, per second");
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/log/log.h"
+#include "platform/scene/registry.h"
 
 namespace engine {
 namespace {
@@ -123,6 +124,19 @@ void Engine::componentEnabledChanged(Component& c) {
   else deactivateComponent(c);
 }
 
+void Engine::warnMissingServices(Component& c) {
+  const TypeInfo* info = ComponentRegistry::global().typeOf(c);
+  if (!info || info->needs.empty()) return;
+  for (const ServiceNeed& need : info->needs) {
+    if (need.present(*scene_)) continue;
+    // One warning per component type and missing service in a scene: a pool of shapes
+    // would otherwise repeat it for every shape.
+    if (!warnedNeeds_.insert(info->name + "\n" + need.typeName).second) continue;
+    Log::warning(info->name + " on '" + c.gameObject().name() + "': scene '" + scene_->name() + "' has no " +
+                 need.typeName + ", which it needs");
+  }
+}
+
 void Engine::runPendingStarts() {
   std::vector<Ref<Component>> list = std::move(pendingStart_);
   pendingStart_.clear();
@@ -132,6 +146,7 @@ void Engine::runPendingStarts() {
     c->startQueued_ = false;
     if (c->started_ || !c->running_) continue;  // a disabled one is queued again on enable
     c->started_ = true;
+    warnMissingServices(*c);
     c->start();
   }
 }
@@ -350,6 +365,7 @@ bool Engine::replaceScene(std::string_view name, std::string& error) {
   }
   next->roots_ = keptRoots;
   scene_ = std::move(next);  // frees the old scene's objects
+  warnedNeeds_.clear();
 
   adopt(std::move(staged));
   loadedScenes_.emplace_back(name);

@@ -12,6 +12,7 @@
 /// Engine exists at a time (Engine::current()); it is not thread-safe.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -133,6 +134,8 @@ class Engine {
   void unregisterComponent(Component& c);
   template <void (Component::*Step)(), uint8_t Bit> void runStep();
   void runPendingStarts();
+  // Warns once per scene for each service the component's registration needs and the scene lacks.
+  void warnMissingServices(Component& c);
   void processDestroyQueue();
   void destroyNow(SceneObject& object);
   void destroyNow(Component& component);
@@ -152,6 +155,7 @@ class Engine {
   std::vector<Component*> components_;  // creation order; nullptr where destroyed
   bool componentsHaveHoles_ = false;
   std::vector<Ref<Component>> pendingStart_;
+  std::set<std::string> warnedNeeds_;  // "Type\nService" already warned about in this scene
   std::vector<Ref<Object>> destroyQueue_;
 
   std::vector<EngineSystem*> systems_;

@@ -1,5 +1,9 @@
 #include "platform/scene/registry.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/log/log.h"
@@ -43,6 +47,49 @@ void FieldCodec<Color>::read(const Json& j, Color& out, LoadContext& ctx) {
     return;
   }
   ctx.fail("expected a colour (\"#rrggbb\" or [r, g, b, a]), got " + jsonTypeName(j));
+}
+
+namespace {
+template <class F>
+Json shortest(F v) {
+  if (!std::isfinite(v)) return nullptr;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const std::string text(buf, r.ptr);
+  const double d = std::strtod(text.c_str(), nullptr);
+  if (d == static_cast<double>(static_cast<int64_t>(d)) && text.find_first_of(".e") == std::string::npos)
+    return static_cast<int64_t>(d);
+  return d;
+}
+}  // namespace
+
+Json shortestNumber(float v) { return shortest(v); }
+Json shortestNumber(double v) { return shortest(v); }
+
+FieldType FieldDoc<Color>::type() {
+  return {"colour \"#rrggbb(aa)\" or [r, g, b, a]",
+          {{"anyOf",
+            {{{"type", "string"}, {"pattern", "^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"}},
+             {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 3}, {"maxItems", 4}}}}}};
+}
+
+Json FieldDoc<Color>::value(const Color& c) {
+  auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+  return std::string(buf);
+}
+
+FieldType authoredCallsType(bool takesValue) {
+  Json call = {{"type", "object"},
+               {"required", {"target", "call"}},
+               {"additionalProperties", false},
+               {"properties",
+                {{"target", {{"type", "string"}, {"description", "id of the object called"}}},
+                 {"call", {{"type", "string"}, {"pattern", "^[A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*$"},
+                           {"description", "\"Type.Method\""}}},
+                 {"arg", {{"type", {"boolean", "number", "string"}}}}}}};
+  return {takesValue ? "authored calls (given the value)" : "authored calls", {{"type", "array"}, {"items", call}}};
 }
 
 void FieldCodec<TemplateRef>::read(const Json& j, TemplateRef& out, LoadContext& ctx) {

@@ -5,10 +5,16 @@
 ///
 ///     void registerMyComponents(engine::ComponentRegistry& r) {
 ///       r.add<ShapeGrow>("ShapeGrow")
-///           .field("growSpeed", &ShapeGrow::growSpeed)
-///           .field("rotSpeed", &ShapeGrow::rotSpeed);
+///           .field("growSpeed", &ShapeGrow::growSpeed, "Local-scale units added per second of growth")
+///           .field("rotSpeed", &ShapeGrow::rotSpeed, "Degrees per second of spin while held")
+///           .needs<ShapeSpawnProvider>("ShapeSpawnProvider");
 ///       r.add<KiteButton>("KiteButton").method("SetInteractable", &KiteButton::SetInteractable);
 ///     }
+///
+/// The registry is the one place a type's authored fields are declared: its scene-file name,
+/// its type and default (both from the member), its one-line meaning, and the scene services
+/// the type needs. `cupful --components`, docs/components.md and docs/scene.schema.json are
+/// generated from it (see component_docs.h).
 ///
 /// Field types understood: bool, int, int64_t, float, double, std::string, glm::vec2/vec3/vec4,
 /// Color, registered enums, std::vector of any of these, Ref<T> (an object id in the same file),
@@ -31,6 +37,7 @@
 #include "platform/math/color.h"
 #include "platform/scene/authored.h"
 #include "platform/scene/component.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
 
 namespace engine {
@@ -251,6 +258,125 @@ struct FieldCodec<AuthoredValueEvent> {
   }
 };
 
+/// How a field type reads in the generated documents: a short name for people and a JSON
+/// Schema for editors. `value` turns a value of the type into the JSON a scene file would hold
+/// (for the documented defaults). Specialise it beside your own FieldCodec<T>; a type without one
+/// is documented as "value" with an open schema and no default.
+struct FieldType {
+  std::string name;
+  Json schema;
+};
+
+template <class T, class Enable = void>
+struct FieldDoc {
+  static FieldType type() { return {"value", Json::object()}; }
+  static Json value(const T&) { return nullptr; }
+};
+
+template <>
+struct FieldDoc<bool> {
+  static FieldType type() { return {"boolean", {{"type", "boolean"}}}; }
+  static Json value(bool v) { return v; }
+};
+
+template <class T>
+struct FieldDoc<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static FieldType type() { return {"whole number", {{"type", "integer"}}}; }
+  static Json value(T v) { return v; }
+};
+
+/// Floats are shown as their shortest decimal (0.3, not 0.30000001192092896).
+Json shortestNumber(float v);
+Json shortestNumber(double v);
+
+template <class T>
+struct FieldDoc<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static FieldType type() { return {"number", {{"type", "number"}}}; }
+  static Json value(T v) { return shortestNumber(v); }
+};
+
+template <>
+struct FieldDoc<std::string> {
+  static FieldType type() { return {"text", {{"type", "string"}}}; }
+  static Json value(const std::string& v) { return v; }
+};
+
+template <int N>
+struct FieldDoc<glm::vec<N, float, glm::defaultp>> {
+  static FieldType type() {
+    return {"vector [x, y" + std::string(N > 2 ? ", z" : "") + (N > 3 ? ", w" : "") + "]",
+            {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", N}}};
+  }
+  static Json value(const glm::vec<N, float, glm::defaultp>& v) {
+    Json a = Json::array();
+    for (int i = 0; i < N; ++i) a.push_back(shortestNumber(v[i]));
+    return a;
+  }
+};
+
+template <>
+struct FieldDoc<Color> {
+  static FieldType type();
+  static Json value(const Color& c);
+};
+
+template <class E>
+struct FieldDoc<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static FieldType type() {
+    Json names = Json::array();
+    std::string list;
+    for (auto& [n, v] : EnumNames<E>::values()) {
+      names.push_back(n);
+      list += (list.empty() ? "" : ", ") + n;
+    }
+    return {"one of " + list, {{"type", "string"}, {"enum", names}}};
+  }
+  static Json value(E e) { return EnumNames<E>::name(e); }
+};
+
+template <class T>
+struct FieldDoc<std::vector<T>> {
+  static FieldType type() {
+    FieldType item = FieldDoc<T>::type();
+    return {"list of " + item.name, {{"type", "array"}, {"items", item.schema}}};
+  }
+  static Json value(const std::vector<T>& v) {
+    Json a = Json::array();
+    for (const T& e : v) a.push_back(FieldDoc<T>::value(e));
+    return a;
+  }
+};
+
+template <class T>
+struct FieldDoc<Ref<T>> {
+  static FieldType type() {
+    return {std::is_same_v<T, SceneObject> ? "object id" : "object id (with the component)",
+            {{"type", {"string", "null"}}}};
+  }
+  static Json value(const Ref<T>&) { return nullptr; }
+};
+
+template <>
+struct FieldDoc<TemplateRef> {
+  static FieldType type() { return {"template name", {{"type", {"string", "null"}}}}; }
+  static Json value(const TemplateRef& t) { return t.name.empty() ? Json(nullptr) : Json(t.name); }
+};
+
+/// The schema of a list of authored calls (shared by both event kinds).
+FieldType authoredCallsType(bool takesValue);
+
+template <>
+struct FieldDoc<AuthoredEvent> {
+  static FieldType type() { return authoredCallsType(false); }
+  static Json value(const AuthoredEvent&) { return Json::array(); }
+};
+
+template <>
+struct FieldDoc<AuthoredValueEvent> {
+  static FieldType type() { return authoredCallsType(true); }
+  static Json value(const AuthoredEvent&) { return Json::array(); }
+};
+
 /// A method that authored events may call.
 struct MethodInfo {
   std::string name;
@@ -261,7 +387,22 @@ struct MethodInfo {
 /// An authored field.
 struct FieldInfo {
   std::string name;
+  /// One line: what the field does, for `cupful --components` and docs/components.md.
+  std::string meaning;
   std::function<void(Component&, const Json&, LoadContext&)> read;
+  /// The field's type for the documents (asked when they are generated, so enum names set
+  /// after registration are included).
+  std::function<FieldType()> type;
+  /// The field's value on `c` as JSON: with a fresh component, the default.
+  std::function<Json(const Component&)> value;
+};
+
+/// A scene-wide service a component needs: when the scene has no active component of that
+/// type at the component's first frame, one warning names the object, the component and the
+/// missing type.
+struct ServiceNeed {
+  std::string typeName;
+  std::function<bool(Scene&)> present;
 };
 
 /// Everything the registry knows about one component type.
@@ -271,6 +412,7 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  std::vector<ServiceNeed> needs;
 
   const FieldInfo* field(std::string_view n) const;
   const MethodInfo* method(std::string_view n) const;
@@ -282,19 +424,37 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-  /// An authored field stored in `member` (of T or a base of T).
+  /// An authored field stored in `member` (of T or a base of T), with a one-line `meaning` for
+  /// the generated documents (a field registered without one fails ComponentDocsTest).
   template <class B, class F>
-  TypeBuilder& field(std::string name, F B::*member) {
+  TypeBuilder& field(std::string name, F B::*member, std::string meaning = {}) {
     static_assert(std::is_base_of_v<B, T>);
-    info_.fields.push_back(FieldInfo{std::move(name), [member](Component& c, const Json& j, LoadContext& ctx) {
-                                       FieldCodec<F>::read(j, static_cast<T&>(c).*member, ctx);
-                                     }});
+    return add(std::move(name), std::move(meaning), member, [member](T& c, const Json& j, LoadContext& ctx) {
+      FieldCodec<F>::read(j, c.*member, ctx);
+    });
+  }
+  /// A field stored in `member` but read by custom code (a range check, a name check); the
+  /// member gives the documented type and default.
+  template <class B, class F>
+  TypeBuilder& field(std::string name, F B::*member, std::function<void(T&, const Json&, LoadContext&)> read,
+                     std::string meaning) {
+    static_assert(std::is_base_of_v<B, T>);
+    return add(std::move(name), std::move(meaning), member, std::move(read));
+  }
+  /// A field read by custom code with no member behind it: documented as "value", with no
+  /// default. Prefer the form above, which takes the member.
+  TypeBuilder& field(std::string name, std::function<void(T&, const Json&, LoadContext&)> read, std::string meaning = {}) {
+    info_.fields.push_back(FieldInfo{
+        std::move(name), std::move(meaning),
+        [read = std::move(read)](Component& c, const Json& j, LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); },
+        nullptr, nullptr});
     return *this;
   }
-  /// A field read by custom code.
-  TypeBuilder& field(std::string name, std::function<void(T&, const Json&, LoadContext&)> read) {
-    info_.fields.push_back(FieldInfo{std::move(name), [read = std::move(read)](Component& c, const Json& j,
-                                                                              LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); }});
+  /// Declares a scene-wide service this type needs (found with scene().find<S>()): a scene
+  /// without one gets one warning naming the object, this component and `S`'s name.
+  template <class S>
+  TypeBuilder& needs(std::string serviceName) {
+    info_.needs.push_back(ServiceNeed{std::move(serviceName), [](Scene& s) { return s.template find<S>() != nullptr; }});
     return *this;
   }
   /// Declares that authored calls naming `baseName` ("KiteAnimation.Play") reach this type.
@@ -329,6 +489,16 @@ class TypeBuilder {
   }
 
  private:
+  template <class B, class F>
+  TypeBuilder& add(std::string name, std::string meaning, F B::*member,
+                   std::function<void(T&, const Json&, LoadContext&)> read) {
+    info_.fields.push_back(FieldInfo{
+        std::move(name), std::move(meaning),
+        [read = std::move(read)](Component& c, const Json& j, LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); },
+        [] { return FieldDoc<F>::type(); },
+        [member](const Component& c) { return FieldDoc<F>::value(static_cast<const T&>(c).*member); }});
+    return *this;
+  }
   TypeBuilder& add(std::string name, AuthoredArg::Kind kind, std::function<void(T&, const AuthoredArg&)> fn) {
     info_.methods.push_back(MethodInfo{std::move(name), kind, [fn = std::move(fn)](Component& c, const AuthoredArg& a) {
                                          fn(static_cast<T&>(c), a);

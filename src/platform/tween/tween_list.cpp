@@ -77,6 +77,41 @@ struct FieldCodec<TweenSpec> {
   }
 };
 
+template <>
+struct FieldDoc<TweenSpec> {
+  static FieldType type() {
+    const TweenSpec d;
+    auto doc = [](FieldType t, Json def, const char* meaning) {
+      t.schema["description"] = meaning;
+      t.schema["default"] = std::move(def);
+      return t.schema;
+    };
+    Json to = {{"anyOf", {{{"type", "number"}}, FieldDoc<glm::vec3>::type().schema, FieldDoc<Color>::type().schema}},
+               {"description", "End value: a point (Move, LocalMove), degrees (Rotate), a factor (Scale), an alpha (Fade), "
+                               "a colour (Color) or a strength (Shake)"}};
+    Json props = {
+        {"kind", doc(FieldDoc<TweenSpec::Kind>::type(), FieldDoc<TweenSpec::Kind>::value(d.kind), "What the tween animates")},
+        {"to", to},
+        {"id", doc(FieldDoc<std::string>::type(), d.id, "Text id that restarts and plays name (\"Hide\")")},
+        {"duration", doc(FieldDoc<float>::type(), shortestNumber(d.duration), "Seconds per loop")},
+        {"ease", doc(FieldDoc<Ease>::type(), FieldDoc<Ease>::value(d.ease), "Easing curve")},
+        {"delay", doc(FieldDoc<float>::type(), shortestNumber(d.delay), "Seconds before it starts, and again after each restart")},
+        {"loops", doc(FieldDoc<int>::type(), d.loops, "1 plays once; -1 without end")},
+        {"loopType", doc(FieldDoc<LoopKind>::type(), FieldDoc<LoopKind>::value(d.loopType), "How a loop starts again")},
+        {"relative", doc(FieldDoc<bool>::type(), d.relative, "to is an offset from the value at the start")},
+        {"from", doc(FieldDoc<bool>::type(), d.isFrom, "Start at to and run to where the object was")},
+        {"autoplay", doc(FieldDoc<bool>::type(), d.autoplay, "Play when built; otherwise wait for a play or restart")},
+        {"snapping", doc(FieldDoc<bool>::type(), d.snapping, "Move, LocalMove, Shake: whole units")},
+        {"vibrato", doc(FieldDoc<int>::type(), d.vibrato, "Shake: swings over the duration")},
+        {"randomness", doc(FieldDoc<float>::type(), shortestNumber(d.randomness), "Shake: degrees each swing may turn from straight back (0-180)")},
+        {"fadeOut", doc(FieldDoc<bool>::type(), d.fadeOut, "Shake: swings shrink to nothing by the end")},
+        {"comment", {{"description", "Ignored"}}}};
+    return {"tween {kind, to, duration, ease, ...}",
+            {{"type", "object"}, {"required", {"kind"}}, {"additionalProperties", false}, {"properties", props}}};
+  }
+  static Json value(const TweenSpec&) { return nullptr; }
+};
+
 // ---------------------------------------------------------------- TweenList
 
 void TweenList::start() { build(); }
@@ -203,7 +238,7 @@ void registerTweenComponents() {
   using Kind = AuthoredArg::Kind;
   ComponentRegistry& r = ComponentRegistry::global();
   r.add<TweenList>("TweenList")
-      .field("tweens", &TweenList::tweens)
+      .field("tweens", &TweenList::tweens, "Authored: the tweens, in build order")
       .method("Restart", Kind::Text, [](TweenList& t, const AuthoredArg& a) { t.restart(a.text); })
       .method("Play", Kind::Text, [](TweenList& t, const AuthoredArg& a) { t.play(a.text); })
       .method("Pause", Kind::Text, [](TweenList& t, const AuthoredArg& a) { t.pause(a.text); })
@@ -212,16 +247,16 @@ void registerTweenComponents() {
       .method("PauseAll", &TweenList::pauseAll);
 
   r.add<CameraShake>("CameraShake")
-      .field("defaultPosInfluence", &CameraShake::defaultPosInfluence)
-      .field("defaultRotInfluence", &CameraShake::defaultRotInfluence)
-      .field("defaultMagnitude", &CameraShake::defaultMagnitude)
-      .field("defaultRoughness", &CameraShake::defaultRoughness)
-      .field("defaultFadeInTime", &CameraShake::defaultFadeInTime)
-      .field("defaultFadeOutTime", &CameraShake::defaultFadeOutTime)
-      .field("winMagnitude", &CameraShake::winMagnitude)
-      .field("winRoughness", &CameraShake::winRoughness)
-      .field("winFadeInTime", &CameraShake::winFadeInTime)
-      .field("winFadeOutTime", &CameraShake::winFadeOutTime)
+      .field("defaultPosInfluence", &CameraShake::defaultPosInfluence, "Offset in world units per unit of magnitude, per axis, for shakes that name no influence")
+      .field("defaultRotInfluence", &CameraShake::defaultRotInfluence, "Turn in degrees per unit of magnitude, per axis, for shakes that name no influence")
+      .field("defaultMagnitude", &CameraShake::defaultMagnitude, "Strength of ShakeDefault() (unitless)")
+      .field("defaultRoughness", &CameraShake::defaultRoughness, "Noise cycles per second of ShakeDefault() (higher is jerkier)")
+      .field("defaultFadeInTime", &CameraShake::defaultFadeInTime, "Seconds ShakeDefault() takes to reach full strength")
+      .field("defaultFadeOutTime", &CameraShake::defaultFadeOutTime, "Seconds ShakeDefault() takes to fade out")
+      .field("winMagnitude", &CameraShake::winMagnitude, "Strength of ShakeWin() (unitless)")
+      .field("winRoughness", &CameraShake::winRoughness, "Noise cycles per second of ShakeWin()")
+      .field("winFadeInTime", &CameraShake::winFadeInTime, "Seconds ShakeWin() takes to reach full strength")
+      .field("winFadeOutTime", &CameraShake::winFadeOutTime, "Seconds ShakeWin() takes to fade out")
       .method("ShakeDefault", &CameraShake::ShakeDefault)
       .method("ShakeWin", &CameraShake::ShakeWin)
       .method("StopAll", &CameraShake::stopAll);
