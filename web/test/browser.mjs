@@ -87,8 +87,10 @@ async function touchHold(page, p, ms) {
 let { context, page } = await open();
 try {
   // 1. The menu opens; Play leads to level 1 (a fresh player's last level).
+  const t0 = Date.now();
   await page.goto(base);
   if (check(await waitFor(page, inScene('MainMenu'), 'the main menu'), 'the page opens the main menu')) {
+    console.log(`  start-up, from loading the page to the main menu: ${((Date.now() - t0) / 1000).toFixed(2)} s`);
     await page.waitForTimeout(500);
     await page.screenshot({ path: path.join(out, 'web-menu.png') });
     const play = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module.ccall('cupful_ui_point', 'number', ['string'], ['PlayButton']))));
