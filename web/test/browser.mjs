@@ -84,54 +84,72 @@ async function touchHold(page, p, ms) {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
+const uiPoint = (page, name) =>
+  page.evaluate((n) => JSON.parse(Module.UTF8ToString(Module.ccall('cupful_ui_point', 'number', ['string'], [n]))), name);
+const stateIs = (scene, state) =>
+  `(${inScene(scene)}) && JSON.parse(Module.UTF8ToString(Module._cupful_report())).state === '${state}'`;
+const inALevel = `typeof Module !== 'undefined' && Module.calledRun && /^Level[0-9]+$/.test(JSON.parse(Module.UTF8ToString(Module._cupful_report()))?.scene)`;
+// An interstitial may come up on entering a level (the advertisement loads for a second first):
+// wait a little for it, then skip or close it as a player would.
+async function dismissAdvertisement(page) {
+  let seen = false;
+  for (let waited = 0; waited < 15000; waited += 250) {
+    const overlay = await uiPoint(page, 'AdOverlay');
+    if (!overlay && (seen || waited >= 2500)) return;
+    seen ||= !!overlay;
+    for (const name of ['AdSkipButton', 'AdCloseButton']) {
+      const p = await uiPoint(page, name);
+      if (!p) continue;
+      const q = await at(page, p.x, p.y);
+      await page.touchscreen.tap(q.x, q.y);
+    }
+    await page.waitForTimeout(250);
+  }
+}
+
 let { context, page } = await open();
 try {
-  // 1. The menu opens; Play leads to level 1 (a fresh player's last level).
-  const t0 = Date.now();
-  await page.goto(base);
-  if (check(await waitFor(page, inScene('MainMenu'), 'the main menu'), 'the page opens the main menu')) {
-    console.log(`  start-up, from loading the page to the main menu: ${((Date.now() - t0) / 1000).toFixed(2)} s`);
-    await page.waitForTimeout(500);
-    await page.screenshot({ path: path.join(out, 'web-menu.png') });
-    const play = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module.ccall('cupful_ui_point', 'number', ['string'], ['PlayButton']))));
-    check(play !== null, 'the menu has a Play button');
-    if (play) {
-      const p = await at(page, play.x, play.y);
-      await page.touchscreen.tap(p.x, p.y);
-      check(await waitFor(page, inScene('Level1'), 'level 1'), 'tapping Play opens level 1');
-    }
-  }
-
-  // 2. A finger held on the play field grows a shape; lifting it drops the shape.
-  const firstPress = JSON.parse(fs.readFileSync(path.join(scripts, 'Level1.win.json'), 'utf8')).events.find((e) => e.pointer === 'down');
-  await page.waitForTimeout(800);  // the level starts running
-  const before = await count(page, 'Shape');
-  await touchHold(page, await at(page, firstPress.x, firstPress.y), 700);
-  await page.waitForTimeout(200);
-  await page.screenshot({ path: path.join(out, 'web-drop.png') });
-  check((await count(page, 'Shape')) === before + 1, 'a touch hold grows a shape and drops it');
-
-  // 3. Level 1 won by its script (fixed frame time and seed, so it plays as the native run does).
+  // 1. Level 1 won by its script on a fresh profile (fixed frame time and seed, so it plays as
+  //    the native run does).
   const scripted = `?arg=--scene&arg=Level1&arg=--dt&arg=0.016666666666666666&arg=--seed&arg=1&script=levels/Level1.win.json`;
   await page.goto(base + scripted);
-  const won = await waitFor(page, `(${inScene('Level1')}) && JSON.parse(Module.UTF8ToString(Module._cupful_report())).state === 'Win'`, 'the win', 90);
-  check(won, 'level 1 is won by its script');
+  check(await waitFor(page, stateIs('Level1', 'Win'), 'the win', 90), 'level 1 is won by its script');
   await page.waitForTimeout(1500);
   await page.screenshot({ path: path.join(out, 'web-win.png') });
   const saved = await page.evaluate(() => Module.cupfulSaves);
   check(saved > 0, `the data folder was saved to IndexedDB (${saved} copies)`);
 
-  // 4. The progress survives a reload...
+  // 2. A reload opens the menu, with the progress kept.
+  const t0 = Date.now();
   await page.goto(base);
-  if (await waitFor(page, inScene('MainMenu'), 'the main menu after a reload')) {
+  if (check(await waitFor(page, inScene('MainMenu'), 'the main menu'), 'the page opens the main menu')) {
+    console.log(`  start-up, from loading the page to the main menu: ${((Date.now() - t0) / 1000).toFixed(2)} s`);
     const r = await report(page);
     check(r.prefs.LevelCompleted_1 === 1, 'after a reload, level 1 is still completed');
-  } else check(false, 'the page opens again after a reload');
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: path.join(out, 'web-menu.png') });
+
+    // 3. Play opens a level; a finger held on the play field grows a shape, lifting it drops it.
+    const play = await uiPoint(page, 'PlayButton');
+    if (check(play !== null, 'the menu has a Play button')) {
+      const p = await at(page, play.x, play.y);
+      await page.touchscreen.tap(p.x, p.y);
+      check(await waitFor(page, inALevel, 'a level'), 'tapping Play opens a level');
+      await dismissAdvertisement(page);
+      await page.waitForTimeout(500);  // the level starts running
+      const press = JSON.parse(fs.readFileSync(path.join(scripts, 'Level1.win.json'), 'utf8')).events.find((e) => e.pointer === 'down');
+      const before = await count(page, 'Shape');
+      await touchHold(page, await at(page, press.x, press.y), 700);
+      await page.waitForTimeout(200);
+      await page.screenshot({ path: path.join(out, 'web-drop.png') });
+      check((await count(page, 'Shape')) === before + 1, 'a touch hold grows a shape and drops it');
+    }
+  }
 } finally {
   await context.close();
 }
 
-// 5. ...and a restart of the browser.
+// 4. The progress survives a restart of the browser.
 ({ context, page } = await open());
 try {
   await page.goto(base);
