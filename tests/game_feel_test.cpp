@@ -269,7 +269,7 @@ TEST_F(GameFeelTest, APressThatStartsNothingWherePressedIsAnswered) {
 }
 
 TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
-  for (int level : {4, 7}) {  // level 7 is the last: no Next
+  for (int level : {4, 7}) {  // level 7 is the last: the endless button instead of Next
     SCOPED_TRACE(level);
     enter("Level" + std::to_string(level));
     eng.scene().find<cupful::GameStateMachine>()->CurrentState(GameState::Win);
@@ -278,9 +278,12 @@ TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
     const std::optional<glm::vec2> menu = ui->centerOf("WinMenuButton");
     ASSERT_TRUE(menu);
     const std::optional<glm::vec2> next = ui->centerOf("NextButton");
+    const std::optional<glm::vec2> endless = ui->centerOf("EndlessButton");
     EXPECT_EQ(next.has_value(), level == 4);
-    const float middle = next ? (menu->x + next->x) / 2 : menu->x;
-    EXPECT_NEAR(middle, 270, 1);
+    EXPECT_EQ(endless.has_value(), level == 7);
+    const std::optional<glm::vec2> other = next ? next : endless;
+    ASSERT_TRUE(other);
+    EXPECT_NEAR((menu->x + other->x) / 2, 270, 1);
   }
 }
 

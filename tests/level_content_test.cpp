@@ -10,10 +10,12 @@
 #include "levels/game_data.h"
 #include "levels/level.h"
 #include "platform/data/data_assets.h"
+#include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/platform.h"
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
+#include "platform/storage/save_store.h"
 
 namespace fs = std::filesystem;
 
@@ -61,4 +63,18 @@ TEST_F(ContentTest, LevelScenesMatchTheLevelDataAndCupAreasAreMeasured) {
   }
   std::string error;
   EXPECT_TRUE(eng.loadSceneNow("MainMenu", &error)) << error;
+}
+
+// Every scene file loads and plays its first frames without a warning or an error.
+TEST_F(ContentTest, EverySceneStartsWithoutAWarning) {
+  eng.emplace<engine::SaveStore>(*eng.get<engine::PrefStore>());  // the endless scenes keep a record
+  for (const auto& entry : fs::directory_iterator(fs::path(CUPFUL_ASSET_DIR) / "scenes")) {
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    engine::Log::clear();
+    std::string error;
+    ASSERT_TRUE(eng.loadSceneNow(name, &error)) << error;
+    for (int i = 0; i < 10; ++i) eng.frame();
+    for (const auto& l : engine::Log::lines()) EXPECT_EQ(l.level, engine::LogLevel::Info) << l.text;
+  }
 }

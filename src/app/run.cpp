@@ -10,6 +10,7 @@
 #include "cups/register.h"
 #include "devtools/register.h"
 #include "economy/register.h"
+#include "endless/register.h"
 #include "effects/register.h"
 #include "gameplay/register.h"
 #include "levels/register.h"
@@ -39,6 +40,7 @@ void registerAllComponents() {
   cupful::registerLevelsComponents();
   cupful::registerEconomyComponents();
   cupful::registerSettingsComponents();
+  cupful::registerEndlessComponents();
   cupful::registerKitComponents();
   cupful::registerDevtoolsComponents();
   cupful::registerEffectsComponents();

@@ -4,6 +4,7 @@
 #include "levels/level_db.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
 #include "platform/ui/graphic.h"
 
 namespace cupful {
@@ -24,6 +25,13 @@ void LevelNumberText::start() {
 void DisableIfCurrentLevelIsLast::start() {
   const Level* level = scene().find<Level>();
   if (level && level->IsLast()) gameObject().setActive(false);
+}
+
+void ShowIfCurrentLevelIsLast::start() {
+  const Level* level = scene().find<Level>();
+  if (!level || !level->IsLast()) return;
+  for (const auto& target : targets)
+    if (engine::SceneObject* o = target.get()) o->setActive(true);
 }
 
 void DestroyIfCurrentLevelWasCompleted::start() {

@@ -4,13 +4,15 @@
 /// that vanish on the last level or once the level is completed.
 
 #include <string>
+#include <vector>
 
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 
 namespace engine {
+class SceneObject;
 class Text;
-}
+}  // namespace engine
 
 namespace cupful {
 
@@ -34,6 +36,15 @@ class LevelNumberText : public engine::Component {
 /// example the next-level button of the last level). Does nothing in a scene without a Level.
 class DisableIfCurrentLevelIsLast : public engine::Component {
  public:
+  void start() override;
+};
+
+/// On its first frame, activates `targets` when the scene's level is the last one (the ending
+/// shown instead of the next-level button). Does nothing in a scene without a Level.
+class ShowIfCurrentLevelIsLast : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::SceneObject>> targets;
+
   void start() override;
 };
 

@@ -2,12 +2,14 @@
 
 #include "levels/level.h"
 #include "levels/level_db.h"
+#include "levels/level_grid.h"
 #include "levels/level_labels.h"
 #include "levels/navigation.h"
 #include "levels/player_db.h"
 #include "levels/scene_loader.h"
 #include "levels/windows.h"
 #include "platform/scene/registry.h"
+#include "platform/ui/layout.h"
 
 namespace cupful {
 
@@ -73,6 +75,26 @@ void registerLevelsComponents() {
       .needs<Level>("Level");
   r.add<DestroyIfCurrentLevelWasCompleted>("DestroyIfCurrentLevelWasCompleted")
       .needs<LevelDB>("LevelDB");
+  r.add<ShowIfCurrentLevelIsLast>("ShowIfCurrentLevelIsLast")
+      .needs<Level>("Level")
+      .field("targets", &ShowIfCurrentLevelIsLast::targets, "Objects activated on the last level (its ending)");
+
+  r.add<LevelGrid>("LevelGrid")
+      .needs<LevelDB>("LevelDB")
+      .field("closedTemplate", &LevelGrid::closedTemplate, "Button of a level that is not playable yet")
+      .field("currentTemplate", &LevelGrid::currentTemplate, "Button of a playable level that is not completed")
+      .field("completedTemplate", &LevelGrid::completedTemplate, "Button of a completed level")
+      .field("levelButtonNumber", &LevelGrid::levelButtonNumber,
+             "Buttons for levels 1 up to the largest whole number not above this (at most 1000)")
+      .field("SpawnInfinity", &LevelGrid::SpawnInfinity, "Adds the endless-mode button after the level buttons")
+      .field("InfinityTemplate", &LevelGrid::InfinityTemplate, "The endless-mode button")
+      .field("openAllLevels", &LevelGrid::openAllLevels, "Shows every level with the completed template");
+  r.add<LevelButtonText>("LevelButtonText")
+      .field("customPositions", &LevelButtonText::customPositions,
+             "Entry n, when present, is the local position of level n's label (entry 0 is never used)")
+      .field("characterSpacing20", &LevelButtonText::characterSpacing20, "Character spacing of level 20's label only");
+  r.add<LevelGridFocus>("LevelGridFocus")
+      .field("pageView", &LevelGridFocus::pageView, "The grid's PageView, turned to the page of the first open level");
   r.add<ShowTipAfterAttempts>("ShowTipAfterAttempts")
       .needs<LevelDB>("LevelDB").field("attemptsToShow", &ShowTipAfterAttempts::attemptsToShow, "The attempt from which the tip is shown");
 }

@@ -6,6 +6,7 @@ and one set of templates, and so that each cup's `precalculatedCupSquare` is com
 same numbers that size its inside: width x height of the cup's trigger (see docs/levels.md).
 Run it from anywhere:  tools/levels/make_levels.py   (then run the tests: they load every level).
 """
+import json
 import math
 import os
 import subprocess
@@ -303,20 +304,22 @@ def multiplier_button():
     ]
 
 
-def level_ui():
-    objs = [
-        {"id": "canvas", "components": [
-            {"type": "Canvas"}, {"type": "MainCanvas"},
-            {"type": "WinWindowHandler", "winWindow": "winWindow", "openDelay": END_WINDOW_DELAY},
-            {"type": "LoseWindowHandler", "loseWindow": "loseWindow", "openDelay": END_WINDOW_DELAY},
-            {"type": "PauseWindowHandler", "pauseWindow": "pausePanel"},
-            {"type": "BlackinHandler", "blackin": "blackin"},
-            {"type": "MoneyBarHandler", "moneyBar": "moneyBar"}]},
-        press_sound("canvas"),
-        label("levelLabel", "canvas", "Level ", 64,
-              rt=rect([0, 1], [0, 1], [0, 1], [460, 110], [56, -44]),
-              extra=[{"type": "LevelNumberText"}]),
-    ] + money_pill("money", "canvas", "MoneyLabel", rect([1, 1], [1, 1], [1, 0.5], [330, 96], [-240, -104])) + [
+def play_canvas():
+    """The canvas of every play screen, with the handlers of its end and pause windows and of
+    the money bar."""
+    return {"id": "canvas", "components": [
+        {"type": "Canvas"}, {"type": "MainCanvas"},
+        {"type": "WinWindowHandler", "winWindow": "winWindow", "openDelay": END_WINDOW_DELAY},
+        {"type": "LoseWindowHandler", "loseWindow": "loseWindow", "openDelay": END_WINDOW_DELAY},
+        {"type": "PauseWindowHandler", "pauseWindow": "pausePanel"},
+        {"type": "BlackinHandler", "blackin": "blackin"},
+        {"type": "MoneyBarHandler", "moneyBar": "moneyBar"}]}
+
+
+def play_controls():
+    """What every play screen has: the pause button, the fill bar, the points gained, the fill
+    line's countdown and the blackin behind the end windows."""
+    return [
         {"id": "pauseButton", "name": "PauseButton", "parent": "canvas", "components": [
             rect([1, 1], [1, 1], [1, 1], [132, 132], [-44, -38]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
@@ -352,6 +355,29 @@ def level_ui():
                 {"id": "Dim", "kind": "Fade", "to": r(int(DIM[7:], 16) / 255), "delay": END_WINDOW_DELAY - 0.4,
                  "duration": 0.4}]}]},
     ]
+
+
+def pause_panel():
+    """The pause panel that the pause button opens: settings, menu or resume."""
+    return window("pausePanel", "Paused", WHITE, dim=DIM, back=click("resumeButton"), body=[
+        label("pauseText", "pausePanelCard", "Shapes keep falling while you think.", 46, SOFT, bold=False,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 120], [0, 100])),
+    ] + button("settingsFromPause", "pausePanelCard", "PauseSettingsButton", "Settings", [0, -70], [520, 140],
+               "#e8ecf5", open_settings())
+      + button("menuFromPause", "pausePanelCard", "PauseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
+               [], extra=[{"type": "LoadMenuOnClick"}])
+      + button("resumeButton", "pausePanelCard", "ResumeButton", "Resume", [200, -250], [340, 150], GREEN,
+               [], extra=[{"type": "RunGameOnClick"}]))
+
+
+def level_ui():
+    objs = [
+        play_canvas(),
+        press_sound("canvas"),
+        label("levelLabel", "canvas", "Level ", 64,
+              rt=rect([0, 1], [0, 1], [0, 1], [460, 110], [56, -44]),
+              extra=[{"type": "LevelNumberText"}]),
+    ] + money_pill("money", "canvas", "MoneyLabel", rect([1, 1], [1, 1], [1, 0.5], [330, 96], [-240, -104])) + play_controls()
     objs += window("winWindow", "Level complete!", GREEN, [
         {"id": "coin", "parent": "winWindowCard", "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [110, 110], [-120, 90]),
@@ -365,7 +391,8 @@ def level_ui():
       + button("menuFromWin", "winButtons", "WinMenuButton", "Menu", [0, 0], [340, 150], "#e8ecf5",
                [], extra=[{"type": "LoadMenuOnClick"}])
       + button("nextButton", "winButtons", "NextButton", "Next", [0, 0], [340, 150], ACCENT,
-               [], extra=[{"type": "LoadNextLevelOnClick"}, {"type": "DisableIfCurrentLevelIsLast"}]),
+               [], extra=[{"type": "LoadNextLevelOnClick"}, {"type": "DisableIfCurrentLevelIsLast"}])
+      + last_level_ending(),
         back=click("menuFromWin"))
     objs += window("loseWindow", "Out of luck!", RED, [
         label("loseText", "loseWindowCard", "The level was lost.", 50, SOFT,
@@ -379,19 +406,26 @@ def level_ui():
     # The money bar sits over both end windows (drawn after them), shown when the level ends.
     objs += money_pill("moneyBar", "canvas", "MoneyBar", rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [420, 120], [0, 560]),
                        active=False, font=64)
-    objs += window("pausePanel", "Paused", WHITE, dim=DIM, back=click("resumeButton"), body=[
-        label("pauseText", "pausePanelCard", "Shapes keep falling while you think.", 46, SOFT, bold=False,
-              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 120], [0, 100])),
-    ] + button("settingsFromPause", "pausePanelCard", "PauseSettingsButton", "Settings", [0, -70], [520, 140],
-               "#e8ecf5", open_settings())
-      + button("menuFromPause", "pausePanelCard", "PauseMenuButton", "Menu", [-200, -250], [340, 150], "#e8ecf5",
-               [], extra=[{"type": "LoadMenuOnClick"}])
-      + button("resumeButton", "pausePanelCard", "ResumeButton", "Resume", [200, -250], [340, 150], GREEN,
-               [], extra=[{"type": "RunGameOnClick"}]))
+    objs += pause_panel()
     objs.append({"id": "settings", "template": "Settings", "parent": "canvas"})
     return {"comment": "The user interface of a level: level label, pause, fill bar, points, countdown, "
                        "and the win, lose and pause windows. Set LevelNumberText.level from the scene.",
             "objects": objs}
+
+
+def last_level_ending():
+    """In the win window of the last level: the game is finished, and the endless button takes
+    the next button's place in the row."""
+    # Under the buttons: the multiplier offer may take the space above them.
+    text = label("endingText", "winWindowCard", "You finished every level!", 46, ACCENT,
+                 rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 60], [0, -362]))
+    endless = button("endlessFromWin", "winButtons", "EndlessButton", "Endless", [0, 0], [340, 150], ENDLESS,
+                     [], extra=[{"type": "LoadInfinityModeOnClick"}], text_color=WHITE)
+    text["active"] = endless[0]["active"] = False
+    return [
+        {"id": "ending", "parent": "winWindowCard", "components": [
+            fill(), {"type": "ShowIfCurrentLevelIsLast", "targets": ["endingText", "endlessFromWin"]}]},
+        text] + endless
 
 
 def ad_emitter():
@@ -556,6 +590,9 @@ def fill_line(y, width=5.8, check_time=3):
 
 
 SHAPES = ["ShapeSquare", "ShapeCircle", "ShapeTriangle"]
+# The number of levels, as the game's data says (the menu's grid has a button for each).
+with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as _f:
+    LEVEL_COUNT = json.load(_f)["levelsNumber"]
 
 
 def spawner(id_, x, y, radius):
@@ -805,7 +842,136 @@ def main():
         + suggestion({"type": "AtLeastFull", "cost": 25, "cupAndShapesProportionThreshold": 0.75}, attempts=2,
                      title="So close!", body="Your cup was nearly full.\nCount this level as done?"), drift=True))
 
+    write_menu_templates()
     write(os.path.join(SCENES, "MainMenu.json"), main_menu())
+    write_endless()
+
+
+# ------------------------------------------------------------------ main menu and level grid
+
+GRID_CELL = 156
+GRID_GAP = 24
+GRID_COLUMNS = 5
+GRID_ROWS = 4      # rows per page: 20 levels a page
+LOCKED = "#3a4262"
+ENDLESS = "#9b7bff"
+
+
+def level_button(kind):
+    """A button of the level grid. The grid lays the buttons out; the label takes its level number
+    from the button's place among the grid's children."""
+    look = {"completed": (GREEN, "#173321"), "current": (ACCENT, "#2b2118"), "closed": (LOCKED, "#8a93b4")}
+    fill_color, text_color = look[kind]
+    root = {"id": "button", "name": "LevelButton", "components": [
+        rect([0.5, 1], [0.5, 1], [0.5, 0.5], [GRID_CELL, GRID_CELL], [0, 0]),
+        {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": fill_color, "shadow": kind != "closed"}]}
+    number = label("number", "button", "", 64 if kind != "closed" else 40, text_color,
+                   extra=[{"type": "LevelButtonText"}])
+    objs = [root, number]
+    # Open buttons click as every button does; the closed one plays the same clip lower.
+    press = [{"type": "AudioSource", "clip": "press", "volume": 0.6}, {"type": "UpdateVolumeFromSettings"},
+             {"type": "PlaySoundOnPointerDown", "audioSource": "button"}]
+    if kind == "completed":
+        root["components"] += [{"type": "Button"}, {"type": "LoadLevelBySiblingIndexOnClick"}] + press
+        objs.append({"id": "check", "parent": "button", "components": [
+            rect([1, 1], [1, 1], [0.5, 0.5], [52, 52], [-22, -22]),
+            {"type": "Image", "shape": "Circle", "color": "#ffffff", "outlineWidth": 4, "outlineColor": GREEN}]})
+        objs.append(label("checkMark", "check", "\u2713", 38, "#2f9c55"))
+    elif kind == "current":
+        root["components"] += [
+            {"type": "Button"}, {"type": "LoadLevelBySiblingIndexOnClick"}] + press + [
+            {"type": "TweenList", "tweens": [
+                {"id": "Pulse", "kind": "Scale", "to": 1.07, "duration": 0.7, "ease": "InOutSine", "loops": -1,
+                 "loopType": "BackAndForth"}]}]
+    else:
+        # A closed level loads nothing: a press shakes the lock and clicks.
+        root["components"] += [
+            {"type": "Button", "pressedTint": "#ffffff", "onClick": [
+                {"target": "button", "call": "TweenList.Restart", "arg": "Locked"},
+                {"target": "button", "call": "AudioSource.Play"}]},
+            {"type": "AudioSource", "clip": "press", "volume": 0.5, "pitch": 0.6}, {"type": "UpdateVolumeFromSettings"},
+            {"type": "TweenList", "tweens": [
+                {"id": "Locked", "kind": "Shake", "to": [16, 0, 0], "duration": 0.35, "vibrato": 14,
+                 "randomness": 0, "autoplay": False}]}]
+        number["components"][0] = rect([0.5, 0], [0.5, 0], [0.5, 0], [GRID_CELL, 50], [0, 12])
+        objs += [
+            {"id": "shackle", "parent": "button", "components": [
+                rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [44, 52], [0, 32]),
+                {"type": "Image", "shape": "RoundedRect", "cornerRadius": 22, "color": "#8a93b4", "raycastTarget": False}]},
+            {"id": "shackleHole", "parent": "shackle", "components": [
+                rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [24, 36], [0, -4]),
+                {"type": "Image", "shape": "RoundedRect", "cornerRadius": 12, "color": LOCKED, "raycastTarget": False}]},
+            {"id": "lockBody", "parent": "button", "components": [
+                rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [66, 50], [0, 8]),
+                {"type": "Image", "shape": "RoundedRect", "cornerRadius": 10, "color": "#8a93b4", "raycastTarget": False}]}]
+    title = {"completed": "A completed level: green with a check mark; loads its level.",
+             "current": "A level that is open and not completed: gold and pulsing; loads its level.",
+             "closed": "A level that is not open yet: a lock; a press shakes it and loads nothing."}[kind]
+    return {"comment": title, "objects": objs}
+
+
+def endless_button():
+    return {"comment": "The endless-mode button of the level grid, after the last level.",
+            "objects": [
+                {"id": "button", "name": "EndlessButton", "components": [
+                    rect([0.5, 1], [0.5, 1], [0.5, 0.5], [GRID_CELL, GRID_CELL], [0, 0]),
+                    {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": ENDLESS, "shadow": True},
+                    {"type": "Button"}, {"type": "LoadInfinityModeOnClick"},
+                    {"type": "AudioSource", "clip": "press", "volume": 0.6}, {"type": "UpdateVolumeFromSettings"},
+                    {"type": "PlaySoundOnPointerDown", "audioSource": "button"}]},
+                label("symbol", "button", "\u221e", 84, WHITE,
+                      rt=rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 14])),
+                label("caption", "button", "endless", 30, "#efe9ff", bold=False,
+                      rt=rect([0.5, 0], [0.5, 0], [0.5, 0], [GRID_CELL, 44], [0, 12]))]}
+
+
+def write_menu_templates():
+    for kind, name in (("completed", "LevelButtonCompleted"), ("current", "LevelButtonCurrent"),
+                       ("closed", "LevelButtonClosed")):
+        write(os.path.join(TEMPLATES, name + ".json"), level_button(kind))
+    write(os.path.join(TEMPLATES, "EndlessButton.json"), endless_button())
+
+
+def menu_top_bar():
+    """The coins on the left, the settings button on the right."""
+    return money_pill("money", "canvas", "MoneyLabel", rect([0, 1], [0, 1], [0, 0.5], [330, 104], [44, -92])) + [
+        {"id": "settingsButton", "name": "SettingsButton", "parent": "canvas", "components": [
+            rect([1, 1], [1, 1], [1, 1], [120, 120], [-44, -36]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 36, "color": "#ffffff24"},
+            {"type": "Button", "onClick": open_settings()},
+            {"type": "PlaySoundOnPointerDown", "audioSource": "press"}]},
+        label("settingsIcon", "settingsButton", "\u2699", 76, WHITE, bold=False),
+    ]
+
+
+def menu_level_grid():
+    """The level grid in pages of GRID_COLUMNS x GRID_ROWS, with arrows and a page label below."""
+    rows_h = GRID_ROWS * GRID_CELL + (GRID_ROWS - 1) * GRID_GAP
+    top = -760
+    arrow = lambda id_, name, text, x, call: [
+        {"id": id_, "name": name, "parent": "canvas", "components": [
+            rect([0.5, 1], [0.5, 1], [0.5, 0.5], [130, 110], [x, top - rows_h - 90]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 40, "color": "#ffffff24"},
+            {"type": "Button", "onClick": [{"target": "levelPages", "call": call}]}]},
+        label(id_ + "Label", id_, text, 56, WHITE)]
+    return [
+        label("levelsTitle", "canvas", "Levels", 60, SOFT, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 90], [0, top + 110])),
+        {"id": "levelPages", "name": "LevelPages", "parent": "canvas", "components": [
+            rect([0, 1], [1, 1], [0.5, 1], [0, rows_h], [0, top]),
+            {"type": "PageView", "content": "levelGrid", "previousButton": "pagePrevious", "nextButton": "pageNext",
+             "pageLabel": "pageLabel", "slideTime": 0.3}]},
+        {"id": "levelGrid", "name": "LevelGrid", "parent": "levelPages", "components": [
+            fill(),
+            {"type": "GridLayout", "cellSize": [GRID_CELL, GRID_CELL], "spacing": [GRID_GAP, GRID_GAP],
+             "columns": GRID_COLUMNS, "rowsPerPage": GRID_ROWS, "pageStride": 1080},
+            {"type": "LevelGrid", "closedTemplate": "LevelButtonClosed", "currentTemplate": "LevelButtonCurrent",
+             "completedTemplate": "LevelButtonCompleted", "levelButtonNumber": LEVEL_COUNT, "SpawnInfinity": True,
+             "InfinityTemplate": "EndlessButton"},
+            {"type": "LevelGridFocus", "pageView": "levelPages"}]},
+        label("pageLabel", "canvas", "1 / 1", 46, SOFT, bold=False,
+              rt=rect([0.5, 1], [0.5, 1], [0.5, 0.5], [260, 90], [0, top - rows_h - 90])),
+    ] + arrow("pagePrevious", "PreviousPageButton", "\u25c0", -300, "PageView.PreviousPage") \
+      + arrow("pageNext", "NextPageButton", "\u25b6", 300, "PageView.NextPage")
 
 
 def main_menu():
@@ -816,35 +982,156 @@ def main_menu():
         {"id": "music", "template": "Music"},
         {"id": "camera", "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": BG}]},
     ] + decor(drift=True)
-    # A still life of shapes in a cup, as on the box of a game.
+    # Three shapes beside the title, and a still life of shapes in a cup under the grid.
     objs += [
-        {"id": "menuCup", "template": "CupMedium", "position": [0, -2.6]},
-        {"id": "still1", "position": [-0.5, -2.85], "rotation": 12, "scale": 0.95, "components": [
+        {"id": "menuCup", "template": "CupMedium", "position": [0, -4.05]},
+        {"id": "cupShape1", "position": [-0.5, -4.3], "rotation": 12, "scale": 0.9, "components": [
             {"type": "SpriteRenderer", "shape": "RoundedBox", "size": [1, 1], "cornerRadius": 0.1, "color": "#5ec8f2",
              "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10}]},
-        {"id": "still2", "position": [0.55, -2.95], "scale": 0.85, "components": [
+        {"id": "cupShape2", "position": [0.55, -4.35], "scale": 0.8, "components": [
             {"type": "SpriteRenderer", "shape": "Circle", "size": [1, 1], "color": "#f27b9b",
              "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10}]},
-        {"id": "still3", "position": [0.1, -1.95], "rotation": -20, "scale": 0.8, "components": [
+        {"id": "still1", "position": [-2.05, 3.05], "rotation": 12, "scale": 0.55, "components": [
+            {"type": "SpriteRenderer", "shape": "RoundedBox", "size": [1, 1], "cornerRadius": 0.1, "color": "#5ec8f2",
+             "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10}]},
+        {"id": "still2", "position": [2.1, 3.2], "scale": 0.5, "components": [
+            {"type": "SpriteRenderer", "shape": "Circle", "size": [1, 1], "color": "#f27b9b",
+             "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10}]},
+        {"id": "still3", "position": [1.75, 4.05], "rotation": -20, "scale": 0.45, "components": [
             {"type": "SpriteRenderer", "shape": "Triangle", "size": [1, 1], "color": "#9be36b",
              "outlineWidth": 0.05, "outlineColor": "#00000040", "sortingOrder": 10},
             {"type": "TweenList", "tweens": [
-                {"id": "Bob", "kind": "Move", "to": [0, 0.15], "relative": True, "duration": 1.1, "ease": "InOutSine",
+                {"id": "Bob", "kind": "Move", "to": [0, 0.12], "relative": True, "duration": 1.1, "ease": "InOutSine",
                  "loops": -1, "loopType": "BackAndForth"}]}]},
         {"id": "canvas", "components": [{"type": "Canvas"}, {"type": "MainCanvas"},
                                         {"type": "BackAction", "onBack": [{"target": "canvas", "call": "BackAction.Quit"}]}]},
-    ] + money_pill("money", "canvas", "MoneyLabel", rect([1, 1], [1, 1], [1, 0.5], [330, 96], [-44, -104])) + [
-        label("title", "canvas", "cupful", 190, WHITE, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 260], [0, -300])),
-        label("subtitle", "canvas", "grow a shape, fill the cup", 58, SOFT, bold=False,
-              rt=rect([0, 1], [1, 1], [0.5, 1], [0, 100], [0, -560])),
+        label("title", "canvas", "cupful", 170, WHITE, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 220], [0, -170])),
+        label("subtitle", "canvas", "grow a shape, fill the cup", 50, SOFT, bold=False,
+              rt=rect([0, 1], [1, 1], [0.5, 1], [0, 80], [0, -380])),
         press_sound("canvas"),
-    ] + button("playButton", "canvas", "PlayButton", "Play", [0, 120], [520, 180], ACCENT, [],
-               extra=[{"type": "LoadLastLevelOnClick"}]) \
-      + button("settingsButton", "canvas", "SettingsButton", "Settings", [0, -110], [440, 140], "#e8ecf5",
-               open_settings()) \
-      + [{"id": "settings", "template": "Settings", "parent": "canvas"}]
-    return {"comment": "The main menu: the play button opens the level entered last (level 1 at first).",
+    ]
+    objs += menu_top_bar()
+    objs += button("playButton", "canvas", "PlayButton", "Play", [0, 960 - 560], [520, 170], ACCENT, [],
+                   extra=[{"type": "LoadLastLevelOnClick"}])
+    objs += menu_level_grid()
+    objs.append({"id": "settings", "template": "Settings", "parent": "canvas"})
+    return {"comment": "The main menu: coins, settings, the play button (the level entered last, level 1 at first), "
+                       "and the level grid in pages with the endless button after the last level.",
             "objects": objs}
+
+
+# ------------------------------------------------------------------ endless mode
+
+ENDLESS_CUPS = ["CupLarge", "CupMedium", "CupSmall"]   # largest first, as the stage builder wants
+
+
+def endless_spawner():
+    return {"comment": "A spawner of the endless mode; the stage builder sets its radius and sizes the zone.",
+            "objects": spawner("spawner", 0, 0, 1)}
+
+
+def endless_ui():
+    """The user interface of an endless stage: the run's score and bests, the play controls, and
+    the end windows that chain the stages."""
+    def text(id_, value, size, color, pos, width, bold=True):
+        return {"id": id_, "parent": "canvas", "components": [
+            rect([0, 1], [0, 1], [0, 1], [width, 80], pos),
+            {"type": "Text", "text": value, "fontSize": size, "bold": bold, "color": color, "alignment": "Left"}]}
+    objs = [
+        play_canvas(),
+        press_sound("canvas"),
+        text("score", "Score: 0", 64, WHITE, [56, -52], 620),
+        text("maxScore", "Max score: 0", 38, SOFT, [58, -128], 420, bold=False),
+        text("maxStage", "Max stage: 1", 38, SOFT, [480, -128], 420, bold=False),
+    ] + play_controls()
+    objs += window("winWindow", "Stage cleared!", GREEN, [
+        label("winStage", "winWindowCard", "Stage: 1", 100, ACCENT,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [700, 140], [0, 90])),
+        label("winText", "winWindowCard", "Your score carries on to the next stage.", 44, SOFT, bold=False,
+              rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 80], [0, -30])),
+    ] + button_row("winButtons", "winWindowCard")
+      + button("menuFromWin", "winButtons", "WinMenuButton", "Menu", [0, 0], [340, 150], "#e8ecf5",
+               [], extra=[{"type": "LoadMenuOnClick"}])
+      + button("nextStage", "winButtons", "NextButton", "Next", [0, 0], [340, 150], ACCENT,
+               [], extra=[{"type": "LoadInfinityModeActualOnClick"}]),
+        back=click("menuFromWin"))
+    objs += window("loseWindow", "Run over", RED, [
+        label("loseText", "loseWindowCard", "The next run starts again at stage 1.\nYour bests are kept.", 46, SOFT,
+              bold=False, rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [800, 200], [0, 60])),
+    ] + button_row("loseButtons", "loseWindowCard")
+      + button("menuFromLose", "loseButtons", "LoseMenuButton", "Menu", [0, 0], [340, 150], "#e8ecf5",
+               [], extra=[{"type": "LoadMenuOnClick"}])
+      + button("newRun", "loseButtons", "RetryButton", "New run", [0, 0], [340, 150], ACCENT,
+               [], extra=[{"type": "LoadInfinityModeActualOnClick"}]),
+        back=click("menuFromLose"))
+    objs += money_pill("moneyBar", "canvas", "MoneyBar", rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [420, 120], [0, 560]),
+                       active=False, font=64)
+    objs += pause_panel()
+    objs.append({"id": "settings", "template": "Settings", "parent": "canvas"})
+    return {"comment": "The user interface of an endless stage: score, bests, pause, fill bar, points, countdown, "
+                       "and the win (next stage), lose (new run) and pause windows.",
+            "objects": objs}
+
+
+def endless_intro():
+    """The entry scene's card over its first stage: the level waits in Pregame until Play."""
+    return [
+        {"id": "intro", "name": "EndlessIntro", "parent": "ui", "components": [
+            fill(), {"type": "Image", "color": "#0b0e18c0", "raycastTarget": True},
+            {"type": "ModalWindow", "onBack": click("introMenu")}]},
+        {"id": "introCard", "parent": "intro", "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 820], [0, 40]),
+            {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": PANEL, "shadow": True}]},
+        label("introSymbol", "introCard", "\u221e", 150, ENDLESS, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 170], [0, -40])),
+        label("introTitle", "introCard", "Endless mode", 76, WHITE, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 110], [0, -200])),
+        label("introText", "introCard", "Every win is a new stage, and your\nscore carries on. One loss ends the run.",
+              44, SOFT, bold=False, rt=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 160], [0, -20])),
+    ] + button("introMenu", "introCard", "IntroMenuButton", "Menu", [-200, -270], [340, 150], "#e8ecf5",
+               [], extra=[{"type": "LoadMenuOnClick"}], sound="ui/press") \
+      + button("introPlay", "introCard", "PlayButton", "Play", [200, -270], [340, 150], GREEN,
+               [{"target": "intro", "call": "SceneObject.SetActive", "arg": False}], extra=[{"type": "RunGameOnClick"}],
+               sound="ui/press")
+
+
+def endless_scene(entry):
+    """An endless stage. The entry scene (from the menu) opens under the intro card; the play
+    scene (every next stage and new run) starts at once. The builder lays out the saved run's stage."""
+    top = -2.0
+    # The builder comes first: its cups and spawners must exist when the systems wake and look
+    # for them (the spawn provider lists the spawners on creation).
+    objs = [
+        {"id": "stage", "name": "Stage", "components": [
+            {"type": "InfinityStageBuilder", "cupTemplates": ENDLESS_CUPS,
+             "cupInsides": [rv(*CUPS[k]) for k in ENDLESS_CUPS], "cupWallThickness": WALL_T, "halfWidth": 2.65,
+             "cupTop": top, "spawnerTemplate": "EndlessSpawner"}]},
+        {"id": "systems", "template": "LevelSystems"},
+        {"id": "ui", "template": "EndlessUI"},
+        {"id": "endless", "name": "Endless", "components": [
+            {"type": "InfinityModeView", "winWindowScoreLabel": "ui/score", "winWindowStageLabel": "ui/winStage",
+             "spawnerStageLabel": "stageLabel", "maxScoreLabel": "ui/maxScore", "maxStageLabel": "ui/maxStage"},
+            {"type": "InfinityModeManager"}]},
+    ]
+    if not entry:
+        objs.append({"id": "start", "components": [{"type": "RunGameOnStart"}]})
+    objs += decor() + bounds() + fill_line(top + 0.65) + [
+        {"id": "stageLabel", "position": [0, 0.55], "components": [
+            {"type": "TextMesh", "text": "Stage 1", "fontSize": 0.5, "color": "#c8cde0a0", "bold": True,
+             "sortingOrder": -4}]},
+    ]
+    if entry:
+        objs += endless_intro()
+    what = ("The endless mode's entry scene: the saved run's stage under the intro card." if entry else
+            "The endless mode's play scene: the saved run's stage, started at once.")
+    return {"comment": what + " Cups and spawners are laid out from the stage number by InfinityStageBuilder.",
+            "objects": objs}
+
+
+def write_endless():
+    write(os.path.join(TEMPLATES, "EndlessSpawner.json"), endless_spawner())
+    write(os.path.join(TEMPLATES, "EndlessUI.json"), endless_ui())
+    write(os.path.join(SCENES, "InfinityMode.json"), endless_scene(entry=True))
+    write(os.path.join(SCENES, "InfinityModeActual.json"), endless_scene(entry=False))
+
 
 if __name__ == "__main__":
     main()

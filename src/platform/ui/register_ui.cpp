@@ -75,6 +75,7 @@ void registerUiComponents() {
   r.add<HorizontalLayout>("HorizontalLayout").field("spacing", &HorizontalLayout::spacing, "Reference units between neighbours");
   r.add<ModalWindow>("ModalWindow").field("onBack", &ModalWindow::onBack, "Calls run when the back key goes down while this is the top open window (e.g. click the window's close or resume button). None: the key is swallowed");
   r.add<BackAction>("BackAction").field("onBack", &BackAction::onBack, "Calls run on the back key").method("Quit", &BackAction::quit);
+  registerLayoutComponents();
 }
 
 }  // namespace engine

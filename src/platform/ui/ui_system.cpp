@@ -134,6 +134,8 @@ std::vector<UISystem::DrawItem> UISystem::drawItems() const {
 }
 
 Graphic* UISystem::raycast(glm::vec2 pixel) const {
+  // Nothing outside the view is drawn (the letterbox bars clip it), so nothing there is hit.
+  if (!screen().viewport().contains(pixel)) return nullptr;
   const ModalWindow* top = ModalWindow::top(engine_.scene());
   const SceneObject* window = top ? &top->gameObject() : nullptr;
   const std::vector<DrawItem> list = drawItems();

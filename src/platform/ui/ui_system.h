@@ -6,7 +6,8 @@
 /// Order. Drawing walks the enabled canvases on active objects in increasing sortingOrder
 /// (ties in creation order) and, under each, the objects depth first in child order (parents
 /// before children); every enabled Graphic with a RectTransform is drawn. The pointer hits the
-/// raycast target drawn last under it (later sibling, deeper child, higher canvas). Only
+/// raycast target drawn last under it (later sibling, deeper child, higher canvas); a point
+/// outside the view (in the letterbox bars) hits nothing. Only
 /// canvases without a Canvas ancestor are walked; a nested canvas is part of its parent's tree.
 ///
 /// Dispatch. Input calls dispatchPointer() right after its backend is polled, before the game
@@ -116,8 +117,8 @@ class UISystem final : public EngineSystem, public PointerDispatcher {
 /// top) and lets a scripted input backend find click targets by name through it.
 UISystem& installUi(Engine& engine);
 
-/// Registers Canvas, RectTransform, Image, Text, Button and Slider (and the enums they use)
-/// for scene files. Safe to call more than once.
+/// Registers Canvas, RectTransform, Image, Text, Button, Slider, GridLayout and PageView (and
+/// the enums they use) for scene files. Safe to call more than once.
 void registerUiComponents();
 
 }  // namespace engine

@@ -1,0 +1,214 @@
+#include "endless/infinity_mode.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "core/game_state_machine.h"
+#include "cups/win_rules.h"
+#include "platform/log/log.h"
+#include "platform/render/text_mesh.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
+#include "platform/storage/save_store.h"
+#include "platform/ui/graphic.h"
+
+namespace cupful {
+
+// ---------------------------------------------------------------- InfinityModeData
+
+nlohmann::json InfinityModeData::ToJson() const {
+  return {{"score", score}, {"completedLevels", completedLevels}, {"maxScore", maxScore},
+          {"maxCompletedLevels", maxCompletedLevels}};
+}
+
+bool InfinityModeData::FromJson(const nlohmann::json& j, InfinityModeData& out, std::string& problem) {
+  if (!j.is_object()) {
+    problem = "it is not an object";
+    return false;
+  }
+  InfinityModeData d;
+  auto real = [&](const char* name, double& field) {
+    auto it = j.find(name);
+    if (it == j.end() || !it->is_number() || !std::isfinite(it->get<double>())) {
+      problem = std::string("\"") + name + "\" is not a finite number";
+      return false;
+    }
+    field = it->get<double>();
+    return true;
+  };
+  auto count = [&](const char* name, int& field) {
+    auto it = j.find(name);
+    const bool whole = it != j.end() && (it->is_number_unsigned() || (it->is_number_integer() && it->get<int64_t>() >= 0));
+    if (!whole || it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+      problem = std::string("\"") + name + "\" is not a whole number from 0";
+      return false;
+    }
+    field = static_cast<int>(it->get<uint64_t>());
+    return true;
+  };
+  if (!real("score", d.score) || !count("completedLevels", d.completedLevels) || !real("maxScore", d.maxScore) ||
+      !count("maxCompletedLevels", d.maxCompletedLevels))
+    return false;
+  out = d;
+  return true;
+}
+
+std::optional<InfinityModeData> ReadInfinityModeData(const engine::SaveStore* store, std::string* problem) {
+  if (!store || !store->exists(InfinityModeData::Key)) return std::nullopt;
+  const std::optional<nlohmann::json> stored = store->load(InfinityModeData::Key);
+  std::string why = "it is not valid JSON";
+  InfinityModeData d;
+  if (stored && InfinityModeData::FromJson(*stored, d, why)) return d;
+  if (problem) *problem = why;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- InfinityModeModel
+
+InfinityModeModel::InfinityModeModel(engine::SaveStore* store) : store_(store) { LoadData(); }
+
+void InfinityModeModel::LoadData() {
+  Data = InfinityModeData{};
+  if (!store_) {
+    engine::Log::warning("InfinityModeModel: no save-game store; the endless record lives in memory only");
+    return;
+  }
+  std::string problem;
+  if (std::optional<InfinityModeData> d = ReadInfinityModeData(store_, &problem)) Data = *d;
+  else if (problem.empty()) engine::Log::info("InfinityModeModel: no saved record yet; the run starts from zero");
+  else engine::Log::warning("InfinityModeModel: the saved record is not usable (" + problem + "); the run starts from zero");
+}
+
+void InfinityModeModel::SaveData() {
+  if (store_) store_->save(InfinityModeData::Key, Data.ToJson());
+}
+
+void InfinityModeModel::AddPoints(double delta) {
+  Data.score += delta;
+  Data.maxScore = std::max(Data.score, Data.maxScore);
+}
+
+void InfinityModeModel::IncreaseLevel() {
+  if (Data.completedLevels < std::numeric_limits<int>::max()) ++Data.completedLevels;
+  Data.maxCompletedLevels = std::max(Data.completedLevels, Data.maxCompletedLevels);
+}
+
+void InfinityModeModel::ResetAll() {
+  Data.score = 0;
+  Data.completedLevels = 0;
+}
+
+// ---------------------------------------------------------------- InfinityModeView
+
+std::string InfinityModeView::FormatScore(double score) {
+  if (!std::isfinite(score)) return "0";
+  // nearbyint rounds in the current mode, which is to nearest with halves to even unless
+  // somebody changed it; say so rather than rely on it.
+  const int mode = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  double whole = std::nearbyint(score);
+  std::fesetround(mode);
+  if (whole == 0) whole = 0;  // no "-0"
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", whole);
+  return buf;
+}
+
+namespace {
+void show(engine::Text* label, const std::string& text) {
+  if (label) label->text = text;
+}
+}  // namespace
+
+void InfinityModeView::UpdateScore(double newScore) { show(winWindowScoreLabel.get(), "Score: " + FormatScore(newScore)); }
+
+void InfinityModeView::UpdateStage(int stage) {
+  engine::TextMesh* spawner = spawnerStageLabel.get();
+  engine::Text* window = winWindowStageLabel.get();
+  if (!spawner || !window) return;
+  const std::string n = std::to_string(static_cast<long long>(stage) + 1);
+  spawner->text = "Stage " + n;
+  window->text = "Stage: " + n;
+}
+
+void InfinityModeView::UpdateMaxScore(double newMaxScore) {
+  show(maxScoreLabel.get(), "Max score: " + FormatScore(newMaxScore));
+}
+
+void InfinityModeView::UpdateMaxStage(int maxStage) {
+  show(maxStageLabel.get(), "Max stage: " + std::to_string(static_cast<long long>(maxStage) + 1));
+}
+
+// ---------------------------------------------------------------- InfinityModePresenter
+
+namespace {
+void warnMissing(const engine::Component& owner, const char* type, const char* what) {
+  engine::Log::warning("InfinityModePresenter of the InfinityModeManager on '" + owner.gameObject().name() +
+                       "': the scene has no " + type + "; " + what);
+}
+}  // namespace
+
+InfinityModePresenter::InfinityModePresenter(InfinityModeModel& m, InfinityModeView* v, engine::Component& owner)
+    : PresenterBase(m, v), model(m), view(v) {
+  scorePresenter = owner.scene().find<CupSquareCalculatorProvider>();
+  if (CupSquareCalculatorProvider* p = scorePresenter.get())
+    scoreToken_ = p->ScoreChanged.subscribe(&owner, [this](float delta) { UpdateScore(delta); });
+  else warnMissing(owner, "CupSquareCalculatorProvider", "the score does not change");
+  if (GameStateMachine* machine = owner.scene().find<GameStateMachine>()) {
+    machine->Win.subscribe(&owner, [this] { IncreaseLevel(); });
+    machine->Lose.subscribe(&owner, [this] { ResetAll(); });
+    machine->Postgame.subscribe(&owner, [this] { Destroy(); });
+  } else {
+    warnMissing(owner, "GameStateMachine", "stages are neither counted nor saved");
+  }
+  InitialViewUpdate();
+}
+
+void InfinityModePresenter::InitialViewUpdate() {
+  InfinityModeView* v = view.get();
+  if (!v) return;
+  const InfinityModeData& d = model.Data;
+  v->UpdateScore(d.score);
+  v->UpdateStage(d.completedLevels);
+  v->UpdateMaxScore(d.maxScore);
+  v->UpdateMaxStage(d.maxCompletedLevels);
+}
+
+void InfinityModePresenter::UpdateScore(double delta) {
+  model.AddPoints(delta);
+  if (InfinityModeView* v = view.get()) v->UpdateScore(model.Data.score);
+}
+
+void InfinityModePresenter::IncreaseLevel() { model.IncreaseLevel(); }
+
+void InfinityModePresenter::ResetAll() { model.ResetAll(); }
+
+void InfinityModePresenter::Destroy() {
+  if (CupSquareCalculatorProvider* p = scorePresenter.get(); p && scoreToken_) p->ScoreChanged.unsubscribe(scoreToken_);
+  scoreToken_ = 0;
+  destroyed_ = true;
+  model.SaveData();
+}
+
+// ---------------------------------------------------------------- InfinityModeManager
+
+void InfinityModeManager::start() {
+  model = std::make_unique<InfinityModeModel>(engine().get<engine::SaveStore>());
+  view = scene().find<InfinityModeView>();
+  if (!view)
+    engine::Log::warning("InfinityModeManager on '" + gameObject().name() + "': the scene has no InfinityModeView; "
+                         "nothing shows the score");
+  presenter = std::make_unique<InfinityModePresenter>(*model, view.get(), *this);
+}
+
+void InfinityModeManager::onApplicationQuit() {
+  // The scene loader saves at Postgame; a program closed in the middle of a stage would lose
+  // the run's progress since the stage began.
+  if (model) model->SaveData();
+}
+
+}  // namespace cupful

@@ -1,0 +1,95 @@
+// The endless mode played through the real program: a win carries the run to stage 2, a loss
+// there starts it over with the bests kept, and a program closed inside a stage keeps the run.
+// The record is read back from the save-game store after every run.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "endless/infinity_mode.h"
+#include "platform/storage/pref_store.h"
+#include "platform/storage/save_store.h"
+#include "program_support.h"
+
+namespace fs = std::filesystem;
+using cupful::InfinityModeData;
+
+namespace {
+
+struct EndlessPlay : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("cupful-endless-play-" + std::to_string(::getpid()));
+  EndlessPlay() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~EndlessPlay() override { fs::remove_all(dir); }
+
+  // Runs `scene` for `seconds` with the script tests/levels/`script` (if any) followed by a
+  // click on `thenClick` at `clickAt`; returns the run report.
+  nlohmann::json run(const std::string& scene, double seconds, const std::string& script = "",
+                     const std::string& thenClick = "", double clickAt = 0) {
+    nlohmann::json events = nlohmann::json::array();
+    if (!script.empty()) {
+      std::ifstream in(fs::path(CUPFUL_TEST_DIR) / "levels" / script);
+      events = nlohmann::json::parse(in)["events"];
+    }
+    if (!thenClick.empty()) events.push_back({{"t", clickAt}, {"click", thenClick}});
+    std::ofstream(dir / "script.json") << nlohmann::json{{"events", events}}.dump();
+    auto r = testing_support::runCupful("--headless --scene " + scene + " --seconds " + std::to_string(seconds) +
+                                        " --script " + (dir / "script.json").string() + " --data-dir " +
+                                        (dir / "data").string() + " --report " + (dir / "r.json").string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream in(dir / "r.json");
+    nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    for (const auto& line : report["log"]) EXPECT_EQ(line["level"], "info") << line["text"];
+    return report;
+  }
+
+  InfinityModeData record() {
+    auto prefs = engine::PrefStore::open(dir / "data" / "prefs.sqlite");
+    engine::SaveStore saves(*prefs);
+    std::optional<InfinityModeData> d = cupful::ReadInfinityModeData(&saves);
+    EXPECT_TRUE(d.has_value());
+    return d.value_or(InfinityModeData{});
+  }
+};
+
+}  // namespace
+
+TEST_F(EndlessPlay, AWinCarriesTheRunOnAndALossStartsItOverKeepingTheBests) {
+  // Stage 1 from the menu's entry scene: Play, fill the cup, win, Next.
+  nlohmann::json r = run("InfinityMode", 13.5, "Endless1.win.json", "NextButton", 13);
+  EXPECT_EQ(r["scenes"], nlohmann::json::array({"InfinityMode", "InfinityModeActual"}));
+  const InfinityModeData won = record();
+  EXPECT_GT(won.score, 0);
+  EXPECT_EQ(won.completedLevels, 1);
+  EXPECT_EQ(won.maxScore, won.score);
+  EXPECT_EQ(won.maxCompletedLevels, 1);
+
+  // Stage 2: a little more area, then a shape too big for the cup stays on the fill line.
+  r = run("InfinityModeActual", 15, "Endless2.lose.json", "RetryButton", 14);
+  EXPECT_EQ(r["scenes"], nlohmann::json::array({"InfinityModeActual", "InfinityModeActual"}));
+  const InfinityModeData lost = record();
+  EXPECT_EQ(lost.score, 0);
+  EXPECT_EQ(lost.completedLevels, 0);
+  EXPECT_GT(lost.maxScore, won.maxScore);  // stage 2 added to the run before it ended
+  EXPECT_EQ(lost.maxCompletedLevels, 1);
+
+  // The new run starts at stage 1 and changes nothing until something happens.
+  r = run("InfinityModeActual", 1);
+  EXPECT_EQ(r["state"], "Running");
+  EXPECT_EQ(record(), lost);
+}
+
+TEST_F(EndlessPlay, ClosingTheProgramInsideAStageKeepsTheRun) {
+  // One shape dropped into stage 1's cup, and the program ends before the stage does.
+  run("InfinityMode", 3.5, "Endless1.win.json");
+  const InfinityModeData d = record();
+  EXPECT_GT(d.score, 0);
+  EXPECT_EQ(d.maxScore, d.score);
+  EXPECT_EQ(d.completedLevels, 0);
+}
