@@ -885,14 +885,17 @@ TEST_F(PhysicsTest, MovePositionVelocitiesAndFallbacks) {
   EXPECT_NEAR(post.transform().position().x, -4, 1e-6);
   EXPECT_TRUE(has(physics.collidersAtPoint({-4, 1}), post.getComponent<BoxCollider2D>()));
 
-  // Not in a world: the object is placed. Not a number: refused with a message.
+  // Not in a world: the object is placed. Not a number, or too far: refused with a message.
   liftBody.setEnabled(false);
   liftBody.movePosition({7, 7});
   EXPECT_EQ(lift.transform().position(), glm::vec3(7, 7, 0));
-  ballBody.movePosition({NAN, 0});
-  EXPECT_TRUE(logged("'ball'", "movePosition needs a finite point"));
-  run(1);
-  EXPECT_TRUE(std::isfinite(ball.transform().position().x));
+  for (const glm::vec2 bad : {glm::vec2(NAN, 0), glm::vec2(0, 2e6f)}) {
+    engine::Log::clear();
+    ballBody.movePosition(bad);
+    EXPECT_TRUE(logged("'ball'", "movePosition needs a finite point within 1000000 units"));
+    run(1);
+    EXPECT_LT(std::abs(ball.transform().position().y), 100);
+  }
 }
 
 TEST_F(PhysicsTest, ASceneOverTheColliderBudgetIsWarnedOnce) {

@@ -126,8 +126,9 @@ void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
 }
 
 void Rigidbody2D::movePosition(glm::vec2 p) {
-  if (!finite2(p)) {
-    Log::error("Rigidbody2D on '" + gameObject().name() + "': movePosition needs a finite point; the body stays where it is");
+  if (!physics_detail::placeable(p.x, p.y, 0.0f)) {
+    Log::error("Rigidbody2D on '" + gameObject().name() +
+               "': movePosition needs a finite point within 1000000 units; the body stays where it is");
     return;
   }
   if (!record_ || bodyType == BodyType::Static) {
