@@ -10,10 +10,12 @@
 namespace {
 
 TEST(NumberText, PortableFormsMatchTheStandardLibrary) {
-  for (float v : {0.0f, -0.0f, 1.0f, -1.5f, 3.25f, 0.1f, 2.31f, 1.0f / 3.0f, 123456.78f, 5.04f * 0.6f, 1e-3f, 16777216.0f})
+  for (float v : {0.0f, -0.0f, 1.0f, 40.0f, -1.5f, 3.25f, 0.1f, 2.31f, 1.0f / 3.0f, 123456.78f, 5.04f * 0.6f, 1e-3f, 1e-4f, 1e20f, 16777216.0f})
     EXPECT_EQ(engine::portable::shortestText(v), engine::shortestText(v)) << v;
-  for (double v : {0.0, 40.0, 2.5, 0.125, 0.1, 1.05, 12.35, 3.3 * 0.7, 1e6, 99.99})
+  for (double v : {0.0, 40.0, 2.5, 0.125, 0.1, 1.05, 12.35, 3.3 * 0.7, 1e6, 99.99, 1e-7, 1.0 / 3.0}) {
     EXPECT_EQ(engine::portable::fixedText(v), engine::fixedText(v)) << v;
+    EXPECT_EQ(engine::portable::shortestText(v), engine::shortestText(v)) << v;
+  }
   const std::numeric_limits<float> f;
   EXPECT_EQ(engine::portable::shortestText(f.infinity()), "inf");
   EXPECT_EQ(engine::portable::shortestText(-f.infinity()), "-inf");

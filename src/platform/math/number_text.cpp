@@ -1,10 +1,12 @@
 #include "platform/math/number_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace engine {
@@ -13,28 +15,50 @@ namespace portable {
 
 namespace {
 
-// The first precision of printf's `conv` whose text reads back as `value`.
-template <class T, class Read>
-std::string roundTrip(T value, char conv, int from, int to, Read read) {
+// Infinities and NaN as std::to_chars writes them; nullptr for a finite value.
+template <class T>
+const char* special(T value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  const char format[] = {'%', '.', '*', conv, '\0'};
-  char buf[512];
-  for (int precision = from; precision <= to; ++precision) {
-    std::snprintf(buf, sizeof buf, format, precision, static_cast<double>(value));
-    if (read(buf) == value) break;
+  return nullptr;
+}
+
+// The fewest significant digits that read back as `value`, written as std::to_chars does: the
+// shorter of the fixed and the scientific form, fixed on a tie.
+template <class T, class Read>
+std::string shortestGeneral(T value, int maxDigits, Read read) {
+  if (const char* s = special(value)) return s;
+  char sci[64];
+  int digits = 1;
+  for (; digits <= maxDigits; ++digits) {
+    std::snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(value));
+    if (read(sci) == value) break;
   }
-  return buf;
+  const char* e = std::strchr(sci, 'e');
+  const int exponent = e ? std::atoi(e + 1) : 0;
+  char fixed[512];
+  std::snprintf(fixed, sizeof fixed, "%.*f", std::max(0, digits - 1 - exponent), static_cast<double>(value));
+  return std::strlen(fixed) <= std::strlen(sci) ? fixed : sci;
 }
 
 }  // namespace
 
 std::string shortestText(float value) {
-  return roundTrip(value, 'g', 1, 9, [](const char* s) { return std::strtof(s, nullptr); });
+  return shortestGeneral(value, 9, [](const char* s) { return std::strtof(s, nullptr); });
+}
+
+std::string shortestText(double value) {
+  return shortestGeneral(value, 17, [](const char* s) { return std::strtod(s, nullptr); });
 }
 
 std::string fixedText(double value) {
-  return roundTrip(value, 'f', 0, 17, [](const char* s) { return std::strtod(s, nullptr); });
+  if (const char* s = special(value)) return s;
+  char buf[512];
+  for (int decimals = 0; decimals <= 17; ++decimals) {
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    if (std::strtod(buf, nullptr) == value) break;
+  }
+  return buf;
 }
 
 bool parseWhole(std::string_view text, double& out) {
@@ -59,6 +83,12 @@ std::string shortestText(float value) {
   return std::string(buf, r.ptr);
 }
 
+std::string shortestText(double value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
 std::string fixedText(double value) {
   char buf[512];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
@@ -74,6 +104,7 @@ bool parseWhole(std::string_view text, double& out) {
 #else
 
 std::string shortestText(float value) { return portable::shortestText(value); }
+std::string shortestText(double value) { return portable::shortestText(value); }
 std::string fixedText(double value) { return portable::fixedText(value); }
 bool parseWhole(std::string_view text, double& out) { return portable::parseWhole(text, out); }
 

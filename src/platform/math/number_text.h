@@ -12,6 +12,8 @@ namespace engine {
 
 /// The shortest text that reads back as the same float ("0", "-1.5", "3.25").
 std::string shortestText(float value);
+/// The shortest text that reads back as the same double.
+std::string shortestText(double value);
 /// `value` in fixed notation with the fewest digits that read back as the same double (no
 /// trailing zeros, no exponent): "2.5", "40", "0.125". Meant for values already rounded.
 std::string fixedText(double value);
@@ -24,6 +26,7 @@ bool parseWhole(std::string_view text, double& out);
 /// library lacks floating-point <charconv>; built everywhere so that tests compare them.
 namespace portable {
 std::string shortestText(float value);
+std::string shortestText(double value);
 std::string fixedText(double value);
 bool parseWhole(std::string_view text, double& out);
 }  // namespace portable

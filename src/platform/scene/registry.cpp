@@ -1,12 +1,12 @@
 #include "platform/scene/registry.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/log/log.h"
+#include "platform/math/number_text.h"
 #include "platform/scene/engine.h"
 
 namespace engine {
@@ -53,9 +53,7 @@ namespace {
 template <class F>
 Json shortest(F v) {
   if (!std::isfinite(v)) return nullptr;
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  const std::string text(buf, r.ptr);
+  const std::string text = shortestText(v);
   const double d = std::strtod(text.c_str(), nullptr);
   if (d == static_cast<double>(static_cast<int64_t>(d)) && text.find_first_of(".e") == std::string::npos)
     return static_cast<int64_t>(d);
