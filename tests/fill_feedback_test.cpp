@@ -34,6 +34,30 @@ struct Feedback {
   void frames(int n) {
     for (int i = 0; i < n; ++i) eng.frame();
   }
+  // An ordinary cup at (2, 1) whose 4 × 4 inside shakes for 0.2 s by 0.3 units per entry
+  // (needs a Physics2D).
+  cupful::ShakeOnShapeEnter& shakingCup() {
+    SceneObject& cupObject = eng.scene().createObject("cup");
+    cupObject.transform().setPosition({2, 1, 0});
+    auto& inside = cupObject.addComponent<engine::BoxCollider2D>();
+    inside.trigger = true;
+    inside.size = {4, 4};
+    cupObject.addComponent<CupSquareCalculator>().precalculatedCupSquare = 100;
+    auto& shake = cupObject.addComponent<cupful::ShakeOnShapeEnter>();
+    shake.shakeDuration = 0.2f;
+    shake.shakeStrength = 0.3f;
+    return shake;
+  }
+  // A kinematic shape far from the cup, to be moved into it.
+  SceneObject& waitingShape() {
+    SceneObject& s = eng.scene().createObject("s");
+    s.transform().setPosition({20, 0, 0});
+    s.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
+    s.addComponent<engine::BoxCollider2D>().size = {0.2f, 0.2f};
+    s.addComponent<cupful::PrecalculatedShapeSquare>();
+    s.addComponent<cupful::Shape>();
+    return s;
+  }
 };
 
 }  // namespace
@@ -168,25 +192,9 @@ TEST(ShakeOnShapeEnter, EachEnteringShapeShakesTheCupWhichEndsWhereItStood) {
   for (int entries : {1, 2}) {
     Feedback f;
     f.eng.emplace<engine::Physics2D>();
-    SceneObject& cupObject = f.eng.scene().createObject("cup");
-    cupObject.transform().setPosition({2, 1, 0});
-    auto& inside = cupObject.addComponent<engine::BoxCollider2D>();
-    inside.trigger = true;
-    inside.size = {4, 4};
-    cupObject.addComponent<CupSquareCalculator>().precalculatedCupSquare = 100;
-    auto& shake = cupObject.addComponent<cupful::ShakeOnShapeEnter>();
-    shake.shakeDuration = 0.2f;
-    shake.shakeStrength = 0.3f;
+    SceneObject& cupObject = f.shakingCup().gameObject();
     std::vector<SceneObject*> shapes;
-    for (int i = 0; i < entries; ++i) {
-      SceneObject& s = f.eng.scene().createObject("s");
-      s.transform().setPosition({20, 0, 0});
-      s.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
-      s.addComponent<engine::BoxCollider2D>().size = {0.2f, 0.2f};
-      s.addComponent<cupful::PrecalculatedShapeSquare>();
-      s.addComponent<cupful::Shape>();
-      shapes.push_back(&s);
-    }
+    for (int i = 0; i < entries; ++i) shapes.push_back(&f.waitingShape());
     f.frames(1);
     float largest = 0;
     for (int i = 0; i < entries; ++i) {
@@ -207,31 +215,15 @@ TEST(ShakeOnShapeEnter, WithATargetOnlyTheTargetShakesAndTheWallsStayPut) {
   // and the wall's static body never move, and a second shape restarts the shake cleanly.
   Feedback f;
   f.eng.emplace<engine::Physics2D>();
-  SceneObject& cupObject = f.eng.scene().createObject("cup");
-  cupObject.transform().setPosition({2, 1, 0});
-  auto& inside = cupObject.addComponent<engine::BoxCollider2D>();
-  inside.trigger = true;
-  inside.size = {4, 4};
-  cupObject.addComponent<CupSquareCalculator>().precalculatedCupSquare = 100;
+  auto& shake = f.shakingCup();
+  SceneObject& cupObject = shake.gameObject();
   SceneObject& wall = f.eng.scene().createObject("wall", &cupObject);
   wall.transform().setLocalPosition({0, -2, 0});
   wall.addComponent<engine::BoxCollider2D>().size = {4, 0.2f};
   SceneObject& look = f.eng.scene().createObject("look", &cupObject);
   look.transform().setLocalPosition({0, 0.5f, 0});
-  auto& shake = cupObject.addComponent<cupful::ShakeOnShapeEnter>();
-  shake.shakeDuration = 0.2f;
-  shake.shakeStrength = 0.3f;
   shake.shakeTarget = &look;
-  std::vector<SceneObject*> shapes;
-  for (int i = 0; i < 2; ++i) {
-    SceneObject& s = f.eng.scene().createObject("s");
-    s.transform().setPosition({20, 0, 0});
-    s.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
-    s.addComponent<engine::BoxCollider2D>().size = {0.2f, 0.2f};
-    s.addComponent<cupful::PrecalculatedShapeSquare>();
-    s.addComponent<cupful::Shape>();
-    shapes.push_back(&s);
-  }
+  std::vector<SceneObject*> shapes = {&f.waitingShape(), &f.waitingShape()};
   f.frames(1);
   const uint64_t wallStamp = wall.transform().changeStamp(), cupStamp = cupObject.transform().changeStamp();
   float largest = 0;
