@@ -289,7 +289,8 @@ void Renderer::visibility() {
   Camera* cam = Camera::main(m.engine);
   CameraView view = cam ? cam->view() : CameraView();
   const uint64_t pass = ++m.pass;
-  std::vector<Ref<SceneObject>>&appeared = m.appeared, &left = m.left;
+  std::vector<Ref<SceneObject>>& appeared = m.appeared;
+  std::vector<Ref<SceneObject>>& left = m.left;
   appeared.clear();
   left.clear();
   m.nowVisible.clear();
