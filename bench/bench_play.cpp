@@ -160,7 +160,13 @@ class LevelWithShapes {
 
 // Frames (100 s of play) a pile gets to fall asleep; a smoke run of the benchmarks
 // (CUPFUL_BENCH_SMOKE set, as scripts/test passes it on) only checks that the cases run.
-int settleLimit() { return std::getenv("CUPFUL_BENCH_SMOKE") ? 60 : 6000; }
+bool smokeRun() { return std::getenv("CUPFUL_BENCH_SMOKE") != nullptr; }
+int settleLimit() { return smokeRun() ? 60 : 6000; }
+// The shape counts; a smoke run stops at 200 (the largest piles take seconds a frame).
+void shapeCounts(benchmark::internal::Benchmark* b) {
+  for (int n : {50, 100, 200, 400, 800, 1600})
+    if (!smokeRun() || n <= 200) b->Arg(n);
+}
 
 // Frames 4 to 123 after the drop (2 s of falling and piling up): every iteration one frame.
 void BM_LevelScaleMoving(benchmark::State& state) {
@@ -176,7 +182,7 @@ void BM_LevelScaleMoving(benchmark::State& state) {
   if (!level.running()) state.SkipWithError("the level did not keep running");
   level.report(state, shapes);
 }
-BENCHMARK(BM_LevelScaleMoving)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Iterations(120)->UseManualTime()
+BENCHMARK(BM_LevelScaleMoving)->Apply(shapeCounts)->Iterations(120)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // The same pile once it has come to rest: both sides step until every body sleeps (at most
@@ -194,7 +200,7 @@ void BM_LevelScaleAtRest(benchmark::State& state) {
   if (!level.running()) state.SkipWithError("the level did not keep running");
   level.report(state, shapes);
 }
-BENCHMARK(BM_LevelScaleAtRest)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Iterations(300)->UseManualTime()
+BENCHMARK(BM_LevelScaleAtRest)->Apply(shapeCounts)->Iterations(300)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // A running level 1 with its shapes at rest: 300 shapes (the at-rest pile above, settled), the
