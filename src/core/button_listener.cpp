@@ -12,6 +12,7 @@ void ButtonListener::awake() {
   button = getComponent<engine::Button>();
   if (engine::Button* b = button.get()) b->clicked.subscribe(this, [this] { OnClick(); });
   else engine::Log::warning("'" + gameObject().name() + "' has a click component but no Button");
+  onAwake();
 }
 
 void RunGameOnClick::OnClick() { writeSceneStateFromControl(scene(), GameState::Running, "RunGameOnClick"); }

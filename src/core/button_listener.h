@@ -15,13 +15,16 @@
 namespace cupful {
 
 /// On creation, finds the Button on the same scene object and has OnClick() called once per
-/// click of it, for as long as both live. Without a Button it never receives clicks. Subclasses
-/// that override awake() call the base first.
+/// click of it, for as long as both live. Without a Button it never receives clicks.
 class ButtonListener : public engine::Component {
  public:
-  void awake() override;
+  /// Engine call: finds the Button and subscribes, then runs onAwake(). Final so that no
+  /// subclass can skip it.
+  void awake() final;
 
  protected:
+  /// Run at the end of awake(), after the subscription.
+  virtual void onAwake() {}
   /// The click handler; runs in the frame's pointer dispatch.
   virtual void OnClick() = 0;
   /// The platform button on this object; empty when there is none.

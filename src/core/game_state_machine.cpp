@@ -56,9 +56,11 @@ void GameStateListener::onEnable() {
   machine_ = scene().find<GameStateMachine>();
   if (GameStateMachine* m = machine_.get())
     token_ = m->StateChanged.subscribe(this, [this](GameState s) { GameStateChanged(s); });
+  onEnabled();
 }
 
 void GameStateListener::onDisable() {
+  onDisabled();
   if (GameStateMachine* m = machine_.get()) m->StateChanged.unsubscribe(token_);
   token_ = 0;
 }

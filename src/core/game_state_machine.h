@@ -48,14 +48,19 @@ void writeSceneState(engine::Scene& scene, GameState state, const char* who);
 void writeSceneStateFromControl(engine::Scene& scene, GameState state, const char* who);
 
 /// Receives every state change while enabled: the per-state handler (OnGameRun, OnGamePause,
-/// OnGameWin, OnGameLose, OnPostgame; none for Pregame), then OnStateChange. Subclasses that
-/// override onEnable()/onDisable() call the base first.
+/// OnGameWin, OnGameLose, OnPostgame; none for Pregame), then OnStateChange.
 class GameStateListener : public engine::Component {
  public:
-  void onEnable() override;
-  void onDisable() override;
+  /// Engine calls: subscribe to the scene's machine, then run onEnabled(); run onDisabled(),
+  /// then unsubscribe. Final so that no subclass can skip them.
+  void onEnable() final;
+  void onDisable() final;
 
  protected:
+  /// Run after the listener subscribed (the machine is found) / before it unsubscribes.
+  virtual void onEnabled() {}
+  virtual void onDisabled() {}
+
   /// The scene's machine, found each time the listener is enabled; empty without one.
   GameStateMachine* gameStateMachine() const { return machine_.get(); }
 

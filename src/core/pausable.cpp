@@ -12,15 +12,13 @@ namespace {
 bool switchesOff(GameState s) { return s == GameState::Pause || s == GameState::Postgame; }
 }  // namespace
 
-void PausableManager::onEnable() {
-  GameStateListener::onEnable();
+void PausableManager::onEnabled() {
   pausables_.clear();
   if (GameStateMachine* m = gameStateMachine())
     token_ = m->StateChanged.subscribe(this, [this](GameState s) { UpdatePausablesActivity(s); });
 }
 
-void PausableManager::onDisable() {
-  GameStateListener::onDisable();
+void PausableManager::onDisabled() {
   // The machine found at the enable: the base step leaves it in place.
   if (GameStateMachine* m = gameStateMachine()) m->StateChanged.unsubscribe(token_);
   token_ = 0;

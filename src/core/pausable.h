@@ -23,8 +23,8 @@ class PausableManager : public GameStateListener {
   /// Subscribed to the machine's StateChanged after the listener dispatch.
   void UpdatePausablesActivity(GameState state);
 
-  void onEnable() override;
-  void onDisable() override;
+  void onEnabled() override;
+  void onDisabled() override;
 
   /// Registered objects in registration order (a new empty list on every enable).
   const std::vector<engine::Ref<PausableObject>>& pausables() const { return pausables_; }

@@ -24,16 +24,14 @@ void BaseCupSquareCalculator::ShapesSquare(float value) {
   shapesSquare = value;
 }
 
-void BaseCupSquareCalculator::onEnable() {
-  GameStateListener::onEnable();
+void BaseCupSquareCalculator::onEnabled() {
   playerDb = scene().find<PlayerDB>();
   checkFullLine = scene().find<CheckFullLine>();
   if (CheckFullLine* line = checkFullLine.get())
     timeUpToken_ = line->TimeWasUp.subscribe(this, [this](Shape* s) { RemoveFailShapeSquare(s); });
 }
 
-void BaseCupSquareCalculator::onDisable() {
-  GameStateListener::onDisable();
+void BaseCupSquareCalculator::onDisabled() {
   if (CheckFullLine* line = checkFullLine.get()) line->TimeWasUp.unsubscribe(timeUpToken_);
   timeUpToken_ = 0;
 }
@@ -100,8 +98,8 @@ void CupSquareCalculator::update() { CheckFull(); }
 
 // ---------------------------------------------------------------- CupExpandedSquareCalculator
 
-void CupExpandedSquareCalculator::onEnable() {
-  BaseCupSquareCalculator::onEnable();
+void CupExpandedSquareCalculator::onEnabled() {
+  BaseCupSquareCalculator::onEnabled();
   shapeSpawner = scene().find<BaseSpawner>();
   if (BaseSpawner* spawner = shapeSpawner.get())
     spawnToken_ = spawner->ObjectSpawned.subscribe(this, [this](engine::SceneObject* o) { AddShape(o); });
@@ -113,8 +111,8 @@ void CupExpandedSquareCalculator::onEnable() {
     invokeRepeating("CheckForFull", RepeatPeriod, RepeatPeriod, [this] { CheckForFull(); });
 }
 
-void CupExpandedSquareCalculator::onDisable() {
-  BaseCupSquareCalculator::onDisable();
+void CupExpandedSquareCalculator::onDisabled() {
+  BaseCupSquareCalculator::onDisabled();
   if (BaseSpawner* spawner = shapeSpawner.get()) spawner->ObjectSpawned.unsubscribe(spawnToken_);
   spawnToken_ = 0;
 }

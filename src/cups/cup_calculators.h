@@ -64,8 +64,8 @@ class BaseCupSquareCalculator : public GameStateListener {
   void RemoveFailShapeSquare(Shape* failShape);
 
   /// Finds the scene's PlayerDB and CheckFullLine and listens to the line's TimeWasUp.
-  void onEnable() override;
-  void onDisable() override;
+  void onEnabled() override;
+  void onDisabled() override;
 
  protected:
   /// The counted area has reached the required area.
@@ -130,8 +130,8 @@ class CupExpandedSquareCalculator : public BaseCupSquareCalculator {
 
   /// Finds the scene's first BaseSpawner and listens to its ObjectSpawned; starts the repeating
   /// calls (once).
-  void onEnable() override;
-  void onDisable() override;
+  void onEnabled() override;
+  void onDisabled() override;
 
  private:
   engine::Ref<BaseSpawner> shapeSpawner;

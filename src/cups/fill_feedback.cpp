@@ -19,7 +19,7 @@ namespace cupful {
 // ---------------------------------------------------------------- SquareBar
 
 void SquareBar::start() {
-  engine().timers().after(checkDelay, [this] { Init(); }, &gameObject());
+  engine().timers().after(checkDelay, [this] { Init(); }, this);
 }
 
 void SquareBar::Init() {

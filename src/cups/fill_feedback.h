@@ -58,7 +58,7 @@ class SquareBar : public engine::Component {
   glm::vec2 DesiredScale() const { return desiredScale; }
   bool IsFreedomCup() const { return isFreedomCup; }
 
-  /// Schedules Init after checkDelay, bound to its own object.
+  /// Schedules Init after checkDelay, bound to this component (dropped if it goes first).
   void start() override;
   /// Once the cups are collected: eases the fill towards its target.
   void update() override;

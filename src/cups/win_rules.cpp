@@ -75,7 +75,7 @@ void CheckFullLineTimeText::update() {
 
 void FillAllCupsToWin::start() {
   gameStateMachine = scene().find<GameStateMachine>();
-  engine().timers().after(checkDelay, [this] { Init(); }, &gameObject());
+  engine().timers().after(checkDelay, [this] { Init(); }, this);
 }
 
 void FillAllCupsToWin::Init() {
@@ -94,7 +94,7 @@ void FillAllCupsToWin::CheckForWin() {
 // ---------------------------------------------------------------- CupSquareCalculatorProvider
 
 void CupSquareCalculatorProvider::onEnable() {
-  initTimer_ = engine().timers().after(checkDelay, [this] { Init(); }, &gameObject());
+  initTimer_ = engine().timers().after(checkDelay, [this] { Init(); }, this);
 }
 
 void CupSquareCalculatorProvider::onDisable() {

@@ -142,7 +142,7 @@ class CupSquareCalculatorProvider : public engine::Component, public ICupTotals 
   /// delayed call of onEnable(); running it again does not forward twice.
   void Init();
 
-  /// Schedules Init after checkDelay, bound to its own object.
+  /// Schedules Init after checkDelay, bound to this component (dropped if it goes first).
   void onEnable() override;
   /// Stops forwarding, and drops an Init that is still waiting (a later enable schedules it
   /// again), so a disabled provider forwards nothing.

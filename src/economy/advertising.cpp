@@ -108,8 +108,7 @@ void DefaultAdEmitter::AdCharge(int value) {
   if (engine::PrefStore* prefs = levelPrefs(engine(), "DefaultAdEmitter")) prefs->setInt(AdChargeKey, value);
 }
 
-void DefaultAdEmitter::onEnable() {
-  GameStateListener::onEnable();
+void DefaultAdEmitter::onEnabled() {
   sceneLoader = scene().find<SceneLoader>();
   ad = scene().find<Ad>();
   if (!sceneLoader) warnMissing(*this, "DefaultAdEmitter", "SceneLoader");
@@ -117,8 +116,7 @@ void DefaultAdEmitter::onEnable() {
   else warnMissing(*this, "DefaultAdEmitter", "Ad");
 }
 
-void DefaultAdEmitter::onDisable() {
-  GameStateListener::onDisable();
+void DefaultAdEmitter::onDisabled() {
   if (Ad* a = ad.get()) a->RewardedAdStarted.unsubscribe(token_);
   token_ = 0;
 }

@@ -102,8 +102,8 @@ class DefaultAdEmitter : public GameStateListener {
   /// On a rewarded request: tops a low charge up.
   void CheckForAdditionalCharge();
 
-  void onEnable() override;
-  void onDisable() override;
+  void onEnabled() override;
+  void onDisabled() override;
   void start() override;
   void onApplicationQuit() override;
 

@@ -17,11 +17,12 @@ class ShapeSpawnStarter;
 
 /// Base of the modifiers. While enabled it is subscribed to the ObjectSpawned event of the
 /// BaseSpawner on its own object (found at each enable), after the modifiers enabled before it.
-/// Subclasses that override onEnable()/onDisable() call the base first.
 class BaseSpawnModifer : public engine::Component {
  public:
-  void onEnable() override;
-  void onDisable() override;
+  /// Engine calls: subscribe, then run AfterEnable(); unsubscribe. Final so that no subclass
+  /// can skip them.
+  void onEnable() final;
+  void onDisable() final;
 
  protected:
   /// Runs at the end of each enable, after the subscription.

@@ -10,7 +10,10 @@
 
 namespace cupful {
 
-void BaseSpawnStarter::awake() { spawner = getComponent<BaseSpawner>(); }
+void BaseSpawnStarter::awake() {
+  spawner = getComponent<BaseSpawner>();
+  onAwake();
+}
 
 void BaseSpawnStarter::SpawnObject() {
   if (BaseSpawner* s = spawner.get()) s->SpawnObject();

@@ -36,12 +36,15 @@ enum class PressAnswer {
 /// Base of the components that ask a spawner to spawn.
 class BaseSpawnStarter : public engine::Component {
  public:
-  /// Finds the BaseSpawner on the same object. Subclasses that override it call the base first.
-  void awake() override;
+  /// Engine call: finds the BaseSpawner on the same object, then runs onAwake(). Final so that
+  /// no subclass can skip it.
+  void awake() final;
   /// Asks the spawner to spawn (nothing without one).
   void SpawnObject();
 
  protected:
+  /// Run at the end of awake(), once the spawner is found.
+  virtual void onAwake() {}
   engine::Ref<BaseSpawner> spawner;
 };
 

@@ -7,11 +7,13 @@ namespace engine {
 
 void Drawable::onEnable() {
   if (Renderer* r = engine().get<Renderer>()) r->addDrawable(*this);
+  onEnabled();
 }
 
 void Drawable::onDisable() {
   visible_ = false;
   if (Renderer* r = engine().get<Renderer>()) r->removeDrawable(*this);
+  onDisabled();
 }
 
 }  // namespace engine

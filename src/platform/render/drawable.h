@@ -23,14 +23,19 @@ class Drawable : public Component {
   /// Whether the last visibility pass found it in the main camera's view.
   bool isVisible() const { return visible_; }
 
-  /// Subclasses that override these must call them: they sign the drawable in and out with
-  /// the renderer.
-  void onEnable() override;
-  void onDisable() override;
+  /// Engine calls: sign the drawable in and out with the renderer, then run the hooks below.
+  /// Final so that no subclass can skip them.
+  void onEnable() final;
+  void onDisable() final;
 
   /// Draws into `canvas` with the view's world-to-pixel mapping. Called by the renderer only,
   /// during render(); must not change the scene.
   virtual void draw(SdlCanvas& canvas, const CameraView& view) = 0;
+
+ protected:
+  /// Run after the drawable joined the renderer (onEnable) / after it left it (onDisable).
+  virtual void onEnabled() {}
+  virtual void onDisabled() {}
 
  private:
   friend class Renderer;

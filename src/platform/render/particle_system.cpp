@@ -18,13 +18,11 @@ float ParticleSystem::scaleFactor() const {
   return (std::abs(s.x) + std::abs(s.y)) * 0.5f;
 }
 
-void ParticleSystem::onEnable() {
-  Drawable::onEnable();
+void ParticleSystem::onEnabled() {
   if (playOnAwake) play();
 }
 
-void ParticleSystem::onDisable() {
-  Drawable::onDisable();
+void ParticleSystem::onDisabled() {
   particles_.clear();
   emitting_ = false;
 }

@@ -70,11 +70,14 @@ class ParticleSystem : public Drawable {
 
   /// Advances the particles by the frame's game time.
   void update() override;
-  void onEnable() override;
-  void onDisable() override;
   /// Box around the live particles, or around the emission disc when there are none.
   Bounds2D bounds() const override;
   void draw(SdlCanvas& canvas, const CameraView& view) override;
+
+ protected:
+  /// Plays on enable with playOnAwake; stops and clears on disable.
+  void onEnabled() override;
+  void onDisabled() override;
 
  private:
   void emit(int n);
