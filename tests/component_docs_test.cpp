@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/run.h"
 #include "platform/log/log.h"
@@ -15,17 +13,13 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "program_support.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::readTextFile;
 
 const fs::path kDocs = fs::path(CUPFUL_TEST_DIR) / ".." / "docs";
 
@@ -53,7 +47,7 @@ TEST(ComponentDocsTest, GeneratedDocumentsAreUpToDate) {
     const char* file;
   } docs[] = {{"markdown", "components.md"}, {"schema", "scene.schema.json"}};
   for (const auto& d : docs)
-    EXPECT_TRUE(readText(kDocs / d.file) == programDocument(d.format))
+    EXPECT_TRUE(readTextFile(kDocs / d.file) == programDocument(d.format))
         << "docs/" << d.file << " is out of date with the component registry: run scripts/gen-docs and commit it";
 }
 

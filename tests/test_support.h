@@ -1,8 +1,11 @@
 #pragma once
 // Shared fixtures for engine tests: scenes built in code and a component that records its calls.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,14 @@ class CodeSceneSource : public engine::SceneSource {
   }
   bool hasScene(std::string_view name) const override { return scenes.count(name) != 0; }
 };
+
+/// The whole content of a file (empty when it cannot be read).
+inline std::string readTextFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 /// Adds a detached object to a staged set (optionally under a parent from the same set).
 inline engine::SceneObject& stage(engine::StagedObjects& s, std::string name, engine::SceneObject* parent = nullptr) {
