@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,11 +28,19 @@ inline void setUpOnce() {
   engine::Log::clear();  // the log keeps its lines; a long run must not grow it
 }
 
-// A folder for this process's files, made on first use.
+// A folder for this process's files, made on first use; in memory (/dev/shm) where there is
+// one, since targets write a file or two per input.
 inline const std::filesystem::path& workDir() {
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("cupful-fuzz-" + std::to_string(::getpid()));
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    auto d = base / ("cupful-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(workDir(), ignored);
+    });
     return d;
   }();
   return dir;
