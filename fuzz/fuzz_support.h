@@ -2,7 +2,10 @@
 // What every fuzz target shares: the game's components registered once, a quiet log, and a
 // folder of its own for the files a target writes.
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +39,14 @@ inline const std::filesystem::path& workDir() {
     const std::filesystem::path base =
         std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
     auto d = base / ("cupful-fuzz-" + std::to_string(::getpid()));
+    // libFuzzer ends without running exit handlers, so a run clears what ended runs left.
+    for (auto& e : std::filesystem::directory_iterator(base, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("cupful-fuzz-", 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + 12, nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+    }
     std::filesystem::create_directories(d);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(workDir(), ignored);
-    });
     return d;
   }();
   return dir;
