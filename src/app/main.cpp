@@ -7,10 +7,12 @@
 #include "app/author.h"
 #include "app/options.h"
 #include "app/run.h"
+#include "app/solve_command.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (cupful::app::isAuthorCommand(args)) return cupful::app::runAuthor(args);
+  if (cupful::app::isSolveCommand(args)) return cupful::app::runSolve(args);
   std::string error;
   auto options = cupful::app::parseOptions(args, error);
   if (!options) {

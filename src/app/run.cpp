@@ -74,20 +74,6 @@ std::string defaultScene(const std::filesystem::path& assets) {
   return std::filesystem::is_regular_file(assets / "scenes" / "MainMenu.json", ec) ? "MainMenu" : "Demo";
 }
 
-// Makes an engine with storage and the platform installed; nullptr with `error` on failure.
-std::unique_ptr<engine::Engine> makeEngine(const Options& o, const engine::PlatformConfig& config, std::string& error) {
-  std::unique_ptr<engine::FrameClock> clock;
-  if (config.headless || o.dt) clock = std::make_unique<engine::FixedClock>(o.dt.value_or(kDefaultDt));
-  else clock = std::make_unique<engine::RealClock>();
-  auto eng = std::make_unique<engine::Engine>(std::move(clock));
-  engine::Random::seed(o.seed.value_or(eng->tickMs()));
-  if (!o.seed) cupful::initMathUtils();
-  auto& prefs = eng->add(engine::PrefStore::open(config.dataDir / "prefs.sqlite"));
-  eng->emplace<engine::SaveStore>(prefs);
-  if (!engine::installPlatform(*eng, config, error)) return nullptr;
-  return eng;
-}
-
 // Runs frames headless until the frame count or game time is reached (or the game quits).
 // The last frame is drawn and captured when a screenshot is asked for.
 bool runHeadless(engine::Engine& eng, const Options& o, const std::string& screenshot, std::string& error) {
@@ -113,6 +99,20 @@ bool runHeadless(engine::Engine& eng, const Options& o, const std::string& scree
 }
 
 }  // namespace
+
+std::unique_ptr<engine::Engine> makeEngine(const Options& o, const engine::PlatformConfig& config, std::string& error) {
+  std::unique_ptr<engine::FrameClock> clock;
+  if (config.headless || o.dt) clock = std::make_unique<engine::FixedClock>(o.dt.value_or(kDefaultDt));
+  else clock = std::make_unique<engine::RealClock>();
+  auto eng = std::make_unique<engine::Engine>(std::move(clock));
+  engine::Random::seed(o.seed.value_or(eng->tickMs()));
+  if (!o.seed) cupful::initMathUtils();
+  auto& prefs = eng->add(config.dataDir.empty() ? engine::PrefStore::openInMemory()
+                                                : engine::PrefStore::open(config.dataDir / "prefs.sqlite"));
+  eng->emplace<engine::SaveStore>(prefs);
+  if (!engine::installPlatform(*eng, config, error)) return nullptr;
+  return eng;
+}
 
 int run(const Options& o) {
   namespace fs = std::filesystem;

@@ -1,0 +1,120 @@
+#include "app/solve_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/solver.h"
+#include "platform/log/log.h"
+#include "platform/data/safe_io.h"
+#include "platform/scene/scene_source.h"
+
+namespace cupful::app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: cupful solve --scene NAME [--seed S] [--budget SECONDS] [--out FILE] [--assets DIR]";
+
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "cupful solve: %s\n", message.c_str());
+  return status;
+}
+
+// A whole number in [lo, hi] or a number in (0, hi]; false when `text` is neither.
+bool parseWhole(const std::string& text, long long lo, long long hi, long long& out) {
+  try {
+    size_t used = 0;
+    out = std::stoll(text, &used);
+    return used == text.size() && out >= lo && out <= hi;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool parseSeconds(const std::string& text, double hi, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(text, &used);
+    return used == text.size() && std::isfinite(out) && out > 0 && out <= hi;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool isSolveCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "solve"; }
+
+int runSolve(const std::vector<std::string>& args) {
+  LevelPlayer::Setup setup;
+  setup.seed = 1;
+  SolveOptions options;
+  std::string out;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::printf("%s\n", kUsage);
+      return 0;
+    }
+    if (a != "--scene" && a != "--seed" && a != "--budget" && a != "--out" && a != "--assets")
+      return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
+    if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
+    const std::string& v = args[++i];
+    if (a == "--scene") {
+      setup.scene = v;
+    } else if (a == "--seed") {
+      long long n = 0;
+      if (!parseWhole(v, 0, 4294967295LL, n)) return fail(2, "--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
+      setup.seed = static_cast<uint32_t>(n);
+    } else if (a == "--budget") {
+      if (!parseSeconds(v, 86400, options.budgetSeconds))
+        return fail(2, "--budget needs a number of seconds above 0 and at most 86400 (got '" + v + "')");
+    } else if (a == "--out") {
+      out = v;
+    } else {
+      setup.assets = v;
+    }
+  }
+  if (setup.scene.empty()) return fail(2, "--scene is required (" + std::string(kUsage) + ")");
+  if (!engine::isPlainName(setup.scene)) return fail(2, "scene name '" + setup.scene + "' is not a plain name");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(setup.assets / "scenes" / (setup.scene + ".json"), ec))
+    return fail(1, "no scene '" + setup.scene + "' in '" + (setup.assets / "scenes").string() + "'");
+
+  if (!out.empty()) {
+    const std::filesystem::path folder = std::filesystem::absolute(out, ec).parent_path();
+    if (!std::filesystem::is_directory(folder, ec)) return fail(1, "no folder '" + folder.string() + "' to write '" + out + "' in");
+  }
+  const std::string scene = setup.scene;
+  options.progress = [&scene](const SolveProgress& p) {
+    std::fprintf(stderr, "cupful solve: %s: %.0f s, %lld plays, %lld frames, %d restarts, fullest %.2f of %d cups, %zu presses\n",
+                 scene.c_str(), p.seconds, static_cast<long long>(p.plays), static_cast<long long>(p.frames), p.restarts,
+                 p.bestFill, p.cups, p.presses);
+  };
+  engine::Log::setEcho(false);  // thousands of plays: only the progress lines are printed
+  LevelPlayer player(setup);
+  SolveResult result;
+  std::string error;
+  if (!solveLevel(player, options, result, error)) return fail(1, error);
+  const SolveProgress& s = result.stats;
+  const double fps = s.seconds > 0 ? static_cast<double>(s.frames) / s.seconds : 0;
+  if (!result.won)
+    return fail(1, "no win found for " + scene + " within " + std::to_string(static_cast<int>(options.budgetSeconds)) +
+                       " s (" + std::to_string(s.plays) + " plays; try a larger --budget or another --seed)");
+  const std::string text = scriptText(result.plan);
+  if (out.empty()) {
+    std::fputs(text.c_str(), stdout);
+  } else if (!engine::writeFileAtomically(out, text, error)) {
+    return fail(1, error);
+  }
+  std::fprintf(stderr,
+               "cupful solve: %s won with %zu presses at %.2f s of play (seed %u): %lld plays, %lld frames in %.1f s "
+               "(%.0f frames/s)\n",
+               scene.c_str(), result.plan.presses.size(), result.outcome.time, setup.seed, static_cast<long long>(s.plays),
+               static_cast<long long>(s.frames), s.seconds, fps);
+  return 0;
+}
+
+}  // namespace cupful::app

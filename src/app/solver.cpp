@@ -1,0 +1,268 @@
+#include "app/solver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "app/run.h"
+#include "core/button_listener.h"
+#include "core/game_state_machine.h"
+#include "cups/cup_calculators.h"
+#include "platform/data/data_assets.h"
+#include "platform/log/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/scene/engine.h"
+#include "shapes/spawn_starter.h"
+
+namespace cupful::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Times on a 0.01 s grid and positions on a 0.001 grid, so the script file written holds
+// exactly the numbers that were played.
+double onGrid(double v, double step) { return std::round(v / step) * step; }
+
+nlohmann::ordered_json number(double v) { return nlohmann::ordered_json(v); }
+
+float cupFill(engine::Engine& eng, int& cups) {
+  float fill = 0;
+  cups = 0;
+  for (BaseCupSquareCalculator* cup : eng.scene().findAll<BaseCupSquareCalculator>()) {
+    ++cups;
+    const float need = cup->CupSquare();
+    fill += need > 0 ? std::clamp(cup->ShapesSquare() / need, 0.0f, 1.0f) : 1.0f;
+  }
+  return fill;
+}
+
+bool ended(GameState s) { return s == GameState::Win || s == GameState::Lose; }
+
+}  // namespace
+
+std::string scriptText(const Plan& plan) {
+  using J = nlohmann::ordered_json;
+  std::vector<J> events;
+  if (!plan.click.empty()) events.push_back(J{{"t", number(plan.clickAt)}, {"click", plan.click}});
+  for (const Press& p : plan.presses) {
+    events.push_back(J{{"t", number(p.down)}, {"pointer", "down"}, {"x", number(p.at.x)}, {"y", number(p.at.y)}});
+    events.push_back(J{{"t", number(onGrid(p.down + p.hold, 0.01))}, {"pointer", "up"}});
+  }
+  std::string out = "{\"events\": [";
+  for (size_t i = 0; i < events.size(); ++i) {
+    std::string line = events[i].dump();
+    // The level tool's spacing: ", " between members and ": " after keys.
+    std::string spaced;
+    bool inString = false;
+    for (char c : line) {
+      spaced += c;
+      if (c == '"') inString = !inString;
+      if (!inString && (c == ',' || c == ':')) spaced += ' ';
+    }
+    out += (i ? ",\n  " : "\n  ") + spaced;
+  }
+  return out + "\n]}\n";
+}
+
+LevelPlayer::LevelPlayer(Setup setup) : setup_(std::move(setup)) {
+  static std::atomic<int> counter{0};
+  scriptFile_ = std::filesystem::temp_directory_path() /
+                ("cupful-solve-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
+}
+
+LevelPlayer::~LevelPlayer() {
+  std::error_code ec;
+  std::filesystem::remove(scriptFile_, ec);
+}
+
+bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string& error) {
+  {
+    std::ofstream f(scriptFile_, std::ios::binary | std::ios::trunc);
+    f << scriptText(plan);
+    if (!f) {
+      error = "can't write the trial script '" + scriptFile_.string() + "'";
+      return false;
+    }
+  }
+  registerAllComponents();
+  engine::DataAssets::setDirectory(setup_.assets / "data");
+  Options o;
+  o.headless = true;
+  o.dt = setup_.dt;
+  o.seed = setup_.seed;
+  engine::PlatformConfig config;
+  config.headless = true;
+  config.assetsDir = setup_.assets;
+  config.scriptFile = scriptFile_.string();  // no data folder: the store is a fresh one in memory
+  auto eng = makeEngine(o, config, error);
+  if (!eng) return false;
+  if (!eng->loadSceneNow(setup_.scene, &error)) return false;
+  auto* machine = eng->scene().find<GameStateMachine>();
+  out = Outcome{};
+  while (eng->time().time() + 1e-9 < until && !eng->quitRequested()) {
+    eng->frame(false);
+    ++out.frames;
+    if (machine && ended(machine->CurrentState())) break;
+  }
+  out.state = machine ? machine->CurrentState() : GameState::Pregame;
+  out.time = eng->time().time();
+  out.fill = cupFill(*eng, out.cups);
+  frames_ += out.frames;
+  eng->shutdown();
+  engine::Log::clear();  // thousands of plays would otherwise keep every line
+  return true;
+}
+
+bool LevelPlayer::inspect(Layout& layout, std::string& error) {
+  registerAllComponents();
+  engine::DataAssets::setDirectory(setup_.assets / "data");
+  Options o;
+  o.headless = true;
+  o.dt = setup_.dt;
+  o.seed = setup_.seed;
+  engine::PlatformConfig config;
+  config.headless = true;
+  config.assetsDir = setup_.assets;
+  auto eng = makeEngine(o, config, error);
+  if (!eng) return false;
+  if (!eng->loadSceneNow(setup_.scene, &error)) return false;
+  for (int i = 0; i < 3; ++i) eng->frame(false);  // the first frames place the camera and open a guide
+  layout = Layout{};
+  auto* machine = eng->scene().find<GameStateMachine>();
+  if (!machine) error = "'" + setup_.scene + "' is not a level (it has no GameStateMachine)";
+  engine::Camera* camera = engine::Camera::main(*eng);
+  if (error.empty() && !camera) error = "'" + setup_.scene + "' has no camera";
+  if (error.empty()) {
+    const engine::CameraView view = camera->view();
+    for (ShapeSpawnStarter* s : eng->scene().findAll<ShapeSpawnStarter>()) {
+      const glm::vec2 px = view.worldToScreen(s->gameObject().transform().position());
+      const float r = s->SpawnerRadius() * view.pixelsPerUnit();
+      Layout::Spawner sp;
+      sp.centre = {(px.x - view.viewport.x) / view.viewport.w, (px.y - view.viewport.y) / view.viewport.h};
+      sp.radius = {r / view.viewport.w, r / view.viewport.h};
+      layout.spawners.push_back(sp);
+    }
+    if (layout.spawners.empty()) error = "'" + setup_.scene + "' has no spawner to press on";
+    cupFill(*eng, layout.cups);
+    if (error.empty() && layout.cups == 0) error = "'" + setup_.scene + "' has no cup to fill";
+    if (error.empty() && machine->CurrentState() == GameState::Pregame) {
+      for (StartGameOnClick* start : eng->scene().findAll<StartGameOnClick>())
+        if (start->gameObject().activeInHierarchy()) {
+          layout.guideButton = start->gameObject().name();
+          break;
+        }
+      if (layout.guideButton.empty()) error = "'" + setup_.scene + "' waits before play with no Play button to click";
+    }
+  }
+  eng->shutdown();
+  engine::Log::clear();
+  return error.empty();
+}
+
+bool solveLevel(LevelPlayer& player, const SolveOptions& options, SolveResult& result, std::string& error) {
+  Layout layout;
+  if (!player.inspect(layout, error)) return false;
+  const Clock::time_point start = Clock::now();
+  auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  std::mt19937 rng(player.setup().seed * 2654435761u + 1);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+
+  result = SolveResult{};
+  SolveProgress& stats = result.stats;
+  stats.cups = layout.cups;
+  double lastReport = 0;
+  auto report = [&](bool force) {
+    stats.seconds = elapsed();
+    stats.frames = player.framesPlayed();
+    if (options.progress && (force || stats.seconds - lastReport >= 1.0)) {
+      lastReport = stats.seconds;
+      options.progress(stats);
+    }
+  };
+
+  const double firstPress = layout.guideButton.empty() ? 0.5 : 0.8;
+  constexpr double kTail = 1.0;     // seconds watched after the pause that follows a press
+  constexpr double kSettle = 6.0;   // seconds a plan with full cups is given to come to rest and win
+  Plan plan;
+  plan.click = layout.guideButton;
+  float fill = 0;
+  double nextDown = firstPress;
+  int stalls = 0;
+
+  auto restart = [&] {
+    plan.presses.clear();
+    fill = 0;
+    nextDown = firstPress;
+    stalls = 0;
+    ++stats.restarts;
+  };
+  auto won = [&](const Plan& p, const Outcome& o) {
+    result.won = true;
+    result.plan = p;
+    result.outcome = o;
+    report(true);
+    return true;
+  };
+
+  auto spent = [&] {
+    return elapsed() >= options.budgetSeconds || (options.maxPlays > 0 && stats.plays >= options.maxPlays);
+  };
+  while (!spent()) {
+    struct Trial {
+      Press press;
+      double gap = 0;
+      Outcome outcome;
+    };
+    std::optional<Trial> best;
+    for (int c = 0; c < options.candidates && !spent(); ++c) {
+      const Layout::Spawner& sp = layout.spawners[rng() % layout.spawners.size()];
+      Trial t;
+      // Inside the circle (not at its very rim); a short tap to a long hold; then a pause.
+      t.press.down = nextDown;
+      t.press.hold = onGrid(uniform(0.1, 1.1), 0.01);
+      t.press.at = {static_cast<float>(onGrid(sp.centre.x + uniform(-0.85, 0.85) * sp.radius.x, 0.001)),
+                    static_cast<float>(onGrid(sp.centre.y + uniform(-0.3, 0.3) * sp.radius.y, 0.001))};
+      t.gap = onGrid(uniform(1.0, 2.5), 0.01);
+      Plan trial = plan;
+      trial.presses.push_back(t.press);
+      const double release = onGrid(t.press.down + t.press.hold, 0.01);
+      if (!player.play(trial, release + t.gap + kTail, t.outcome, error)) return false;
+      ++stats.plays;
+      report(false);
+      if (t.outcome.state == GameState::Win) return won(trial, t.outcome);
+      if (t.outcome.state == GameState::Lose) continue;
+      if (!best || t.outcome.fill > best->outcome.fill) best = t;
+    }
+    if (!best) {
+      restart();
+      continue;
+    }
+    plan.presses.push_back(best->press);
+    nextDown = onGrid(best->press.down + best->press.hold + best->gap, 0.01);
+    stats.bestFill = std::max(stats.bestFill, best->outcome.fill);
+    stats.presses = plan.presses.size();
+    if (best->outcome.fill >= static_cast<float>(layout.cups) - 1e-3f) {
+      // Full cups win once nothing moves: give the plan time to come to rest.
+      Outcome o;
+      if (!player.play(plan, nextDown + kSettle, o, error)) return false;
+      ++stats.plays;
+      if (o.state == GameState::Win) return won(plan, o);
+    }
+    stalls = best->outcome.fill > fill + 0.02f ? 0 : stalls + 1;
+    fill = std::max(fill, best->outcome.fill);
+    if (stalls >= 2 || plan.presses.size() >= options.maxPresses) restart();
+  }
+  report(true);
+  return true;
+}
+
+}  // namespace cupful::app

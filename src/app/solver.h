@@ -1,0 +1,125 @@
+#pragma once
+/// @file
+/// The level solver: finds presses (where, how long, when) that win a level, by playing the
+/// level again from its start for every candidate, exactly as `cupful --headless --seed S`
+/// plays a script from a fresh data folder. The game is deterministic for a fixed frame time
+/// and seed, so a plan that wins here wins there.
+///
+/// The search is greedy, one press at a time: from the presses kept so far it tries a handful
+/// of next presses (a spawner, a point in its circle, a hold time, a pause before the next) and
+/// keeps the one that leaves the cups fullest without losing; it starts over from no presses
+/// when the cups stop filling. A guide panel that holds the level before play is clicked away
+/// first. Used by `cupful solve`, its tests and the benchmark.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "core/game_state.h"
+
+namespace cupful::app {
+
+/// One press of the pointer: down at `down` seconds of game clock at `at` (fractions of the
+/// view from its top-left corner), up `hold` seconds later.
+struct Press {
+  double down = 0;
+  double hold = 0;
+  glm::vec2 at{0.5f};
+};
+
+/// What is played: an optional click on a named button at `clickAt`, then the presses.
+struct Plan {
+  std::string click;
+  double clickAt = 0.3;
+  std::vector<Press> presses;
+};
+
+/// The plan as a script file (the scripted-input format), one event a line.
+std::string scriptText(const Plan& plan);
+
+/// How one play of a plan ended.
+struct Outcome {
+  GameState state = GameState::Pregame;  ///< at the end of the play
+  double time = 0;                       ///< game seconds played
+  int64_t frames = 0;                    ///< frames played
+  float fill = 0;                        ///< sum over the cups of their counted share (each at most 1)
+  int cups = 0;                          ///< number of cups
+};
+
+/// What the solver learns from the level's first frames: where presses can start shapes.
+struct Layout {
+  struct Spawner {
+    glm::vec2 centre{0.5f};  ///< view fractions
+    glm::vec2 radius{0.1f};  ///< the circle's radius as fractions of the view's width and height
+  };
+  std::vector<Spawner> spawners;
+  std::string guideButton;  ///< the button that starts play when the level waits in Pregame
+  int cups = 0;
+};
+
+/// Plays plans on one scene, each from the scene's start.
+class LevelPlayer {
+ public:
+  struct Setup {
+    std::string scene;
+    uint32_t seed = 0;
+    double dt = 1.0 / 60.0;
+    std::filesystem::path assets = CUPFUL_ASSET_DIR;
+  };
+  explicit LevelPlayer(Setup setup);
+  ~LevelPlayer();
+
+  /// Loads the scene once and reads its layout. False with `error` for a scene that can't be
+  /// loaded, has no spawner to press on or no cup to fill.
+  bool inspect(Layout& layout, std::string& error);
+  /// Plays `plan` until the level is won or lost or `until` seconds of game clock have passed.
+  /// False with `error` when the engine can't start.
+  bool play(const Plan& plan, double until, Outcome& out, std::string& error);
+  /// Frames played so far by this player, over every play.
+  int64_t framesPlayed() const { return frames_; }
+  const Setup& setup() const { return setup_; }
+
+ private:
+  Setup setup_;
+  std::filesystem::path scriptFile_;
+  int64_t frames_ = 0;
+};
+
+/// Progress of a search, reported now and then.
+struct SolveProgress {
+  double seconds = 0;     ///< wall time so far
+  int64_t plays = 0;      ///< plays of the level so far
+  int64_t frames = 0;     ///< frames simulated so far
+  int restarts = 0;       ///< times the search started over
+  float bestFill = 0;     ///< the fullest cups reached (sum of shares)
+  int cups = 0;
+  size_t presses = 0;     ///< presses of the plan being extended
+};
+
+struct SolveOptions {
+  double budgetSeconds = 60;   ///< wall time the search may take
+  int64_t maxPlays = 0;        ///< plays the search may take (0: no cap); a cap that holds on any machine
+  int candidates = 10;         ///< next presses tried at each step
+  size_t maxPresses = 12;      ///< a plan this long without a win starts over
+  /// Called about once a second of wall time, and at the end.
+  std::function<void(const SolveProgress&)> progress;
+};
+
+struct SolveResult {
+  bool won = false;
+  Plan plan;            ///< the winning plan when won
+  Outcome outcome;      ///< its play
+  SolveProgress stats;  ///< the search's figures at the end
+};
+
+/// Searches for a winning plan on `player`'s scene; the search's own choices follow `seed`.
+/// False with `error` for a scene that can't be solved at all (see LevelPlayer::inspect); a
+/// search that runs out of budget returns true with `won` false.
+bool solveLevel(LevelPlayer& player, const SolveOptions& options, SolveResult& result, std::string& error);
+
+}  // namespace cupful::app
