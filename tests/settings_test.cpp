@@ -205,10 +205,17 @@ TEST_F(Audible, AppliersScaleTheirOwnObjectOnceWhenEnabled) {
   shape.addComponent<cupful::UpdateVolumeFromSettings>();
   EXPECT_FLOAT_EQ(grow.growSpeed, 2);
   EXPECT_FLOAT_EQ(grow.rotSpeed, 70);  // only the growth
-  EXPECT_FLOAT_EQ(thrown.volume(), 0.4f);
+  EXPECT_FLOAT_EQ(thrown.volume(), 0.8f);  // not yet: the setting's first write captures and scales it
+  frames(1);
+  EXPECT_FLOAT_EQ(thrown.volume(), 0.4f);  // once, not 0.8 × 0.5 × 0.5
+
+  SceneObject& later = object("Later");  // made after the capture: its applier scales it
+  AudioSource& laterSound = source(later, "a", 0.6f);
+  later.addComponent<cupful::UpdateVolumeFromSettings>();
+  EXPECT_FLOAT_EQ(laterSound.volume(), 0.3f);
 
   growSetting.ShapeGrowSpeedMultiplier(3);  // a shape enabled before keeps its rate
-  frames(2);
+  frames(1);
   EXPECT_FLOAT_EQ(grow.growSpeed, 2);
 
   engine::Log::clear();

@@ -170,7 +170,8 @@ void UpdateVolumeFromSettings::onEnable() {
     engine::Log::warning("UpdateVolumeFromSettings on '" + gameObject().name() + "': no AudioSource on its object");
     return;
   }
-  if (setting) source->setVolume(source->volume() * setting->SoundsVolumeMultiper());
+  // Scaled here and again by the capture, it would play at the multiplier squared.
+  if (setting && setting->Captured()) source->setVolume(source->volume() * setting->SoundsVolumeMultiper());
 }
 
 void UpdateGrowSpeedFromSettings::onEnable() {

@@ -68,6 +68,8 @@ class SoundsVolumeSetting : public engine::Component {
 
   /// The sources captured by the first write (empty before it).
   size_t CapturedCount() const { return audioSources.size(); }
+  /// Whether the first write has captured the scene's sources.
+  bool Captured() const { return captured_; }
 
  private:
   std::vector<engine::Ref<engine::AudioSource>> audioSources;
@@ -182,7 +184,9 @@ class SliderValueText : public engine::Component {
 };
 
 /// On an object made after the scene started (a shape): each time it is enabled, its own
-/// AudioSource's volume is multiplied by the sound volume.
+/// AudioSource's volume is multiplied by the sound volume. Enabled before the scene's sound
+/// setting has captured its sources (an object made on the scene's first frame ahead of it), it
+/// leaves the source to that capture, which scales it once.
 class UpdateVolumeFromSettings : public engine::Component {
  public:
   void onEnable() override;

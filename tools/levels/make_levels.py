@@ -292,7 +292,7 @@ def multiplier_button():
         {"id": "multiplier", "name": "MultiplierButton", "parent": "winWindowCard", "components": [
             rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [560, 104], [0, -112]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 52, "color": GREEN, "shadow": True},
-            {"type": "Button"},
+            {"type": "Button"}, {"type": "PlaySoundOnPointerDown", "audioSource": "press"},
             {"type": "MoneyMultiplierButton", "minMultiplier": 2, "maxMultiplier": 3, "minPercentage": 0.6,
              "minGapToShow": 2, "maxGapToShow": 4, "multiplierText": "multiplierLabel"}]},
         {"id": "multiplierAd", "parent": "multiplier", "components": [
@@ -952,7 +952,8 @@ def menu_level_grid():
         {"id": id_, "name": name, "parent": "canvas", "components": [
             rect([0.5, 1], [0.5, 1], [0.5, 0.5], [130, 110], [x, top - rows_h - 90]),
             {"type": "Image", "shape": "RoundedRect", "cornerRadius": 40, "color": "#ffffff24"},
-            {"type": "Button", "onClick": [{"target": "levelPages", "call": call}]}]},
+            {"type": "Button", "onClick": [{"target": "levelPages", "call": call}]},
+            {"type": "PlaySoundOnPointerDown", "audioSource": "press"}]},
         label(id_ + "Label", id_, text, 56, WHITE)]
     return [
         label("levelsTitle", "canvas", "Levels", 60, SOFT, rt=rect([0, 1], [1, 1], [0.5, 1], [0, 90], [0, top + 110])),
