@@ -99,8 +99,7 @@ void PageView::ShowPageAtOnce(int page) {
 }
 
 void PageView::update() {
-  // A grid that filled in after the page was chosen (its children are made on their first
-  // frame) may have fewer pages than asked for: keep to the ones it has.
+  // The grid may have lost children since the page was chosen: keep to the pages it has.
   if (page_ > pageCount() - 1) ShowPage(page_);
   refreshControls();
   if (shown_ == to_) return;
