@@ -1,0 +1,63 @@
+// The level solver's speed: simulated frames per second of wall time while it searches level 1,
+// against a plain playthrough of level 1 by its win script in the same run (the baseline: one
+// engine, no restarts). `ratio` is the solver's rate over the playthrough's; below 1 is what
+// making a fresh engine for every play costs.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/solver.h"
+#include "core/game_state_machine.h"
+#include "game_engine.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+
+namespace {
+
+// Frames per second of a playthrough of level 1 by its win script, to the win.
+double playthroughRate() {
+  using Clock = std::chrono::steady_clock;
+  const std::string script = std::string(CUPFUL_SOURCE_DIR) + "/tests/levels/Level1.win.json";
+  auto eng = bench::makeGameEngine(script);
+  std::string error;
+  if (!eng || !eng->loadSceneNow("Level1", &error)) return 0;
+  auto* machine = eng->scene().find<cupful::GameStateMachine>();
+  const auto t0 = Clock::now();
+  int frames = 0;
+  for (; frames < 1200 && machine->CurrentState() != cupful::GameState::Win; ++frames) eng->frame(false);
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  return seconds > 0 ? frames / seconds : 0;
+}
+
+void BM_SolveLevel1(benchmark::State& state) {
+  engine::Log::setEcho(false);
+  int64_t frames = 0;
+  double solveSeconds = 0, baseline = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    cupful::app::LevelPlayer player({"Level1", 3});
+    cupful::app::SolveOptions options;
+    options.maxPlays = 200;
+    cupful::app::SolveResult result;
+    std::string error;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!cupful::app::solveLevel(player, options, result, error) || !result.won) {
+      state.SkipWithError("the solver did not win level 1");
+      return;
+    }
+    solveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    frames += player.framesPlayed();
+    state.PauseTiming();
+    baseline += playthroughRate();
+    ++rounds;
+    state.ResumeTiming();
+  }
+  const double rate = solveSeconds > 0 ? frames / solveSeconds : 0;
+  state.counters["frames_per_second"] = rate;
+  state.counters["playthrough_frames_per_second"] = baseline / rounds;
+  state.counters["ratio"] = baseline > 0 ? rate / (baseline / rounds) : 0;
+}
+BENCHMARK(BM_SolveLevel1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
