@@ -73,6 +73,10 @@ TEST(SolverCommand, RefusesBadInputWithAMessage) {
       {"solve --scene Level99", 1, "no scene 'Level99'"},
       {"solve --scene MainMenu --budget 5", 1, "'MainMenu' is not a level"},
       {"solve --scene Level1 --budget 30 --out /nonexistent-dir/x.json", 1, "/nonexistent-dir/x.json"},
+      {"solve --scene Level1 --difficulty 0", 2, "--difficulty needs a number of attempts"},
+      {"solve --scene Level1 --plan x.json", 2, "--plan is for --difficulty"},
+      {"solve --scene Level1 --difficulty 3 --plan /nonexistent.json", 1, "can't read '/nonexistent.json'"},
+      {"solve --scene Level1 --difficulty 3 --plan " CUPFUL_ASSET_DIR "/data/LevelsData.json", 1, "not a script"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -97,6 +101,35 @@ TEST(SolverCommand, WritesAWinningScript) {
   EXPECT_EQ(script["events"][0]["click"], "PlayButton") << "level 2 waits behind its guide panel";
   EXPECT_EQ(stateAfter("Level2", 5, out, dir), "Win");
   fs::remove_all(dir);
+}
+
+TEST(Solver, ReadsAScriptBackIntoAPlan) {
+  cupful::app::Plan plan;
+  std::string error;
+  ASSERT_TRUE(cupful::app::planFromScript(R"({"events": [{"t": 0.3, "click": "PlayButton"},
+      {"t": 0.8, "pointer": "down", "x": 0.56, "y": 0.35}, {"t": 1.1, "key": "Escape"},
+      {"t": 1.25, "pointer": "up"}, {"t": 2, "pointer": "down", "x": 0.2, "y": 0.3}]})",
+                                          plan, error))
+      << error;
+  EXPECT_EQ(plan.click, "PlayButton");
+  ASSERT_EQ(plan.presses.size(), 1u) << "a press without its release is left out";
+  EXPECT_NEAR(plan.presses[0].hold, 0.45, 1e-9);
+  EXPECT_FLOAT_EQ(plan.presses[0].at.x, 0.56f);
+  // Written back, the plan plays the same presses.
+  cupful::app::Plan again;
+  ASSERT_TRUE(cupful::app::planFromScript(cupful::app::scriptText(plan), again, error)) << error;
+  EXPECT_EQ(cupful::app::scriptText(again), cupful::app::scriptText(plan));
+  EXPECT_FALSE(cupful::app::planFromScript("[1, 2]", plan, error));
+  EXPECT_FALSE(cupful::app::planFromScript("{\"events\": []}", plan, error));
+}
+
+// The model player over level 2's shipped script: a share, said plainly.
+TEST(SolverCommand, MeasuresTheModelPlayer) {
+  auto r = testing_support::runCupful("solve --scene Level2 --seed 0 --difficulty 4 --plan " CUPFUL_TEST_DIR
+                                      "/levels/Level2.win.json");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Level2: the model player won "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" of 4 attempts ("), std::string::npos) << r.output;
 }
 
 // Every level, on a seed the shipped scripts don't use. The search follows its seed, so the

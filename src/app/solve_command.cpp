@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/solver.h"
@@ -15,7 +17,8 @@ namespace cupful::app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cupful solve --scene NAME [--seed S] [--budget SECONDS] [--out FILE] [--assets DIR]";
+    "usage: cupful solve --scene NAME [--seed S] [--budget SECONDS] [--out FILE] [--assets DIR] "
+    "[--difficulty ATTEMPTS [--plan SCRIPT]]";
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "cupful solve: %s\n", message.c_str());
@@ -43,6 +46,16 @@ bool parseSeconds(const std::string& text, double hi, double& out) {
   }
 }
 
+// Prints the model player's share of wins over `attempts` plays of `plan`.
+int measure(LevelPlayer& player, const Plan& plan, int attempts) {
+  Difficulty d;
+  std::string error;
+  if (!measureDifficulty(player, plan, attempts, d, error)) return fail(1, error);
+  std::printf("%s: the model player won %d of %d attempts (%.0f %%)\n", player.setup().scene.c_str(), d.wins, d.attempts,
+              100.0 * d.share());
+  return 0;
+}
+
 }  // namespace
 
 bool isSolveCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "solve"; }
@@ -51,14 +64,16 @@ int runSolve(const std::vector<std::string>& args) {
   LevelPlayer::Setup setup;
   setup.seed = 1;
   SolveOptions options;
-  std::string out;
+  std::string out, planFile;
+  int attempts = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::printf("%s\n", kUsage);
       return 0;
     }
-    if (a != "--scene" && a != "--seed" && a != "--budget" && a != "--out" && a != "--assets")
+    if (a != "--scene" && a != "--seed" && a != "--budget" && a != "--out" && a != "--assets" &&
+        a != "--difficulty" && a != "--plan")
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
     if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
     const std::string& v = args[++i];
@@ -71,6 +86,12 @@ int runSolve(const std::vector<std::string>& args) {
     } else if (a == "--budget") {
       if (!parseSeconds(v, 86400, options.budgetSeconds))
         return fail(2, "--budget needs a number of seconds above 0 and at most 86400 (got '" + v + "')");
+    } else if (a == "--difficulty") {
+      long long n = 0;
+      if (!parseWhole(v, 1, 100000, n)) return fail(2, "--difficulty needs a number of attempts from 1 to 100000 (got '" + v + "')");
+      attempts = static_cast<int>(n);
+    } else if (a == "--plan") {
+      planFile = v;
     } else if (a == "--out") {
       out = v;
     } else {
@@ -93,10 +114,19 @@ int runSolve(const std::vector<std::string>& args) {
                  scene.c_str(), p.seconds, static_cast<long long>(p.plays), static_cast<long long>(p.frames), p.restarts,
                  p.bestFill, p.cups, p.presses);
   };
+  if (!planFile.empty() && attempts == 0) return fail(2, "--plan is for --difficulty");
   engine::Log::setEcho(false);  // thousands of plays: only the progress lines are printed
   LevelPlayer player(setup);
   SolveResult result;
   std::string error;
+  if (!planFile.empty()) {
+    std::ifstream in(planFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) return fail(1, "can't read '" + planFile + "'");
+    if (!planFromScript(text.str(), result.plan, error)) return fail(1, planFile + ": " + error);
+    return measure(player, result.plan, attempts);
+  }
   if (!solveLevel(player, options, result, error)) return fail(1, error);
   const SolveProgress& s = result.stats;
   const double fps = s.seconds > 0 ? static_cast<double>(s.frames) / s.seconds : 0;
@@ -114,7 +144,7 @@ int runSolve(const std::vector<std::string>& args) {
                "(%.0f frames/s)\n",
                scene.c_str(), result.plan.presses.size(), result.outcome.time, setup.seed, static_cast<long long>(s.plays),
                static_cast<long long>(s.frames), s.seconds, fps);
-  return 0;
+  return attempts ? measure(player, result.plan, attempts) : 0;
 }
 
 }  // namespace cupful::app

@@ -34,12 +34,13 @@ double onGrid(double v, double step) { return std::round(v / step) * step; }
 
 nlohmann::ordered_json number(double v) { return nlohmann::ordered_json(v); }
 
-float cupFill(engine::Engine& eng, int& cups) {
+float cupFill(engine::Engine& eng, int& cups, std::vector<float>* needs = nullptr) {
   float fill = 0;
   cups = 0;
   for (BaseCupSquareCalculator* cup : eng.scene().findAll<BaseCupSquareCalculator>()) {
     ++cups;
     const float need = cup->CupSquare();
+    if (needs) needs->push_back(std::max(0.0f, need - cup->ShapesSquare()));
     fill += need > 0 ? std::clamp(cup->ShapesSquare() / need, 0.0f, 1.0f) : 1.0f;
   }
   return fill;
@@ -115,7 +116,7 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
   }
   out.state = machine ? machine->CurrentState() : GameState::Pregame;
   out.time = eng->time().time();
-  out.fill = cupFill(*eng, out.cups);
+  out.fill = cupFill(*eng, out.cups, &out.need);
   frames_ += out.frames;
   eng->shutdown();
   engine::Log::clear();  // thousands of plays would otherwise keep every line
@@ -153,6 +154,11 @@ bool LevelPlayer::inspect(Layout& layout, std::string& error) {
     }
     if (layout.spawners.empty()) error = "'" + setup_.scene + "' has no spawner to press on";
     cupFill(*eng, layout.cups);
+    for (BaseCupSquareCalculator* cup : eng->scene().findAll<BaseCupSquareCalculator>()) {
+      const glm::vec2 px = view.worldToScreen(cup->gameObject().transform().position());
+      layout.cupCentres.push_back({(px.x - view.viewport.x) / view.viewport.w, (px.y - view.viewport.y) / view.viewport.h});
+    }
+    layout.unit = {view.pixelsPerUnit() / view.viewport.w, view.pixelsPerUnit() / view.viewport.h};
     if (error.empty() && layout.cups == 0) error = "'" + setup_.scene + "' has no cup to fill";
     if (error.empty() && machine->CurrentState() == GameState::Pregame) {
       for (StartGameOnClick* start : eng->scene().findAll<StartGameOnClick>())
@@ -262,6 +268,87 @@ bool solveLevel(LevelPlayer& player, const SolveOptions& options, SolveResult& r
     if (stalls >= 2 || plan.presses.size() >= options.maxPresses) restart();
   }
   report(true);
+  return true;
+}
+
+bool planFromScript(const std::string& text, Plan& plan, std::string& error) {
+  const auto doc = nlohmann::json::parse(text, nullptr, false);
+  if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array()) {
+    error = "not a script (expected an object with an \"events\" array)";
+    return false;
+  }
+  plan = Plan{};
+  std::optional<Press> open;
+  for (const auto& e : doc["events"]) {
+    if (!e.is_object() || !e.contains("t") || !e["t"].is_number()) continue;
+    const double t = e["t"].get<double>();
+    if (e.contains("click") && e["click"].is_string() && plan.click.empty() && plan.presses.empty()) {
+      plan.click = e["click"].get<std::string>();
+      plan.clickAt = t;
+    } else if (e.value("pointer", "") == "down") {
+      open = Press{t, 0, {e.value("x", 0.5f), e.value("y", 0.35f)}};
+    } else if (e.value("pointer", "") == "up" && open) {
+      open->hold = t - open->down;
+      plan.presses.push_back(*open);
+      open.reset();
+    }
+  }
+  if (plan.presses.empty()) {
+    error = "the script has no press (a pointer \"down\" followed by an \"up\")";
+    return false;
+  }
+  return true;
+}
+
+bool measureDifficulty(LevelPlayer& player, const Plan& plan, int attempts, Difficulty& out, std::string& error) {
+  Layout layout;
+  if (!player.inspect(layout, error)) return false;
+  std::mt19937 rng(player.setup().seed * 40503u + 7);
+  auto noise = [&](double half) { return std::uniform_real_distribution<double>(-half, half)(rng); };
+  constexpr double kTiming = 0.06;  // seconds
+  constexpr double kPlace = 0.1;    // world units
+  constexpr double kLook = 2.5;     // seconds it waits after a drop before it looks at the cups
+  out = Difficulty{};
+  for (int a = 0; a < attempts; ++a) {
+    Plan p = plan;
+    double t = 0;
+    for (Press& q : p.presses) {
+      const double release = q.down + q.hold + noise(kTiming);
+      q.down = onGrid(std::max(q.down + noise(kTiming), t), 0.01);
+      q.hold = onGrid(std::max(0.05, release - q.down), 0.01);
+      q.at.x = static_cast<float>(onGrid(q.at.x + noise(kPlace) * layout.unit.x, 0.001));
+      q.at.y = static_cast<float>(onGrid(q.at.y + noise(kPlace) * layout.unit.y, 0.001));
+      t = q.down + q.hold + 0.1;
+    }
+    Outcome o;
+    for (int extra = 0;; ++extra) {
+      const Press& last = p.presses.back();
+      if (!player.play(p, last.down + last.hold + kLook + (extra == 2 ? 4.0 : 0.0), o, error)) return false;
+      if (o.state != GameState::Running || extra == 2) break;
+      // Over the emptiest cup, as near as the spawners let it press, a shape of about the
+      // area it still needs (a square of that side; it grows 1.1 scale units a second from 0.5).
+      size_t cup = 0;
+      for (size_t i = 1; i < o.need.size(); ++i)
+        if (o.need[i] > o.need[cup]) cup = i;
+      if (o.need.empty() || o.need[cup] <= 0) {
+        if (!player.play(p, last.down + last.hold + kLook + 4.0, o, error)) return false;
+        break;
+      }
+      const glm::vec2 target = layout.cupCentres[cup];
+      const Layout::Spawner* sp = &layout.spawners[0];
+      for (const Layout::Spawner& s : layout.spawners)
+        if (std::abs(s.centre.x - target.x) < std::abs(sp->centre.x - target.x)) sp = &s;
+      Press q;
+      q.down = onGrid(o.time + noise(kTiming), 0.01);
+      q.hold = onGrid(std::clamp((std::sqrt(o.need[cup]) - 0.5) / 1.1 + noise(kTiming), 0.05, 1.5), 0.01);
+      q.at.x = static_cast<float>(onGrid(std::clamp(target.x, sp->centre.x - 0.8f * sp->radius.x, sp->centre.x + 0.8f * sp->radius.x) +
+                                             noise(kPlace) * layout.unit.x, 0.001));
+      q.at.y = static_cast<float>(onGrid(sp->centre.y + noise(kPlace) * layout.unit.y, 0.001));
+      p.presses.push_back(q);
+    }
+    ++out.attempts;
+    if (o.state == GameState::Win) ++out.wins;
+  }
   return true;
 }
 

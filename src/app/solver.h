@@ -49,6 +49,7 @@ struct Outcome {
   int64_t frames = 0;                    ///< frames played
   float fill = 0;                        ///< sum over the cups of their counted share (each at most 1)
   int cups = 0;                          ///< number of cups
+  std::vector<float> need;               ///< area each cup still needs, in cup order (0 when full)
 };
 
 /// What the solver learns from the level's first frames: where presses can start shapes.
@@ -60,6 +61,8 @@ struct Layout {
   std::vector<Spawner> spawners;
   std::string guideButton;  ///< the button that starts play when the level waits in Pregame
   int cups = 0;
+  std::vector<glm::vec2> cupCentres;  ///< view fractions, in cup order
+  glm::vec2 unit{0.1f};               ///< one world unit as fractions of the view's width and height
 };
 
 /// Plays plans on one scene, each from the scene's start.
@@ -121,5 +124,20 @@ struct SolveResult {
 /// False with `error` for a scene that can't be solved at all (see LevelPlayer::inspect); a
 /// search that runs out of budget returns true with `won` false.
 bool solveLevel(LevelPlayer& player, const SolveOptions& options, SolveResult& result, std::string& error);
+
+/// Reads a script file's clicks and pointer presses back into a plan (the first click, and each
+/// "down" with the "up" that follows it). False with `error` for a file that is not a script.
+bool planFromScript(const std::string& text, Plan& plan, std::string& error);
+
+/// The model player's share of wins. Each attempt plays `plan` as a person would: every press
+/// and release off by up to 60 ms and every point off by up to 0.1 world units either way; then,
+/// while the level still runs, it looks at the cups and adds up to two presses of its own over
+/// the emptiest one, grown to about the area that cup still needs.
+struct Difficulty {
+  int attempts = 0;
+  int wins = 0;
+  double share() const { return attempts ? static_cast<double>(wins) / attempts : 0; }
+};
+bool measureDifficulty(LevelPlayer& player, const Plan& plan, int attempts, Difficulty& out, std::string& error);
 
 }  // namespace cupful::app
