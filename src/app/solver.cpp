@@ -94,19 +94,8 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
       return false;
     }
   }
-  registerAllComponents();
-  engine::DataAssets::setDirectory(setup_.assets / "data");
-  Options o;
-  o.headless = true;
-  o.dt = setup_.dt;
-  o.seed = setup_.seed;
-  engine::PlatformConfig config;
-  config.headless = true;
-  config.assetsDir = setup_.assets;
-  config.scriptFile = scriptFile_.string();  // no data folder: the store is a fresh one in memory
-  auto eng = makeEngine(o, config, error);
+  auto eng = start(scriptFile_.string(), error);
   if (!eng) return false;
-  if (!eng->loadSceneNow(setup_.scene, &error)) return false;
   auto* machine = eng->scene().find<GameStateMachine>();
   out = Outcome{};
   while (eng->time().time() + 1e-9 < until && !eng->quitRequested()) {
@@ -123,7 +112,7 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
   return true;
 }
 
-bool LevelPlayer::inspect(Layout& layout, std::string& error) {
+std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& scriptFile, std::string& error) const {
   registerAllComponents();
   engine::DataAssets::setDirectory(setup_.assets / "data");
   Options o;
@@ -133,9 +122,15 @@ bool LevelPlayer::inspect(Layout& layout, std::string& error) {
   engine::PlatformConfig config;
   config.headless = true;
   config.assetsDir = setup_.assets;
+  config.scriptFile = scriptFile;  // no data folder: the store is a fresh one in memory
   auto eng = makeEngine(o, config, error);
+  if (eng && !eng->loadSceneNow(setup_.scene, &error)) eng.reset();
+  return eng;
+}
+
+bool LevelPlayer::inspect(Layout& layout, std::string& error) {
+  auto eng = start("", error);
   if (!eng) return false;
-  if (!eng->loadSceneNow(setup_.scene, &error)) return false;
   for (int i = 0; i < 3; ++i) eng->frame(false);  // the first frames place the camera and open a guide
   layout = Layout{};
   auto* machine = eng->scene().find<GameStateMachine>();

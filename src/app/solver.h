@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@
 #include <glm/glm.hpp>
 
 #include "core/game_state.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace cupful::app {
 
@@ -88,6 +93,10 @@ class LevelPlayer {
   const Setup& setup() const { return setup_; }
 
  private:
+  // A headless engine with the level loaded, its input scripted by `scriptFile` when one is
+  // given; nullptr with `error` when it can't start.
+  std::unique_ptr<engine::Engine> start(const std::string& scriptFile, std::string& error) const;
+
   Setup setup_;
   std::filesystem::path scriptFile_;
   int64_t frames_ = 0;
