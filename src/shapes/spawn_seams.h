@@ -4,7 +4,7 @@
 /// interfaces found by type (scene().find<I>()), so that either side can be built alone.
 ///
 /// - The fill line (CheckFullLine) implements IFillLineState.
-/// - IAdState is for an advertising wrapper; no component implements it yet.
+/// - The advertising component (Ad) implements IAdState.
 /// A scene without them reads as "no shape in the fill line" and "no advertisement showing".
 
 namespace cupful {

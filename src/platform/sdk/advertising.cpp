@@ -307,7 +307,7 @@ void Advertising::buildOverlay(const Shown& shown) {
   label(scene, tag.gameObject(), "AdTagLabel", testMode_ ? "Test ad" : "Ad", 38, true, {260, 72}, {0, 0}).color = kSoft;
 
   label(scene, card, "AdTitle", "Endless mode", 104, true, {880, 140}, {0, 480}).color = kAccent;
-  label(scene, card, "AdBody", "Stack shapes as high as you dare.\nOne cup, no end, your best score kept.", 46, false,
+  label(scene, card, "AdBody", "Stage after stage of new cups.\nYour best run is kept.", 46, false,
         {860, 150}, {0, 340})
       .color = kSoft;
 
