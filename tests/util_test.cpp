@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "gameplay/health.h"
+#include "gameplay/safe_destroy.h"
+#include "levels/time_utils.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -14,9 +16,7 @@
 #include "platform/scene/engine.h"
 #include "util/json_utils.h"
 #include "util/math_utils.h"
-#include "util/safe_destroy.h"
 #include "util/sprite_tint.h"
-#include "util/time_utils.h"
 
 using cupful::MathUtils;
 using testing::ElementsAre;

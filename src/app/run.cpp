@@ -4,18 +4,8 @@
 #include <filesystem>
 
 #include "app/demo_components.h"
+#include "app/game_components.h"
 #include "app/report.h"
-#include "core/register.h"
-#include "kit/register.h"
-#include "cups/register.h"
-#include "devtools/register.h"
-#include "economy/register.h"
-#include "endless/register.h"
-#include "effects/register.h"
-#include "gameplay/register.h"
-#include "levels/register.h"
-#include "settings/register.h"
-#include "shapes/register.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
@@ -33,17 +23,7 @@ namespace cupful::app {
 
 void registerAllComponents() {
   engine::registerPlatformComponents();
-  cupful::registerCoreComponents();
-  cupful::registerGameplayComponents();
-  cupful::registerShapesComponents();
-  cupful::registerCupsComponents();
-  cupful::registerLevelsComponents();
-  cupful::registerEconomyComponents();
-  cupful::registerSettingsComponents();
-  cupful::registerEndlessComponents();
-  cupful::registerKitComponents();
-  cupful::registerDevtoolsComponents();
-  cupful::registerEffectsComponents();
+  cupful::registerGameComponents();
   registerDemoComponents();
 }
 

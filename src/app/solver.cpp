@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/run.h"
-#include "core/button_listener.h"
 #include "core/game_state_machine.h"
 #include "cups/cup_calculators.h"
+#include "levels/guide_start.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"

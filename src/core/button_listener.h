@@ -1,8 +1,8 @@
 #pragma once
 /// @file
 /// ButtonListener: the base of every click component of the game, and the click components of
-/// the state core: run (or resume), pause, the start button of a level's guide, and an authored
-/// event.
+/// the state core: run (or resume), pause and an authored event (the guide's start button is
+/// levels/guide_start.h).
 
 #include <string>
 
@@ -42,38 +42,6 @@ class RunGameOnClick : public ButtonListener {
 class PauseGameOnClick : public ButtonListener {
  protected:
   void OnClick() override;
-};
-
-class ShapeSpawnProvider;
-class Level;
-
-/// The start button of a level's guide panel (the panel is this button's parent object). On
-/// its first frame it switches spawning off and, when the guide of this level was read before
-/// ("GuideRead" + level number in the preference store), starts play at once, shows
-/// `helpButton` and hides the panel. Otherwise the level waits in Pregame for the click. A
-/// click once the level has ended does nothing.
-class StartGameOnClick : public ButtonListener {
- public:
-  /// Shown when the guide is skipped.
-  engine::Ref<engine::Button> helpButton;
-  /// Prefix of the per-level preference key; only the key's presence is tested.
-  static constexpr const char* GuideReadKey = "GuideRead";
-
-  /// Writes Running, switches spawning on and stores 1 under "GuideRead" + level number.
-  void StartGame();
-  /// Starts play at once when the key exists, shows the help button and hides the panel.
-  void CheckIfRead();
-
-  void start() override;
-
- protected:
-  void OnClick() override;
-
- private:
-  std::string Key() const;
-  engine::Ref<ShapeSpawnProvider> shapeSpawnProvider;
-  engine::Ref<GameStateMachine> gameStateMachine;
-  engine::Ref<Level> level;
 };
 
 /// Runs `action` on each click.

@@ -1,8 +1,8 @@
 #pragma once
 /// @file
 /// Components that start and lose a level from the scene: RunGameOnStart (Running on the first
-/// frame), Lava (Lose when a shape enters its trigger area), LoseGameOnDestroy (Lose when its
-/// object is destroyed).
+/// frame), LoseGameOnDestroy (Lose when its object is destroyed). Lava, which needs to know
+/// shapes, is shapes/lava.h.
 
 #include <string>
 
@@ -15,16 +15,6 @@ namespace cupful {
 class RunGameOnStart : public engine::Component {
  public:
   void start() override;
-};
-
-/// A lethal zone: when a body whose object carries a Shape enters the trigger area on this
-/// object, writes Lose to the scene's machine. Other bodies are ignored.
-class Lava : public engine::Component {
- public:
-  /// "loseReason": why the level was lost, for the lose window.
-  std::string loseReason = "A shape fell into the lava.";
-
-  void onTriggerEnter(engine::Collider& other) override;
 };
 
 /// Writes Lose to the scene's machine when its object is destroyed, whatever the reason (the

@@ -6,7 +6,6 @@
 #include "core/button_listener.h"
 #include "core/game_state_machine.h"
 #include "core/game_triggers.h"
-#include "core/pausable.h"
 #include "core/state_listeners.h"
 #include "platform/input/key.h"
 #include "platform/scene/registry.h"
@@ -37,19 +36,8 @@ void registerCoreComponents() {
       .needs<GameStateMachine>("GameStateMachine");
   r.add<PauseGameOnClick>("PauseGameOnClick")
       .needs<GameStateMachine>("GameStateMachine");
-  r.add<StartGameOnClick>("StartGameOnClick")
-      .needs<GameStateMachine>("GameStateMachine")
-      .field("helpButton", &StartGameOnClick::helpButton, "Shown when the guide is skipped")
-      .method("StartGame", &StartGameOnClick::StartGame)
-      .method("CheckIfRead", &StartGameOnClick::CheckIfRead);
-  r.add<Lava>("Lava")
-      .needs<GameStateMachine>("GameStateMachine").field("loseReason", &Lava::loseReason, "Why the level was lost, for the lose window");
   r.add<LoseGameOnDestroy>("LoseGameOnDestroy")
       .needs<GameStateMachine>("GameStateMachine").field("loseReason", &LoseGameOnDestroy::loseReason, "Why the level was lost, for the lose window (empty: the window's own text)");
-  r.add<PausableManager>("PausableManager")
-      .needs<GameStateMachine>("GameStateMachine");
-  r.add<PausableObject>("PausableObject")
-      .needs<PausableManager>("PausableManager");
   r.add<DoActionOnStart>("DoActionOnStart")
       .field("action", &DoActionOnStart::action, "Authored calls run once, between minDelay and maxDelay after its first frame")
       .field("minDelay", &DoActionOnStart::minDelay, "Seconds of game clock")

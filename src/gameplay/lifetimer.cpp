@@ -1,8 +1,8 @@
 #include "gameplay/lifetimer.h"
 
+#include "gameplay/safe_destroy.h"
 #include "platform/scene/engine.h"
 #include "util/math_utils.h"
-#include "util/safe_destroy.h"
 
 namespace cupful {
 

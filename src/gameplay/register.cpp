@@ -4,6 +4,7 @@
 #include "gameplay/health.h"
 #include "gameplay/lifetimer.h"
 #include "gameplay/markers.h"
+#include "gameplay/pausable.h"
 #include "gameplay/usable.h"
 #include "gameplay/weapon.h"
 #include "platform/scene/registry.h"
@@ -24,6 +25,10 @@ void registerGameplayComponents() {
   r.add<Weapon>("Weapon").isA("BaseSpawnStarter").method("SpawnObject", &BaseSpawnStarter::SpawnObject);
   r.add<Unit>("Unit");
   r.add<Player>("Player").isA("Unit");
+  r.add<PausableManager>("PausableManager")
+      .needs<GameStateMachine>("GameStateMachine");
+  r.add<PausableObject>("PausableObject")
+      .needs<PausableManager>("PausableManager");
 }
 
 }  // namespace cupful

@@ -1,7 +1,7 @@
 #include "gameplay/usable.h"
 
+#include "gameplay/safe_destroy.h"
 #include "platform/scene/scene_object.h"
-#include "util/safe_destroy.h"
 
 namespace cupful {
 

@@ -1,5 +1,6 @@
 #include "levels/register.h"
 
+#include "levels/guide_start.h"
 #include "levels/level.h"
 #include "levels/level_db.h"
 #include "levels/level_grid.h"
@@ -10,6 +11,7 @@
 #include "levels/windows.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/layout.h"
+#include "shapes/spawn_starter.h"
 
 namespace cupful {
 
@@ -18,6 +20,13 @@ void registerLevelsComponents() {
   if (done) return;
   done = true;
   auto& r = engine::ComponentRegistry::global();
+  r.add<StartGameOnClick>("StartGameOnClick")
+      .needs<GameStateMachine>("GameStateMachine")
+      .needs<Level>("Level")
+      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
+      .field("helpButton", &StartGameOnClick::helpButton, "Shown when the guide is skipped")
+      .method("StartGame", &StartGameOnClick::StartGame)
+      .method("CheckIfRead", &StartGameOnClick::CheckIfRead);
   r.add<Level>("Level")
       .needs<GameStateMachine>("GameStateMachine")
       .needs<PlayerDB>("PlayerDB")

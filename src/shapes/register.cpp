@@ -1,6 +1,7 @@
 #include "shapes/register.h"
 
 #include "platform/scene/registry.h"
+#include "shapes/lava.h"
 #include "shapes/press_feedback.h"
 #include "shapes/shape.h"
 #include "shapes/spawn_modifiers.h"
@@ -14,6 +15,8 @@ void registerShapesComponents() {
   if (done) return;
   done = true;
   auto& r = engine::ComponentRegistry::global();
+  r.add<Lava>("Lava")
+      .needs<GameStateMachine>("GameStateMachine").field("loseReason", &Lava::loseReason, "Why the level was lost, for the lose window");
   r.add<RandomObjectSpawner>("RandomObjectSpawner")
       .isA("BaseSpawner")
       .field("templates", &RandomObjectSpawner::templates, "Object templates to pick from; at least one")

@@ -1,4 +1,4 @@
-#include "core/pausable.h"
+#include "gameplay/pausable.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "util/safe_destroy.h"
+#include "gameplay/safe_destroy.h"
 
 #include "gameplay/health.h"
 #include "platform/log/log.h"

@@ -1,4 +1,4 @@
-#include "util/time_utils.h"
+#include "levels/time_utils.h"
 
 #include "levels/game_data.h"
 #include "platform/log/log.h"
