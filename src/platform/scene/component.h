@@ -102,7 +102,8 @@ class Component : public Object {
   friend class Engine;
   static constexpr uint8_t kUpdateStep = 1, kLateUpdateStep = 2, kFixedUpdateStep = 4;
   SceneObject* owner_ = nullptr;
-  size_t engineIndex_ = SIZE_MAX;  // slot in the engine's per-frame list
+  size_t engineIndex_ = SIZE_MAX;  // slot in the engine's list of components
+  uint32_t stepSlots_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};  // slots in its per-step lists
   bool enabled_ = true;
   bool awoken_ = false;
   bool running_ = false;  // onEnable() called and not yet onDisable()

@@ -51,6 +51,10 @@ Engine* Engine::current() { return g_current; }
 void Engine::registerComponent(Component& c) {
   c.engineIndex_ = components_.size();
   components_.push_back(&c);
+  for (int k = 0; k < 3; ++k) {
+    c.stepSlots_[k] = static_cast<uint32_t>(stepUsers_[k].size());
+    stepUsers_[k].push_back(&c);
+  }
 }
 
 void Engine::componentAttached(Component& c) {
@@ -97,6 +101,13 @@ void Engine::destroyComponents(SceneObject& o) {
 void Engine::unregisterComponent(Component& c) {
   if (c.engineIndex_ < components_.size() && components_[c.engineIndex_] == &c) components_[c.engineIndex_] = nullptr;
   componentsHaveHoles_ = true;  // compactComponents() closes the gap
+  for (int k = 0; k < 3; ++k) {
+    auto& users = stepUsers_[k];
+    if (c.stepSlots_[k] < users.size() && users[c.stepSlots_[k]] == &c) {
+      users[c.stepSlots_[k]] = nullptr;
+      stepHoles_[k] = true;  // the step's next pass closes the gap
+    }
+  }
 }
 
 void Engine::activateTree(SceneObject& o, bool active) {
@@ -394,14 +405,31 @@ bool Engine::loadSceneNow(std::string_view name, std::string* error) {
 // ---------------------------------------------------------------- frame
 
 // One per-frame step over the components registered when it begins (ones made during it wait
-// for the next step), in creation order, skipping those not running or not yet started, and
-// those whose class does not override the step (found out by its first call).
-template <void (Component::*Step)(), uint8_t Bit>
+// for the next step), in creation order, skipping those not running or not yet started. A
+// component whose class does not override the step is called once (the base version marks it
+// unused) and leaves the step's list; the list is closed up after the pass.
+template <void (Component::*Step)(), uint8_t Bit, int K>
 void Engine::runStep() {
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->running_ && c->started_ && !(c->unusedSteps_ & Bit)) (c->*Step)();
+  std::vector<Component*>& users = stepUsers_[K];
+  for (size_t i = 0, n = users.size(); i < n; ++i) {
+    Component* c = users[i];
+    if (!c || !c->running_ || !c->started_) continue;
+    (c->*Step)();
+    // Read again: the call may have destroyed the component (which empties its slot).
+    if (users[i] == c && (c->unusedSteps_ & Bit)) {
+      users[i] = nullptr;
+      stepHoles_[K] = true;
+    }
   }
+  if (!stepHoles_[K]) return;
+  stepHoles_[K] = false;
+  size_t w = 0;
+  for (Component* c : users) {
+    if (!c) continue;
+    c->stepSlots_[K] = static_cast<uint32_t>(w);
+    users[w++] = c;
+  }
+  users.resize(w);
 }
 
 void Engine::frame(bool draw) {
@@ -414,16 +442,16 @@ void Engine::frame(bool draw) {
   const double step = time_.fixedDeltaTime();
   while (fixedAccumulator_ + 1e-7 >= step) {
     fixedAccumulator_ -= step;
-    runStep<&Component::fixedUpdate, Component::kFixedUpdateStep>();
+    runStep<&Component::fixedUpdate, Component::kFixedUpdateStep, 0>();
     for (EngineSystem* s : systems_) s->fixedStep(static_cast<float>(step));
   }
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
-  runStep<&Component::update, Component::kUpdateStep>();
+  runStep<&Component::update, Component::kUpdateStep, 1>();
   timers_.runDue();
   routines_.runDue();
   for (EngineSystem* s : systems_) s->afterUpdate();
-  runStep<&Component::lateUpdate, Component::kLateUpdateStep>();
+  runStep<&Component::lateUpdate, Component::kLateUpdateStep, 2>();
   for (EngineSystem* s : systems_) s->visibility();
   if (draw) {
     for (EngineSystem* s : systems_) s->render();

@@ -132,7 +132,7 @@ class Engine {
   void destroyComponents(SceneObject& o);
   // Takes a component out of the per-frame list.
   void unregisterComponent(Component& c);
-  template <void (Component::*Step)(), uint8_t Bit> void runStep();
+  template <void (Component::*Step)(), uint8_t Bit, int K> void runStep();
   void runPendingStarts();
   // Warns once per scene for each service the component's registration needs and the scene lacks.
   void warnMissingServices(Component& c);
@@ -154,6 +154,11 @@ class Engine {
 
   std::vector<Component*> components_;  // creation order; nullptr where destroyed
   bool componentsHaveHoles_ = false;
+  // Per step (fixedUpdate, update, lateUpdate): the components that may use it, in creation
+  // order; nullptr where destroyed or found not to override it. Closed up after the step's pass,
+  // so that a frame walks only the components that do something in each step.
+  std::vector<Component*> stepUsers_[3];
+  bool stepHoles_[3] = {false, false, false};
   std::vector<Ref<Component>> pendingStart_;
   std::set<std::string> warnedNeeds_;  // "Type\nService" already warned about in this scene
   std::vector<Ref<Object>> destroyQueue_;
