@@ -531,6 +531,35 @@ TEST_F(PhysicsTest, ListenerAddedDuringAQuietOverlapHearsTheStays) {
   EXPECT_EQ(count("shape", "stay"), 4);
 }
 
+// Stays stop going to an object whose components all ignore them (a cup that only counts
+// enters), and reach it again as soon as one that hears them is enabled or attached there.
+TEST_F(PhysicsTest, StaysReachAListenerEnabledOrAttachedWhereTheyWereIgnored) {
+  struct EnterOnly : engine::Component {
+    int enters = 0;
+    void onTriggerEnter(Collider&) override { ++enters; }
+  };
+  SceneObject& area = make("area", {0, 0});
+  box(area, {2, 2}, true);
+  EnterOnly& counter = area.addComponent<EnterOnly>();
+  area.getComponent<Listener>()->setEnabled(false);
+  SceneObject& shape = engine.scene().createObject("shape");
+  body(shape, BodyType::Kinematic);
+  box(shape, {0.5f, 0.5f});
+  shape.addComponent<EnterOnly>();
+  run(10);
+  EXPECT_EQ(counter.enters, 1);
+  EXPECT_TRUE(journal.empty());
+  area.getComponent<Listener>()->setEnabled(true);
+  run(2);
+  EXPECT_THAT(callsOn("area"), testing::ElementsAre("stay:shape", "stay:shape"));
+  Listener& late = shape.addComponent<Listener>();
+  late.journal = &journal;
+  late.physics = &physics;
+  run(2);
+  EXPECT_THAT(callsOn("shape"), testing::ElementsAre("stay:area", "stay:area"));
+  EXPECT_EQ(count("area", "stay"), 4);
+}
+
 TEST_F(PhysicsTest, BodyRidingAFallingBodyFollowsIt) {
   SceneObject& area = make("area", {0, 0});
   box(area, {4, 1}, true);

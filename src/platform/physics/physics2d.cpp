@@ -1071,12 +1071,18 @@ void Physics2D::Impl::callSide(Collider& self, uint32_t selfId, Collider& other,
     rec->aloneAt = SceneObject::attachCount();  // only the collider and its body: no one to call
     return;
   }
+  const bool stay = call == TriggerCall::Stay;
+  if (stay && rec && rec->staysUnheardAt == SceneObject::attachCount()) return;
   if (!activeHere(o)) return;
   const uint64_t removalsBefore = removals;
+  bool unheard = stay;  // every component was known to ignore stays before this call
   for (size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
     // The collider and its rigid body (final classes) have nothing to do with the call.
-    if (c == &self || c == rb || !c->isActiveAndEnabled()) continue;
+    if (c == &self || c == rb) continue;
+    if (stay && c->ignoresTriggerStay()) continue;
+    unheard = false;
+    if (!c->isActiveAndEnabled()) continue;
     switch (call) {
       case TriggerCall::Enter: c->onTriggerEnter(other); break;
       case TriggerCall::Stay: c->onTriggerStay(other); break;
@@ -1087,6 +1093,7 @@ void Physics2D::Impl::callSide(Collider& self, uint32_t selfId, Collider& other,
     if (unloading || !activeHere(o)) return;
     if (removals != removalsBefore && ((selfId && !stillIn(self, selfId)) || (otherId && !stillIn(other, otherId)))) return;
   }
+  if (unheard && rec) rec->staysUnheardAt = SceneObject::attachCount();
 }
 
 void Physics2D::Impl::callContact(Collider& self, uint32_t selfId, Collider& other, uint32_t otherId, Collision& col) {
@@ -1150,22 +1157,28 @@ void Physics2D::Impl::dispatch() {
         quiet = false;
         continue;
       }
-      // A side whose object holds only the collider (and its body) has no one to call.
+      // A side whose object holds only the collider (and its body) has no one to call, nor for a
+      // stay one whose other components all ignore stays.
       const uint64_t attached = SceneObject::attachCount();
       if (p.aloneAt == attached) continue;
       if (p.lo->aloneAt == attached && p.hi->aloneAt == attached) {
         p.aloneAt = attached;
         continue;
       }
+      const bool stay = call == TriggerCall::Stay;
+      auto heard = [&](const ColliderRec& r, uint64_t now) {
+        return r.aloneAt != now && !(stay && r.staysUnheardAt == now);
+      };
+      if (!heard(*p.lo, attached) && !heard(*p.hi, attached)) continue;
       quiet = false;
       const uint32_t lo = p.lo->id, hi = p.hi->id;
       Collider& a = *p.lo->collider;
       Collider& b = *p.hi->collider;
       const uint64_t removalsBefore = removals;
-      if (p.lo->aloneAt != attached) callSide(a, lo, b, hi, call);
+      if (heard(*p.lo, attached)) callSide(a, lo, b, hi, call);
       // Records stay while nothing left the world; else both must still be in it.
       if (removals != removalsBefore && !(stillIn(a, lo) && stillIn(b, hi))) continue;
-      if (p.hi->aloneAt != SceneObject::attachCount()) callSide(b, hi, a, lo, call);
+      if (heard(*p.hi, SceneObject::attachCount())) callSide(b, hi, a, lo, call);
     }
   }
   dispatching = false;

@@ -106,6 +106,9 @@ struct ColliderRec {
   // SceneObject::attachCount() when the object was found to hold nothing but this collider and
   // the rigid body carrying it: while it is still the count, trigger calls to it reach no one.
   uint64_t aloneAt = 0;
+  // SceneObject::attachCount() when every other component of the object was found to ignore
+  // stays (Component::ignoresTriggerStay): while it is still the count, stays reach no one.
+  uint64_t staysUnheardAt = 0;
   uint32_t id = 0;               // joins-the-world order; pair keys and dispatch order use it
   bool ownBody = false;          // body is this collider's own static body
   bool sameObject = true;        // collider sits on the body's object

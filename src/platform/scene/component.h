@@ -82,9 +82,11 @@ class Component : public Object {
   virtual void update() { unusedSteps_ |= kUpdateStep; }
   virtual void lateUpdate() { unusedSteps_ |= kLateUpdateStep; }
   virtual void fixedUpdate() { unusedSteps_ |= kFixedUpdateStep; }
-  /// After a physics step, for a trigger pair involving one of this object's colliders.
+  /// After a physics step, for a trigger pair involving one of this object's colliders. As for
+  /// the per-frame steps, a class that does not override onTriggerStay is told of stays once:
+  /// the base version marks it, and pairs stop calling it (an override must not call the base).
   virtual void onTriggerEnter(Collider& other) {}
-  virtual void onTriggerStay(Collider& other) {}
+  virtual void onTriggerStay(Collider& other) { unusedSteps_ |= kTriggerStayStep; }
   virtual void onTriggerExit(Collider& other) {}
   /// After a physics step, when one of this object's non-trigger colliders starts touching another.
   virtual void onContact(Collision& collision) {}
@@ -97,10 +99,13 @@ class Component : public Object {
   /// Once, when the program ends normally.
   virtual void onApplicationQuit() {}
 
+  /// True once the base onTriggerStay has run for this component: its class ignores stays.
+  bool ignoresTriggerStay() const { return unusedSteps_ & kTriggerStayStep; }
+
  private:
   friend class SceneObject;
   friend class Engine;
-  static constexpr uint8_t kUpdateStep = 1, kLateUpdateStep = 2, kFixedUpdateStep = 4;
+  static constexpr uint8_t kUpdateStep = 1, kLateUpdateStep = 2, kFixedUpdateStep = 4, kTriggerStayStep = 8;
   SceneObject* owner_ = nullptr;
   size_t engineIndex_ = SIZE_MAX;  // slot in the engine's list of components
   uint32_t stepSlots_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};  // slots in its per-step lists
@@ -110,7 +115,7 @@ class Component : public Object {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyRequested_ = false;
-  uint8_t unusedSteps_ = 0;  // k*Step bits of the steps the class does not override
+  uint8_t unusedSteps_ = 0;  // k*Step bits of the steps and calls the class does not override
 };
 
 }  // namespace engine
