@@ -269,7 +269,7 @@ TEST_F(GameFeelTest, APressThatStartsNothingWherePressedIsAnswered) {
 }
 
 TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
-  for (int level : {4, 7}) {  // level 7 is the last: the endless button instead of Next
+  for (int level : {4, 30}) {  // level 30 is the last: the endless button instead of Next
     SCOPED_TRACE(level);
     enter("Level" + std::to_string(level));
     eng.scene().find<cupful::GameStateMachine>()->CurrentState(GameState::Win);
@@ -280,7 +280,7 @@ TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
     const std::optional<glm::vec2> next = ui->centerOf("NextButton");
     const std::optional<glm::vec2> endless = ui->centerOf("EndlessButton");
     EXPECT_EQ(next.has_value(), level == 4);
-    EXPECT_EQ(endless.has_value(), level == 7);
+    EXPECT_EQ(endless.has_value(), level == 30);
     const std::optional<glm::vec2> other = next ? next : endless;
     ASSERT_TRUE(other);
     EXPECT_NEAR((menu->x + other->x) / 2, 270, 1);

@@ -7,6 +7,7 @@
 
 #include "app/run.h"
 #include "cups/cup_calculators.h"
+#include "shapes/spawn_starter.h"
 #include "levels/game_data.h"
 #include "levels/level.h"
 #include "platform/data/data_assets.h"
@@ -49,7 +50,16 @@ TEST_F(ContentTest, LevelScenesMatchTheLevelDataAndCupAreasAreMeasured) {
     EXPECT_EQ(level->levelNumber, n);
     EXPECT_NE(levels->ForLevel(n), nullptr);
     auto cups = eng.scene().findAll<cupful::CupSquareCalculator>();
-    EXPECT_FALSE(cups.empty());
+    // An open cup counts the shapes at rest anywhere: it has no inside to measure, and it
+    // listens to the scene's one spawner.
+    auto open = eng.scene().findAll<cupful::CupExpandedSquareCalculator>();
+    EXPECT_NE(cups.empty(), open.empty()) << "ordinary cups or an open cup";
+    for (auto* cup : open) {
+      EXPECT_GT(cup->precalculatedCupSquare, 0);
+      EXPECT_GT(cup->squareFactor, 0);
+      EXPECT_LE(cup->squareFactor, 1);
+      EXPECT_EQ(eng.scene().findAll<cupful::ShapeSpawnStarter>().size(), 1u);
+    }
     for (auto* cup : cups) {
       // The inside is the cup's trigger box, scaled as the object is.
       auto* box = cup->getComponent<engine::BoxCollider2D>();

@@ -17,7 +17,7 @@ namespace cupful::app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cupful solve --scene NAME [--seed S] [--budget SECONDS] [--out FILE] [--assets DIR] "
+    "usage: cupful solve --scene NAME [--seed S] [--search K] [--budget SECONDS] [--out FILE] [--assets DIR] "
     "[--difficulty ATTEMPTS [--plan SCRIPT]]";
 
 int fail(int status, const std::string& message) {
@@ -73,7 +73,7 @@ int runSolve(const std::vector<std::string>& args) {
       return 0;
     }
     if (a != "--scene" && a != "--seed" && a != "--budget" && a != "--out" && a != "--assets" &&
-        a != "--difficulty" && a != "--plan")
+        a != "--difficulty" && a != "--plan" && a != "--search")
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
     if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
     const std::string& v = args[++i];
@@ -83,6 +83,11 @@ int runSolve(const std::vector<std::string>& args) {
       long long n = 0;
       if (!parseWhole(v, 0, 4294967295LL, n)) return fail(2, "--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       setup.seed = static_cast<uint32_t>(n);
+    } else if (a == "--search") {
+      // Another search on the same level seed: the win it finds plays on that seed as well.
+      long long n = 0;
+      if (!parseWhole(v, 0, 1000000, n)) return fail(2, "--search needs a whole number from 0 to 1000000 (got '" + v + "')");
+      options.searchSeed = static_cast<uint32_t>(n);
     } else if (a == "--budget") {
       if (!parseSeconds(v, 86400, options.budgetSeconds))
         return fail(2, "--budget needs a number of seconds above 0 and at most 86400 (got '" + v + "')");

@@ -55,7 +55,10 @@ std::string scriptText(const Plan& plan) {
   std::vector<J> events;
   if (!plan.click.empty()) events.push_back(J{{"t", number(plan.clickAt)}, {"click", plan.click}});
   for (const Press& p : plan.presses) {
-    events.push_back(J{{"t", number(p.down)}, {"pointer", "down"}, {"x", number(p.at.x)}, {"y", number(p.at.y)}});
+    // Positions are floats on a 0.001 grid: written as the decimals they stand for (the same
+    // float reads back), not as the float's exact double.
+    events.push_back(J{{"t", number(p.down)}, {"pointer", "down"}, {"x", number(std::round(p.at.x * 1000.0) / 1000.0)},
+                       {"y", number(std::round(p.at.y * 1000.0) / 1000.0)}});
     events.push_back(J{{"t", number(onGrid(p.down + p.hold, 0.01))}, {"pointer", "up"}});
   }
   std::string out = "{\"events\": [";
@@ -174,7 +177,7 @@ bool solveLevel(LevelPlayer& player, const SolveOptions& options, SolveResult& r
   if (!player.inspect(layout, error)) return false;
   const Clock::time_point start = Clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  std::mt19937 rng(player.setup().seed * 2654435761u + 1);
+  std::mt19937 rng(player.setup().seed * 2654435761u + 1 + options.searchSeed * 40499u);
   auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
 
   result = SolveResult{};

@@ -118,6 +118,7 @@ struct SolveOptions {
   int64_t maxPlays = 0;        ///< plays the search may take (0: no cap); a cap that holds on any machine
   int candidates = 10;         ///< next presses tried at each step
   size_t maxPresses = 12;      ///< a plan this long without a win starts over
+  uint32_t searchSeed = 0;     ///< varies the search's own choices on the same level seed (0: as by default)
   /// Called about once a second of wall time, and at the end.
   std::function<void(const SolveProgress&)> progress;
 };

@@ -113,6 +113,26 @@ MOVING_CUP = ("CupMediumMoving", "CupMedium", [
     {"type": "CupParenting"},
     {"type": "Mover", "minSpeed": 0.3, "maxSpeed": 0.3}])
 
+# Cups that move through the physics step as the medium one does: a large wanderer, and cups that
+# rock from side to side (a rotation tween of a kinematic body: place the copy at -ROCK degrees and
+# it swings to +ROCK and back).
+ROCK = 10
+ROCK_TIME = 2.4
+MOVING_CUPS = [
+    MOVING_CUP,
+    ("CupLargeMoving", "CupLarge", MOVING_CUP[2]),
+    ("CupMediumRocking", "CupMedium", [
+        {"type": "Rigidbody2D", "bodyType": "Kinematic"}, {"type": "CupParenting"},
+        {"type": "TweenList", "tweens": [
+            {"id": "Rock", "kind": "Rotate", "to": ROCK, "duration": ROCK_TIME, "ease": "InOutSine", "loops": -1,
+             "loopType": "BackAndForth"}]}]),
+    ("CupLargeRocking", "CupLarge", [
+        {"type": "Rigidbody2D", "bodyType": "Kinematic"}, {"type": "CupParenting"},
+        {"type": "TweenList", "tweens": [
+            {"id": "Rock", "kind": "Rotate", "to": ROCK, "duration": ROCK_TIME, "ease": "InOutSine", "loops": -1,
+             "loopType": "BackAndForth"}]}]),
+]
+
 
 def effect_templates():
     """A soap bubble that drifts up and pops (through its health) with a puff of droplets."""
@@ -553,9 +573,15 @@ def decor(drift=False):
     return objs
 
 
-def cup(id_, kind, x, y, squareFactor):
-    return {"id": id_, "template": kind, "position": [x, y],
-            "overrides": {"CupSquareCalculator": {"squareFactor": squareFactor}}}
+def cup(id_, kind, x, y, squareFactor, scale=1.0):
+    """A cup; a scaled one carries the area of its inside at that scale."""
+    o = {"id": id_, "template": kind, "position": [x, y],
+         "overrides": {"CupSquareCalculator": {"squareFactor": squareFactor}}}
+    if scale != 1.0:
+        w, h = CUPS[kind]
+        o["scale"] = scale
+        o["overrides"]["CupSquareCalculator"]["precalculatedCupSquare"] = r(w * h * scale * scale)
+    return o
 
 
 def flash(to, duration=0.6, autoplay=True):
@@ -590,9 +616,16 @@ def fill_line(y, width=5.8, check_time=3):
 
 
 SHAPES = ["ShapeSquare", "ShapeCircle", "ShapeTriangle"]
-# The number of levels, as the game's data says (the menu's grid has a button for each).
-with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as _f:
-    LEVEL_COUNT = json.load(_f)["levelsNumber"]
+# The number of levels: the tool writes the game's level data for them (a completion reward
+# each), and the menu's grid has a button for each.
+LEVEL_COUNT = 30
+
+
+def write_levels_data():
+    path = os.path.join(ROOT, "assets", "data", "LevelsData.json")
+    rows = ",\n".join(f'    {{"completionReward": {10 + 5 * i}}}' for i in range(LEVEL_COUNT))
+    with open(path, "w") as f:
+        f.write(f'{{\n  "levelsNumber": {LEVEL_COUNT},\n  "levelDatas": [\n{rows}\n  ]\n}}\n')
 
 
 def spawner(id_, x, y, radius):
@@ -651,11 +684,39 @@ def suggestion(component, attempts=2, title=None, body=None, next_level=True):
         "watchButton/AdSuggestionPurchaseOnClick": {"loadNextLevelAfterClick": next_level}}}]
 
 
+# What the play tests expect of each level: whether it opens behind its guide panel, and the area
+# its cups require (the sum of each cup's area times its share), written to tests/levels/levels.json.
+MANIFEST = {}
+
+
+def required_area(doc):
+    total = 0.0
+    for o in doc["objects"]:
+        kind = o.get("template", "")
+        over = o.get("overrides", {}).get("CupSquareCalculator")
+        if over is not None:
+            w, h = CUPS[kind.replace("Moving", "").replace("Rocking", "")]
+            s = o.get("scale", 1.0)
+            total += over.get("precalculatedCupSquare", w * h * s * s) * over["squareFactor"]
+        for c in o.get("components", []):
+            if c["type"] == "CupExpandedSquareCalculator":
+                total += c["precalculatedCupSquare"] * c["squareFactor"]
+    return r(total)
+
+
+def write_manifest():
+    rows = ",\n".join("  " + json.dumps(dict(level=int(k[5:]), **v)) for k, v in
+                      sorted(MANIFEST.items(), key=lambda kv: int(kv[0][5:])))
+    with open(os.path.join(ROOT, "tests", "levels", "levels.json"), "w") as f:
+        f.write("[\n" + rows + "\n]\n")
+
+
 def write_level(name, doc):
     """Writes a level scene; a level with a BuyLevel suggestion then gets its buy-level form from
     the program's authoring command, which needs a built build/cupful."""
     path = os.path.join(SCENES, name + ".json")
     write(path, doc)
+    MANIFEST[name] = {"guide": any(o.get("id") == "guide" for o in doc["objects"]), "required": required_area(doc)}
     buy = [c for o in doc["objects"] for c in o.get("components", []) if c["type"] == "BuyLevel"]
     if buy:
         cupful = os.path.join(ROOT, "build", "cupful")
@@ -703,6 +764,254 @@ def guide_panel(text):
     ]
 
 
+# ------------------------------------------------------------------ levels 8 on: their pieces
+
+OBSTACLE = "#8f9bc4"
+
+
+def peg(id_, x, y, d=0.42):
+    """A round static peg that shapes bounce off."""
+    return {"id": id_, "name": "Peg", "position": rv(x, y), "components": [
+        {"type": "CircleCollider2D", "radius": r(d / 2), "friction": 0.3},
+        {"type": "SpriteRenderer", "shape": "Circle", "size": rv(d, d), "color": OBSTACLE, "outlineWidth": 0.03,
+         "outlineColor": "#00000040", "sortingOrder": 6}]}
+
+
+def bar(id_, x, y, w, h=0.2, rotation=0, color=OBSTACLE, body=None, extra=None, name="Bar"):
+    """A bar: static, or kinematic (`body`) when something moves or turns it."""
+    comps = ([{"type": "Rigidbody2D", "bodyType": "Kinematic"}] if body else []) + [
+        {"type": "BoxCollider2D", "size": rv(w, h), "friction": 0.3},
+        {"type": "SpriteRenderer", "shape": "RoundedBox", "size": rv(w, h), "cornerRadius": r(min(w, h) / 2),
+         "color": color, "outlineWidth": 0.03, "outlineColor": "#00000040", "sortingOrder": 6}] + (extra or [])
+    o = {"id": id_, "name": name, "position": rv(x, y), "components": comps}
+    if rotation:
+        o["rotation"] = rotation
+    return o
+
+
+def spinner(id_, x, y, length, speed):
+    """A bar turned about its middle by a Rotator, through its kinematic body."""
+    return [bar(id_, x, y, length, 0.22, color=ACCENT, body=True, name="Spinner",
+                extra=[{"type": "Rotator", "minSpeed": speed, "maxSpeed": speed}]),
+            {"id": id_ + "Hub", "parent": id_, "components": [
+                {"type": "SpriteRenderer", "shape": "Circle", "size": [0.3, 0.3], "color": WALL, "sortingOrder": 7}]}]
+
+
+def slider(id_, x0, x1, y, w, seconds):
+    """A bar that slides from x0 to x1 and back (a position tween of its kinematic body)."""
+    return [bar(id_, x0, y, w, 0.24, color=ACCENT, body=True, name="Slider", extra=[
+        {"type": "TweenList", "tweens": [
+            {"id": "Slide", "kind": "Move", "to": rv(x1, y), "duration": seconds, "ease": "InOutSine", "loops": -1,
+             "loopType": "BackAndForth"}]}])]
+
+
+def lava(id_, x, w, y=-4.35, h=0.4, text="lava!"):
+    """A lava pool: a shape that touches it loses the level."""
+    objs = [{"id": id_, "name": "Lava", "position": rv(x, y), "components": [
+        {"type": "BoxCollider2D", "size": rv(w, h), "isTrigger": True},
+        {"type": "Lava"},
+        {"type": "SpriteRenderer", "shape": "RoundedBox", "size": rv(w, h), "color": "#ff7a3d",
+         "cornerRadius": r(min(0.2, h / 2)), "sortingOrder": 3},
+        {"type": "TweenList", "tweens": [
+            {"id": "Glow", "kind": "Color", "to": "#ffb13d", "duration": 0.9, "ease": "InOutSine", "loops": -1,
+             "loopType": "BackAndForth"}]}]}]
+    if text:
+        objs.append({"id": id_ + "Label", "position": rv(x, y + h / 2 + 0.3), "components": [
+            {"type": "TextMesh", "text": text, "fontSize": 0.3, "color": "#ffb13d", "bold": True}]})
+    return objs
+
+
+def limiter(scale):
+    return [{"id": "limiter", "components": [{"type": "ShapeScaleLimiter", "maxShapeScale": scale}]}]
+
+
+def freeze_zone(x, kind, top):
+    """The freezing strip over a cup's floor (see level 5)."""
+    w, h = CUPS[kind]
+    return [{"id": "freezeZone", "position": [x, r(top - h + FREEZE_H / 2)], "components": [
+        {"type": "BoxCollider2D", "size": rv(w, FREEZE_H), "isTrigger": True},
+        {"type": "ShapeKinematicZone"},
+        {"type": "SpriteRenderer", "shape": "Box", "size": rv(w, FREEZE_H), "color": "#7fd3ff30",
+         "cornerRadius": 0, "sortingOrder": 2}]}]
+
+
+def lid(id_, x, top, w, seconds):
+    """A glass lid over a cup's top: a static body with a health that a Lifetimer ends after
+    `seconds`, leaving a puff. Until then what lands on it lies in the fill line."""
+    return [{"id": id_, "name": "Lid", "position": rv(x, top + 0.06), "components": [
+        {"type": "BoxCollider2D", "size": rv(w, 0.12), "friction": 0.4},
+        {"type": "SpriteRenderer", "shape": "RoundedBox", "size": rv(w, 0.12), "cornerRadius": 0.06,
+         "color": "#9fe0ffb0", "outlineWidth": 0.03, "outlineColor": "#ffffffa0", "sortingOrder": 6},
+        {"type": "Health", "maxHP": 1},
+        {"type": "Lifetimer", "minLifetime": seconds, "maxLifetime": seconds},
+        {"type": "HealthVFX", "DestroyVFX": ["BubblePop"]},
+        {"type": "TweenList", "tweens": [
+            {"id": "Crack", "kind": "Fade", "to": 0.35, "delay": r(max(0, seconds - 1.2)), "duration": 0.2,
+             "loops": 6, "loopType": "BackAndForth"}]}]}]
+
+
+def table(id_, x, y, w, area, factor):
+    """An open cup: a table top, and a cup that counts every shape at rest anywhere in the level
+    (CupExpandedSquareCalculator); its area is the one chosen for the level, its object's place
+    where the table is."""
+    return [bar(id_ + "Top", x, y, w, 0.24, color=WALL, name="Table"),
+            bar(id_ + "Leg", x, r(y - 0.75), 0.24, 1.3, color="#aab3cf", name="TableLeg"),
+            {"id": id_, "name": "OpenCup", "position": rv(x, y + 0.5), "components": [
+                {"type": "CupExpandedSquareCalculator", "precalculatedCupSquare": r(area), "squareFactor": factor}]}]
+
+
+def ghost(x, bottom, size, text="grow one this big\nand drop it here"):
+    """A Hint's outline (inactive until bought): a pulsing square of `size` standing at `bottom`."""
+    return [
+        {"id": "hintGhost", "name": "HintGhost", "position": rv(x, bottom + size / 2), "active": False, "components": [
+            {"type": "SpriteRenderer", "shape": "RoundedBox", "size": rv(size, size), "cornerRadius": 0.1,
+             "color": "#5ec8f230", "outlineWidth": 0.06, "outlineColor": "#ffffffc0", "sortingOrder": 3},
+            {"type": "TweenList", "tweens": [
+                {"id": "Pulse", "kind": "Fade", "to": 0.45, "duration": 0.8, "ease": "InOutSine", "loops": -1,
+                 "loopType": "BackAndForth"}]}]},
+        {"id": "hintGhostText", "parent": "hintGhost", "position": [0, r(size / 2 + 1.1)], "components": [
+            {"type": "TextMesh", "text": text, "fontSize": 0.3, "color": WHITE, "bold": True, "sortingOrder": 20}]}]
+
+
+def help_of(kind, n, cost, attempts=2, ghost_at=None):
+    """Level n's one suggestion of `kind`: Hint (with a ghost at (x, bottom, size)), Purchase,
+    Fuller or BuyLevel."""
+    if kind == "Hint":
+        x, bottom, size = ghost_at
+        return ghost(x, bottom, size) + suggestion(
+            {"type": "Hint", "cost": cost, "hintObject": "hintGhost"}, attempts=attempts, title="Need a hint?",
+            body="See how big a shape to grow\nand where to drop it.", next_level=False)
+    if kind == "Purchase":
+        return suggestion({"type": "LevelPurchaser", "cost": cost}, attempts=attempts, title="Skip this level?",
+                          body=f"Buy level {n} and go on\nto the next one." if n < LEVEL_COUNT else
+                          f"Buy level {n}, the last one.")
+    if kind == "Fuller":
+        return suggestion({"type": "AtLeastFull", "cost": cost, "cupAndShapesProportionThreshold": 0.75},
+                          attempts=attempts, title="So close!", body="Your cups were nearly full.\nCount this level as done?")
+    return suggestion({"type": "BuyLevel", "cost": cost, "_attemptsToShow": attempts})
+
+
+def write_later_levels(cup_at, line, top):
+    """Levels 8 to 30: each idea met calmly first, then tested, with a breather after a hard one."""
+    def cy(kind, scale=1.0):
+        return r(top - CUPS[kind][1] * scale / 2)
+
+    def level(n, comment, world, drift=True, **kw):
+        write_level(f"Level{n}", level_scene(n, f"Level {n}: {comment}", world + line, drift=drift, **kw))
+
+    lh = CUPS["CupLarge"][1]
+    mh = CUPS["CupMedium"][1]
+    sh = CUPS["CupSmall"][1]
+
+    # Aiming between obstacles.
+    level(8, "two pegs hang over the cup; drop through the wide gap between them.",
+          [cup_at("cup", "CupLarge", 0, 0.45), peg("pegL", -0.95, 0.3, 0.5), peg("pegR", 0.95, 0.3, 0.5)]
+          + spawner("spawner", 0, 2.5, 1.7) + hint("drop between the pegs", 1.3)
+          + help_of("Hint", 8, 15, ghost_at=(0, top - lh, 1.5)))
+    level(9, "three pegs over the cup: the middle one splits the way in, so aim for a gap.",
+          [cup_at("cup", "CupMedium", 0, 0.4), peg("pegL", -1.35, 0.4, 0.36), peg("pegM", 0, 0.4, 0.36),
+           peg("pegR", 1.35, 0.4, 0.36)]
+          + spawner("spawner", 0, 2.5, 1.7) + help_of("Purchase", 9, 35))
+
+    # Lava under the drop path.
+    level(10, "lava lies under half of the spawner's circle: drop over the cup, not over the lava.",
+          [cup_at("cup", "CupLarge", 1.05, 0.5)] + lava("lavaPool", -1.6, 2.3)
+          + spawner("spawner", 0, 2.5, 2.0) + help_of("Fuller", 10, 25))
+    level(11, "lava on both sides of the cup, and the spawner's circle reaches over both.",
+          [cup_at("cup", "CupMedium", 0, 0.55)] + lava("lavaL", -2.15, 1.1) + lava("lavaR", 2.15, 1.1)
+          + spawner("spawner", 0, 2.5, 1.9) + help_of("BuyLevel", 11, 45))
+
+    # Cups of different sizes, two and three spawners.
+    level(12, "a small and a large cup, each with its own spawner: size each shape for its cup.",
+          [cup_at("cupSmall", "CupSmall", -1.6, 0.5), cup_at("cupLarge", "CupLarge", 1.2, 0.45)]
+          + spawner("spawnerSmall", -1.6, 2.4, 0.95) + spawner("spawnerLarge", 1.2, 2.4, 1.15)
+          + help_of("Hint", 12, 20, ghost_at=(1.2, top - lh, 1.5)))
+    level(13, "three spawners over three small cups.",
+          [cup("cup" + k, "CupSmall", x, cy("CupSmall", 0.85), 0.35, 0.85) for k, x in (("L", -1.9), ("M", 0), ("R", 1.9))]
+          + spawner("spawnerL", -1.9, 2.4, 0.75) + spawner("spawnerM", 0, 2.4, 0.75) + spawner("spawnerR", 1.9, 2.4, 0.75)
+          + help_of("Purchase", 13, 40))
+    level(14, "three spawners, three cups to fill fuller, and pegs over the gaps between them.",
+          [cup("cup" + k, "CupSmall", x, cy("CupSmall", 0.85), 0.4, 0.85) for k, x in (("L", -1.9), ("M", 0), ("R", 1.9))]
+          + [peg("pegL", -0.95, -0.6, 0.36), peg("pegR", 0.95, -0.6, 0.36)]
+          + spawner("spawnerL", -1.9, 2.4, 0.75) + spawner("spawnerM", 0, 2.4, 0.75) + spawner("spawnerR", 1.9, 2.4, 0.75)
+          + help_of("Fuller", 14, 35))
+
+    # The growth limit, again and harder.
+    level(15, "shapes stop growing at a unit across: fill the large cup with several.",
+          [cup_at("cup", "CupLarge", 0, 0.5)] + limiter(1.0) + spawner("spawner", 0, 2.5, 2.0)
+          + hint("small shapes only", 0.3) + help_of("BuyLevel", 15, 45))
+    level(16, "a narrow way in between two bars; only shapes kept small get through.",
+          [cup_at("cup", "CupMedium", 0, 0.5), bar("barL", -1.75, 0, 2.1), bar("barR", 1.75, 0, 2.1)]
+          + limiter(1.1) + spawner("spawner", 0, 2.5, 1.5) + help_of("Purchase", 16, 40))
+
+    # The kinematic zone under a spinner.
+    level(17, "a bar turns over the cup; what comes to rest on its floor freezes there.",
+          [cup_at("cup", "CupLarge", 0, 0.5)] + freeze_zone(0, "CupLarge", top) + spinner("spinner", 0, -0.2, 1.7, 50)
+          + spawner("spawner", 0, 2.7, 1.9) + help_of("Hint", 17, 25, ghost_at=(0, top - lh, 1.5)))
+
+    # The open cup: a table over lava.
+    floor_lava = lava("lavaFloor", 0, 5.6, text="")
+    level(18, "no cup: every shape at rest counts. Pile them on the table over the lava.",
+          table("table", 0, -3.0, 3.4, 2.4, 0.6) + floor_lava + spawner("spawner", 0, 2.5, 1.8)
+          + hint("whatever rests counts", 0.3) + help_of("Fuller", 18, 30))
+    level(19, "a narrow table over the lava, and more to pile on it.",
+          table("table", 0, -3.0, 2.4, 2.4, 0.7) + floor_lava + spawner("spawner", 0, 2.5, 1.8)
+          + help_of("BuyLevel", 19, 50))
+
+    # Moving and rocking cups, moving obstacles.
+    level(20, "a large cup drifts slowly from side to side.",
+          [{"id": "cup", "template": "CupLargeMoving", "position": [-0.9, cy("CupLarge")],
+            "overrides": {"CupSquareCalculator": {"squareFactor": 0.6},
+                          "Mover": {"minX": 0.9, "maxX": 0.9, "minY": cy("CupLarge"), "maxY": cy("CupLarge"),
+                                    "minSpeed": 0.22, "maxSpeed": 0.22}}}]
+          + spawner("spawner", 0, 2.5, 2.2) + help_of("Purchase", 20, 45))
+    level(21, "the medium cup wanders over a floor of lava: miss it and the level is lost.",
+          [{"id": "cup", "template": "CupMediumMoving", "position": [-1.2, cy("CupMedium")],
+            "overrides": {"CupSquareCalculator": {"squareFactor": 0.7},
+                          "Mover": {"minX": 1.2, "maxX": 1.2, "minY": cy("CupMedium"), "maxY": cy("CupMedium"),
+                                    "minSpeed": 0.5, "maxSpeed": 0.5}}}]
+          + floor_lava + spawner("spawner", 0, 2.5, 2.3) + help_of("Fuller", 21, 35))
+    level(22, "the cup rocks from side to side; drop when it is level.",
+          [{"id": "cup", "template": "CupLargeRocking", "position": [0, cy("CupLarge")], "rotation": -ROCK,
+            "overrides": {"CupSquareCalculator": {"squareFactor": 0.5}}}]
+          + spawner("spawner", 0, 2.5, 1.9) + help_of("BuyLevel", 22, 50))
+    level(23, "a bar slides back and forth between the spawner and the cup.",
+          [cup_at("cup", "CupLarge", 0, 0.6)] + slider("slider", -1.3, 1.3, 0.0, 1.4, 2.2)
+          + spawner("spawner", 0, 2.5, 1.9) + help_of("Hint", 23, 25, ghost_at=(0, top - lh, 1.5)))
+
+    # Items with health: lids that break after a while.
+    level(24, "a glass lid covers the cup and breaks after a few seconds.",
+          [cup_at("cup", "CupMedium", 0, 0.55)] + lid("lid", 0, top, 2.6, 3.5)
+          + spawner("spawner", 0, 2.5, 1.9) + hint("the lid won't last", 0.3) + help_of("Purchase", 24, 45))
+    level(25, "two cups, two lids: one breaks soon, the other much later.",
+          [cup_at("cupL", "CupMedium", -1.4, 0.55), cup_at("cupR", "CupMedium", 1.4, 0.55)]
+          + lid("lidL", -1.4, top, 2.6, 2.5) + lid("lidR", 1.4, top, 2.6, 7)
+          + spawner("spawnerL", -1.4, 2.4, 1.0) + spawner("spawnerR", 1.4, 2.4, 1.0) + help_of("Fuller", 25, 40))
+
+    # A breather, then everything together.
+    level(26, "a slow bar turns over a large cup.",
+          [cup_at("cup", "CupLarge", 0, 0.45)] + spinner("spinner", 0, 0.2, 1.2, 30)
+          + spawner("spawner", 0, 2.7, 1.9) + help_of("Hint", 26, 20, ghost_at=(0, top - lh, 1.5)))
+    level(27, "the cup rocks over a floor of lava.",
+          [{"id": "cup", "template": "CupMediumRocking", "position": [0, cy("CupMedium")], "rotation": -ROCK,
+            "overrides": {"CupSquareCalculator": {"squareFactor": 0.65}}}]
+          + floor_lava + spawner("spawner", 0, 2.5, 1.9) + help_of("Purchase", 27, 50))
+    level(28, "three spawners over a small, a medium and a small cup, with shapes kept small.",
+          [cup("cupL", "CupSmall", -1.93, cy("CupSmall", 0.85), 0.4, 0.85),
+           cup("cupM", "CupMedium", 0, cy("CupMedium", 0.8), 0.4, 0.8),
+           cup("cupR", "CupSmall", 1.93, cy("CupSmall", 0.85), 0.4, 0.85)] + limiter(1.1)
+          + spawner("spawnerL", -1.93, 2.4, 0.75) + spawner("spawnerM", 0, 2.4, 0.85)
+          + spawner("spawnerR", 1.93, 2.4, 0.75) + help_of("BuyLevel", 28, 55))
+    level(29, "a table over the lava with a bar sliding above it.",
+          table("table", 0, -3.0, 3.4, 2.4, 0.75) + floor_lava + slider("slider", -1.2, 1.2, 0.3, 1.6, 2.0)
+          + spawner("spawner", 0, 2.5, 1.8) + help_of("Fuller", 29, 45))
+    level(30, "the last level: a small and a large cup, a bar turning over the large one, lava between.",
+          [cup_at("cupSmall", "CupSmall", -1.7, 0.4), cup_at("cupLarge", "CupLarge", 1.2, 0.4)]
+          + spinner("spinner", 1.2, -0.1, 1.2, 30) + floor_lava + limiter(1.3)
+          + spawner("spawnerSmall", -1.7, 2.4, 0.9) + spawner("spawnerLarge", 1.2, 2.4, 1.1)
+          + help_of("Purchase", 30, 60))
+
+
 def main():
     os.makedirs(SCENES, exist_ok=True)
     os.makedirs(TEMPLATES, exist_ok=True)
@@ -719,10 +1028,11 @@ def main():
                          {"shape": "Polygon", "points": tri, "size": [1, 1]}, h / 2, "#9be36b"))
     for name, (w, hh) in CUPS.items():
         write(os.path.join(TEMPLATES, name + ".json"), cup_template(name, w, hh))
-    moving, like, extra = MOVING_CUP
-    write(os.path.join(TEMPLATES, moving + ".json"),
-          cup_template(moving, *CUPS[like], extra=extra,
-                       comment=" It wanders: a kinematic body moved by its Mover, carrying the shapes it takes in."))
+    for moving, like, extra in MOVING_CUPS:
+        how = ("It wanders: a kinematic body moved by its Mover" if "Moving" in moving else
+               f"It rocks between -{ROCK} and +{ROCK} degrees (place it at -{ROCK}): a kinematic body turned by its tween")
+        write(os.path.join(TEMPLATES, moving + ".json"),
+              cup_template(moving, *CUPS[like], extra=extra, comment=f" {how}, carrying the shapes it takes in."))
     for name, t in effect_templates().items():
         write(os.path.join(TEMPLATES, name + ".json"), t)
     write(os.path.join(TEMPLATES, "LevelUI.json"), level_ui())
@@ -745,7 +1055,7 @@ def main():
 
     line = fill_line(top + 0.65)
 
-    write(os.path.join(SCENES, "Level1.json"), level_scene(
+    write_level("Level1", level_scene(
         1, "Level 1: one cup and one spawner. Hold to grow a shape, let go to drop it.",
         [cup_at("cup", "CupLarge", 0, 0.6)] + line
         + spawner("spawner", 0, 2.5, 2.3) + hint("hold to grow, let go to drop", 0.2)))
@@ -788,14 +1098,14 @@ def main():
     ]
     write_level("Level3", level_scene(
         3, "Level 3: lava. A shape that misses the cup and falls into the lava loses the level.",
-        [cup_at("cup", "CupMedium", 1.2, 0.6)] + line + lava + spawner("spawner", 0.3, 2.5, 2.3)
+        [cup_at("cup", "CupMedium", 1.2, 0.5)] + line + lava + spawner("spawner", 0.3, 2.5, 2.3)
         + suggestion({"type": "LevelPurchaser", "cost": 30}, attempts=2, title="Skip this level?",
                      body="Buy level 3 and go on\nto level 4.")))
 
     write_level("Level4", level_scene(
         4, "Level 4: two spawners, each answering presses only inside its own circle, over two cups.",
-        [cup_at("cupLeft", "CupSmall", -1.45, 0.5), cup_at("cupRight", "CupMedium", 1.2, 0.55)] + line
-        + spawner("spawnerLeft", -1.45, 2.4, 1.15) + spawner("spawnerRight", 1.2, 2.4, 1.15)
+        [cup_at("cupLeft", "CupMedium", -1.4, 0.45), cup_at("cupRight", "CupMedium", 1.4, 0.45)] + line
+        + spawner("spawnerLeft", -1.4, 2.4, 1.05) + spawner("spawnerRight", 1.4, 2.4, 1.05)
         + suggestion({"type": "AtLeastFull", "cost": 20, "cupAndShapesProportionThreshold": 0.75}, attempts=1,
                      title="So close!", body="Your cups were nearly full.\nCount this level as done?")))
 
@@ -803,7 +1113,7 @@ def main():
     write_level("Level5", level_scene(
         5, "Level 5: a small and a large cup. Shapes stop growing past a size, and shapes that come to rest "
            "on the bottom of the large cup freeze where they lie, so a careless drop can't knock them out.",
-        [cup_at("cupSmall", "CupSmall", -1.73, 0.5), cup_at("cupLarge", "CupLarge", 1.13, 0.5),
+        [cup_at("cupSmall", "CupSmall", -1.73, 0.4), cup_at("cupLarge", "CupLarge", 1.13, 0.4),
          # Only a thin strip over the floor freezes: a shape there lies on the floor, flat. Higher
          # up, a shape still tumbling on the pile can pass a speed of 0 at the top of a wobble and
          # would freeze in a pose it could never rest in.
@@ -821,7 +1131,7 @@ def main():
     write_level("Level6", level_scene(
         6, "Level 6: the cup wanders from side to side. Drop shapes where it will be; what lands in it rides along.",
         [{"id": "cup", "template": "CupMediumMoving", "position": [-1.1, cup_y],
-          "overrides": {"CupSquareCalculator": {"squareFactor": 0.7},
+          "overrides": {"CupSquareCalculator": {"squareFactor": 0.6},
                         "Mover": {"minX": 1.1, "maxX": 1.1, "minY": cup_y, "maxY": cup_y}}}]
         + line + spawner("spawner", 0, 2.5, 2.3) + hint("the cup won't wait for you", 0.2)
         + suggestion({"type": "LevelPurchaser", "cost": 35}, attempts=2, title="Skip this level?",
@@ -829,19 +1139,22 @@ def main():
 
     write_level("Level7", level_scene(
         7, "Level 7: a bar turns between the spawner and the cup and knocks shapes aside. Time the drops.",
-        [cup_at("cup", "CupLarge", 0, 0.5),
+        [cup_at("cup", "CupLarge", 0, 0.4),
          {"id": "spinner", "name": "Spinner", "position": [0, -0.05], "components": [
              {"type": "Rigidbody2D", "bodyType": "Kinematic"},
              {"type": "BoxCollider2D", "size": [2.0, 0.22], "friction": 0.3},
              {"type": "SpriteRenderer", "shape": "RoundedBox", "size": [2.0, 0.22], "cornerRadius": 0.11,
               "color": ACCENT, "outlineWidth": 0.03, "outlineColor": "#00000040", "sortingOrder": 6},
-             {"type": "Rotator", "minSpeed": 45, "maxSpeed": 45}]},
+             {"type": "Rotator", "minSpeed": 35, "maxSpeed": 35}]},
          {"id": "spinnerHub", "parent": "spinner", "components": [
              {"type": "SpriteRenderer", "shape": "Circle", "size": [0.3, 0.3], "color": WALL, "sortingOrder": 7}]}]
         + line + spawner("spawner", 0, 2.7, 1.9)
         + suggestion({"type": "AtLeastFull", "cost": 25, "cupAndShapesProportionThreshold": 0.75}, attempts=2,
                      title="So close!", body="Your cup was nearly full.\nCount this level as done?"), drift=True))
 
+    write_later_levels(cup_at, line, top)
+    write_levels_data()
+    write_manifest()
     write_menu_templates()
     write(os.path.join(SCENES, "MainMenu.json"), main_menu())
     write_endless()

@@ -1,0 +1,102 @@
+// The difficulty curve: tests/levels/difficulty.json holds the model player's share of wins on
+// every level (written by tools/levels/measure_levels.py). The curve has no level far harder than
+// its neighbours unless the table names why, a hard level is followed by an easier one, and no
+// level is won so rarely that a win is luck. A few attempts of each level are played again here,
+// so the table can't go stale when a level or its win script changes.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "program_support.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+json table() {
+  std::ifstream in(std::string(CUPFUL_TEST_DIR) + "/levels/difficulty.json");
+  return json::parse(in, nullptr, false);
+}
+
+double share(const json& row) { return row["wins"].get<double>() / row["attempts"].get<double>(); }
+
+// A level is a spike when the model player wins it less than half as often as the levels beside
+// it on average, and by more than 12 points.
+bool isSpike(double before, double here, double after) {
+  const double around = (before + after) / 2;
+  return here < 0.5 * around && around - here > 0.12;
+}
+
+}  // namespace
+
+TEST(LevelCurve, EveryLevelIsMeasured) {
+  const json t = table();
+  ASSERT_TRUE(t.is_object() && t["levels"].is_array()) << "tests/levels/difficulty.json";
+  std::ifstream in(std::string(CUPFUL_ASSET_DIR) + "/data/LevelsData.json");
+  const int count = json::parse(in)["levelsNumber"];
+  ASSERT_EQ(t["levels"].size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const json& row = t["levels"][i];
+    SCOPED_TRACE("Level" + std::to_string(i + 1));
+    EXPECT_EQ(row["level"], i + 1);
+    EXPECT_EQ(row["attempts"], t["attempts"]) << "every level measured over as many attempts";
+    EXPECT_GE(row["attempts"].get<int>(), 100);
+    EXPECT_TRUE(row["proof"].contains("plays")) << "the solver proved it on another seed";
+  }
+}
+
+TEST(LevelCurve, RisesWithoutUnexplainedSpikes) {
+  const json levels = table()["levels"];
+  ASSERT_GE(levels.size(), 3u);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const json& row = levels[i];
+    SCOPED_TRACE("Level" + std::to_string(i + 1) + " won " + std::to_string(share(row)));
+    EXPECT_GE(share(row), 0.05) << "a level won this rarely by the model player is won by luck";
+    if (i == 0 || i + 1 == levels.size()) continue;
+    const bool spike = isSpike(share(levels[i - 1]), share(row), share(levels[i + 1]));
+    if (spike) EXPECT_TRUE(row.contains("spike")) << "far harder than its neighbours, with no reason given";
+    if (row.contains("spike")) {
+      EXPECT_FALSE(row["spike"].get<std::string>().empty());
+      EXPECT_GT(share(levels[i + 1]), share(row)) << "a hard level is followed by a breather";
+    }
+  }
+  // The second half is harder than the first: the curve rises.
+  double first = 0, second = 0;
+  const size_t half = levels.size() / 2;
+  for (size_t i = 0; i < levels.size(); ++i) (i < half ? first : second) += share(levels[i]);
+  EXPECT_GT(first / half, second / (levels.size() - half));
+}
+
+TEST(LevelCurve, SpikeRuleTellsASpikeFromASlope) {
+  EXPECT_TRUE(isSpike(0.4, 0.1, 0.4));
+  EXPECT_FALSE(isSpike(0.4, 0.3, 0.2)) << "a steady slope";
+  EXPECT_FALSE(isSpike(0.1, 0.04, 0.1)) << "half as often, but by a few points only";
+}
+
+// The first attempts of the model player, played again: the same wins as the table says.
+class LevelCurveCheck : public testing::TestWithParam<int> {};
+
+TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
+  const int level = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (level > 2) GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+  const json t = table();
+  const json& row = t["levels"][level - 1];
+  const std::string n = std::to_string(level);
+  auto r = testing_support::runCupful("solve --scene Level" + n + " --seed 0 --difficulty " +
+                                      std::to_string(t["checkAttempts"].get<int>()) + " --plan " CUPFUL_TEST_DIR
+                                      "/levels/Level" + n + ".win.json");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("won ([0-9]+) of"))) << r.output;
+  EXPECT_EQ(std::stoi(m[1]), row["check"].get<int>())
+      << "Level" << n << " plays differently from its row: run tools/levels/measure_levels.py --levels " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelCurveCheck, testing::Range(1, 31),
+                         [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });

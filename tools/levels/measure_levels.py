@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Measures every level with the program's solver and model player, and writes the figures.
+
+    tools/levels/measure_levels.py [--levels 8-30] [--solve 8,12-14 | all] [--jobs 8] [--attempts 100]
+
+For each level: when --solve names it (or when the level has no win script yet) the solver runs a few
+searches on seed 0 and the win the model player does best with becomes
+tests/levels/LevelN.win.json; then the model player plays that
+script `--attempts` times (seed 0), and again 5 times for the check the tests re-run; and the
+solver proves the level on seed 3 as the tests do (its plays, frames and seconds). The figures go
+to tests/levels/difficulty.json, which tests/level_curve_test.cpp checks: the curve has no level
+far harder than its neighbours unless SPIKES below names why. Needs a built build/cupful.
+"""
+import argparse
+import multiprocessing
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CUPFUL = os.path.join(ROOT, "build", "cupful")
+LEVELS = os.path.join(ROOT, "tests", "levels")
+TABLE = os.path.join(LEVELS, "difficulty.json")
+CHECK_ATTEMPTS = 5
+SEARCHES = 4         # searches tried for a level's win script
+PICK_ATTEMPTS = 40   # model-player attempts that choose among them
+
+# Levels meant to be harder than those around them, and why; the next level is a breather.
+SPIKES = {
+    9: "the way in is split by a peg: a shape grown a little too large lands on it",
+    14: "three cups to fill fuller, each from its own spawner, with pegs over the gaps",
+    30: "the last level: two cups, a turning bar and lava together",
+}
+
+
+def run(args, timeout=900):
+    p = subprocess.run([CUPFUL] + args, capture_output=True, text=True, timeout=timeout)
+    return p.returncode, p.stdout + p.stderr
+
+
+def wins(out):
+    m = re.search(r"won (\d+) of (\d+) attempts", out)
+    if not m:
+        raise RuntimeError(out[-2000:])
+    return int(m.group(1))
+
+
+def plays_to_a_win(scene, script):
+    """The script wins the level in the program from a fresh data folder (seed 0)."""
+    with open(script) as f:
+        last = max(e.get("t", 0) for e in json.load(f)["events"])
+    with tempfile.TemporaryDirectory() as work:
+        report = os.path.join(work, "report.json")
+        code, _ = run(["--headless", "--scene", scene, "--seed", "0", "--frames", str(int((last + 10) * 60)), "--script",
+                       script, "--data-dir", os.path.join(work, "data"), "--report", report])
+        if code != 0 or not os.path.exists(report):
+            return False
+        with open(report) as f:
+            return json.load(f).get("state") == "Win"
+
+
+def measure(n, solve, attempts, budget):
+    scene = f"Level{n}"
+    script = os.path.join(LEVELS, f"{scene}.win.json")
+    row = {"level": n}
+    if solve or not os.path.exists(script):
+        # Several searches; the win script is the win the model player does best with over a
+        # first few attempts (the figure below is of that script: a player who knows a good way).
+        best = None
+        work = tempfile.mkdtemp(prefix=f"measure-{scene}-")
+        if os.path.exists(script):  # the script there now competes too
+            shutil.copy(script, os.path.join(work, "search-1.json"))
+        for k in [-1] + list(range(SEARCHES)):
+            candidate = os.path.join(work, f"search{k}.json")
+            code, out = (0, "") if k < 0 else run(["solve", "--scene", scene, "--seed", "0", "--search", str(k),
+                                                   "--budget", str(budget), "--out", candidate])
+            if code != 0 or not os.path.exists(candidate) or not plays_to_a_win(scene, candidate):
+                continue
+            code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(PICK_ATTEMPTS),
+                             "--plan", candidate])
+            score = wins(out)
+            if best is None or score > best[0]:
+                best = (score, k)
+        if best is not None:
+            shutil.copy(os.path.join(work, f"search{best[1]}.json"), script)
+        shutil.rmtree(work)
+        if best is None:
+            return {"level": n, "error": "no search found a win"}
+        row["search"] = best[1]
+    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--plan", script])
+    row["attempts"] = attempts
+    row["wins"] = wins(out)
+    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(CHECK_ATTEMPTS), "--plan", script])
+    row["check"] = wins(out)
+    code, out = run(["solve", "--scene", scene, "--seed", "3", "--budget", str(budget)])
+    m = re.search(r"won with (\d+) presses .*?: (\d+) plays, (\d+) frames in ([\d.]+) s", out)
+    if m:
+        row["proof"] = {"seed": 3, "presses": int(m.group(1)), "plays": int(m.group(2)), "frames": int(m.group(3)),
+                        "seconds": float(m.group(4))}
+    else:
+        row["proof"] = {"seed": 3, "error": out[-300:]}
+    return row
+
+
+def measure_one(args):
+    try:
+        return measure(*args)
+    except Exception as e:  # a failed run is reported, and the other levels go on
+        return {"level": args[0], "error": str(e)}
+
+
+def parse_levels(text, count):
+    if not text:
+        return list(range(1, count + 1))
+    out = []
+    for part in text.split(","):
+        a, _, b = part.partition("-")
+        out += list(range(int(a), int(b or a) + 1))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--levels", default="")
+    ap.add_argument("--solve", default="", help="levels (as --levels; 'all') to find new win scripts for")
+    ap.add_argument("--jobs", type=int, default=8)
+    ap.add_argument("--attempts", type=int, default=100)
+    ap.add_argument("--budget", type=int, default=240, help="seconds each search may take")
+    ap.add_argument("--screenshots", action="store_true",
+                    help="write docs/screenshots/LevelN.png: each win script played to 1.5 s after its last press")
+    ap.add_argument("--markdown", action="store_true", help="print the table's figures for docs/levels.md and stop")
+    a = ap.parse_args()
+    if a.screenshots:
+        with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as f:
+            count = json.load(f)["levelsNumber"]
+        for n in parse_levels(a.levels, count):
+            script = os.path.join(LEVELS, f"Level{n}.win.json")
+            with open(script) as f:
+                last = max(e.get("t", 0) for e in json.load(f)["events"])
+            with tempfile.TemporaryDirectory() as work:
+                code, out = run(["--headless", "--scene", f"Level{n}", "--seed", "0", "--frames", str(int((last + 1.5) * 60)),
+                                 "--script", script, "--data-dir", os.path.join(work, "data"), "--screenshot",
+                                 os.path.join(ROOT, "docs", "screenshots", f"Level{n}.png")])
+            print(f"Level{n}: {'ok' if code == 0 else out[-500:]}")
+        return
+    if a.markdown:
+        with open(TABLE) as f:
+            t = json.load(f)
+        print("| level | model player wins | proof on seed 3: presses, plays, frames, seconds | note |")
+        print("|---|---|---|---|")
+        for row in t["levels"]:
+            p = row["proof"]
+            print(f"| {row['level']} | {round(100 * row['wins'] / row['attempts'])} % | {p['presses']}, {p['plays']:,}, {p['frames']:,}, "
+                  f"{p['seconds']} s | {row.get('spike', '')} |".replace(",", "\u202f").replace("\u202f ", ", "))
+        return
+    with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as f:
+        count = json.load(f)["levelsNumber"]
+    table = {"attempts": a.attempts, "checkAttempts": CHECK_ATTEMPTS, "levels": []}
+    if os.path.exists(TABLE):
+        with open(TABLE) as f:
+            table = json.load(f)
+    rows = {r["level"]: r for r in table["levels"]}
+    levels = parse_levels(a.levels, count)
+    solve = levels if a.solve == "all" else parse_levels(a.solve, count) if a.solve else []
+    with multiprocessing.Pool(a.jobs) as pool:
+        for row in pool.imap_unordered(measure_one, [(n, n in solve, a.attempts, a.budget) for n in levels]):
+            print(json.dumps(row), flush=True)
+            if "error" in row:
+                print(f"Level{row['level']}: {row['error']}", file=sys.stderr)
+                continue
+            rows[row["level"]] = row
+    table["attempts"] = a.attempts
+    for k, row in rows.items():
+        row.pop("spike", None)
+        if k in SPIKES:
+            row["spike"] = SPIKES[k]
+    write_table(table, rows, count)
+
+
+def write_table(table, rows, count):
+    table["levels"] = [rows[k] for k in sorted(rows) if k <= count]
+    with open(TABLE, "w") as f:
+        f.write('{"attempts": %d, "checkAttempts": %d, "levels": [\n' % (table["attempts"], CHECK_ATTEMPTS))
+        f.write(",\n".join("  " + json.dumps(r) for r in table["levels"]))
+        f.write("\n]}\n")
+
+
+if __name__ == "__main__":
+    main()
