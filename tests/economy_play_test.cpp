@@ -79,11 +79,11 @@ const json* lastEvent(const json& report, const std::string& name) {
 
 TEST(EconomyPlay, TheMultiplierOnAWinPaysTheCupsAreaAgainAfterTheAdvertisement) {
   Work w("multiply");
-  // Level 1 is won by about 6 s; the window offers the multiplier (the charge starts spent).
-  ProgramRun run = w.play("Level1", with(scriptFile("Level1.win.json"), {{{"t", 8.0}, {"click", "MultiplierButton"}},
-                                                                   {{"t", 8.5}, {"click", "MultiplierButton"}},
-                                                                   {{"t", 15.5}, {"click", "AdCloseButton"}}}),
-                   1000);
+  // Level 1 is won by about 8 s; the window offers the multiplier (the charge starts spent).
+  ProgramRun run = w.play("Level1", with(scriptFile("Level1.win.json"), {{{"t", 10.0}, {"click", "MultiplierButton"}},
+                                                                   {{"t", 10.5}, {"click", "MultiplierButton"}},
+                                                                   {{"t", 17.5}, {"click", "AdCloseButton"}}}),
+                   1200);
   ASSERT_EQ(run.status, 0) << run.output;
   const json& r = run.report;
   EXPECT_EQ(r["state"], "Win");
