@@ -1,4 +1,3 @@
-#include "platform/math/hash.h"
 #include "platform/tween/tweens.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #endif
 
 #include "platform/log/log.h"
+#include "platform/math/hash.h"
 #include "platform/math/random.h"
 #include "platform/physics/rigidbody2d.h"
 #include "platform/render/tintable.h"
@@ -19,6 +19,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
 #include "platform/tween/camera_shake.h"
+#include "platform/tween/tween_pool.h"
 
 namespace engine {
 namespace {
@@ -56,153 +57,153 @@ Tintable& tintOf(void* p) { return *static_cast<Tintable*>(p); }
 
 // ---------------------------------------------------------------- Tween
 
-bool Tween::alive() const { return owner_ && owner_->peek(handle_) >= 0; }
+bool Tween::alive() const { return owner_ && owner_->pool_->peek(handle_) >= 0; }
 
 bool Tween::isPlaying() const {
-  const int32_t i = owner_ ? owner_->peek(handle_) : -1;
-  return i >= 0 && (owner_->state_[i] & Tweens::kPlaying);
+  const int32_t i = owner_ ? owner_->pool_->peek(handle_) : -1;
+  return i >= 0 && (owner_->pool_->state_[i] & Tweens::Pool::kPlaying);
 }
 
 bool Tween::isComplete() const {
-  const int32_t i = owner_ ? owner_->peek(handle_) : -1;
-  return i >= 0 && (owner_->state_[i] & Tweens::kComplete);
+  const int32_t i = owner_ ? owner_->pool_->peek(handle_) : -1;
+  return i >= 0 && (owner_->pool_->state_[i] & Tweens::Pool::kComplete);
 }
 
 float Tween::elapsed() const {
-  const int32_t i = owner_ ? owner_->peek(handle_) : -1;
-  return i >= 0 ? std::max(0.0f, owner_->elapsed_[i]) : 0.0f;
+  const int32_t i = owner_ ? owner_->pool_->peek(handle_) : -1;
+  return i >= 0 ? std::max(0.0f, owner_->pool_->elapsed_[i]) : 0.0f;
 }
 
 int Tween::completedLoops() const {
-  const int32_t i = owner_ ? owner_->peek(handle_) : -1;
-  return i >= 0 ? owner_->cold_[i].loopsDone : 0;
+  const int32_t i = owner_ ? owner_->pool_->peek(handle_) : -1;
+  return i >= 0 ? owner_->pool_->cold_[i].loopsDone : 0;
 }
 
 Tween& Tween::setEase(Ease ease, EaseParams params) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return *this;
   if (static_cast<int>(ease) >= kEaseCount) {
     Log::error("Tweens: unknown ease; the tween keeps its ease");
     return *this;
   }
-  uint32_t& st = owner_->state_[i];
-  st = (st & ~Tweens::kEaseBits) | (static_cast<uint32_t>(ease) << Tweens::kEaseShift);
-  owner_->cold_[i].easeParams = resolveEaseParams(ease, params);
+  uint32_t& st = owner_->pool_->state_[i];
+  st = (st & ~Tweens::Pool::kEaseBits) | (static_cast<uint32_t>(ease) << Tweens::Pool::kEaseShift);
+  owner_->pool_->cold_[i].easeParams = resolveEaseParams(ease, params);
   return *this;
 }
 
 Tween& Tween::setLoops(int count, LoopKind kind) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return *this;
-  owner_->cold_[i].loops = count < 0 ? -1 : std::max(count, 1);
-  owner_->cold_[i].loopKind = kind;
+  owner_->pool_->cold_[i].loops = count < 0 ? -1 : std::max(count, 1);
+  owner_->pool_->cold_[i].loopKind = kind;
   return *this;
 }
 
 Tween& Tween::setRelative(bool relative) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return *this;
-  uint32_t& st = owner_->state_[i];
-  if (st & Tweens::kFrom) return *this;  // a from-tween's start is absolute
-  if (relative) st |= Tweens::kRelative;
-  else st &= ~Tweens::kRelative;
-  if (st & Tweens::kStarted) {
-    owner_->computeChange(i);
-    const Tweens::Cold& c = owner_->cold_[i];
-    if (c.loopKind != LoopKind::Incremental || c.loopsDone == 0) owner_->setBase(i, c.origin);
+  uint32_t& st = owner_->pool_->state_[i];
+  if (st & Tweens::Pool::kFrom) return *this;  // a from-tween's start is absolute
+  if (relative) st |= Tweens::Pool::kRelative;
+  else st &= ~Tweens::Pool::kRelative;
+  if (st & Tweens::Pool::kStarted) {
+    owner_->pool_->computeChange(i);
+    const Tweens::Pool::Cold& c = owner_->pool_->cold_[i];
+    if (c.loopKind != LoopKind::Incremental || c.loopsDone == 0) owner_->pool_->setBase(i, c.origin);
   }
   return *this;
 }
 
 Tween& Tween::setDelay(float seconds) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return *this;
   const float d = seconds > 0 ? seconds : 0;
-  owner_->cold_[i].delay = d;
-  float& e = owner_->elapsed_[i];
+  owner_->pool_->cold_[i].delay = d;
+  float& e = owner_->pool_->elapsed_[i];
   // Not run yet: a from-tween counts as started from the moment it jumps to its start.
-  const uint32_t st = owner_->state_[i];
-  if (e <= 0 && (!(st & Tweens::kStarted) || (st & Tweens::kFrom))) {
+  const uint32_t st = owner_->pool_->state_[i];
+  if (e <= 0 && (!(st & Tweens::Pool::kStarted) || (st & Tweens::Pool::kFrom))) {
     e = -d;
-    owner_->updateFastFlag(i);
+    owner_->pool_->updateFastFlag(i);
   }
   return *this;
 }
 
 Tween& Tween::setId(std::string_view id) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
-  if (i >= 0) owner_->cold_[i].idKey = id.empty() ? 0 : owner_->internId(id);
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
+  if (i >= 0) owner_->pool_->cold_[i].idKey = id.empty() ? 0 : owner_->pool_->internId(id);
   return *this;
 }
 
 Tween& Tween::setAutoKill(bool autoKill) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return *this;
-  if (autoKill) owner_->state_[i] |= Tweens::kAutoKill;
-  else owner_->state_[i] &= ~Tweens::kAutoKill;
+  if (autoKill) owner_->pool_->state_[i] |= Tweens::Pool::kAutoKill;
+  else owner_->pool_->state_[i] &= ~Tweens::Pool::kAutoKill;
   return *this;
 }
 
 Tween& Tween::setSnapping(bool snapping) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return *this;
-  if (snapping) owner_->state_[i] |= Tweens::kSnap;
-  else owner_->state_[i] &= ~Tweens::kSnap;
-  owner_->updateFastFlag(i);
+  if (snapping) owner_->pool_->state_[i] |= Tweens::Pool::kSnap;
+  else owner_->pool_->state_[i] &= ~Tweens::Pool::kSnap;
+  owner_->pool_->updateFastFlag(i);
   return *this;
 }
 
 Tween& Tween::from(const glm::vec3& start) {
-  if (owner_) owner_->setFrom(handle_, glm::vec4(start, 0.0f));
+  if (owner_) owner_->pool_->setFrom(handle_, glm::vec4(start, 0.0f));
   return *this;
 }
 
 Tween& Tween::fromColor(const Color& start) {
-  if (owner_) owner_->setFrom(handle_, glm::vec4(start.r, start.g, start.b, start.a));
+  if (owner_) owner_->pool_->setFrom(handle_, glm::vec4(start.r, start.g, start.b, start.a));
   return *this;
 }
 
 Tween& Tween::from(float start) {
-  const int32_t i = owner_ ? owner_->peek(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->peek(handle_) : -1;
   if (i < 0) return *this;
-  const bool alpha = owner_->cold_[i].kind == TweenKind::Alpha;
-  owner_->setFrom(handle_, alpha ? glm::vec4(start, 0, 0, 0) : glm::vec4(start, start, start, 0));
+  const bool alpha = owner_->pool_->cold_[i].kind == TweenKind::Alpha;
+  owner_->pool_->setFrom(handle_, alpha ? glm::vec4(start, 0, 0, 0) : glm::vec4(start, start, start, 0));
   return *this;
 }
 
 void Tween::play() {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return;
-  uint32_t& st = owner_->state_[i];
-  if (!(st & Tweens::kComplete)) st |= Tweens::kPlaying;
+  uint32_t& st = owner_->pool_->state_[i];
+  if (!(st & Tweens::Pool::kComplete)) st |= Tweens::Pool::kPlaying;
 }
 
 void Tween::pause() {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
-  if (i >= 0) owner_->state_[i] &= ~Tweens::kPlaying;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
+  if (i >= 0) owner_->pool_->state_[i] &= ~Tweens::Pool::kPlaying;
 }
 
 void Tween::restart(bool includeDelay) {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
-  if (i >= 0) owner_->restartSlot(i, includeDelay);
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
+  if (i >= 0) owner_->pool_->restartSlot(i, includeDelay);
 }
 
 void Tween::complete() {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;
   if (i < 0) return;
-  if (owner_->cold_[i].loops < 0) return;  // an endless tween has no end to jump to
-  if (!(owner_->state_[i] & Tweens::kStarted)) owner_->startUp(i);
-  owner_->finish(i);
+  if (owner_->pool_->cold_[i].loops < 0) return;  // an endless tween has no end to jump to
+  if (!(owner_->pool_->state_[i] & Tweens::Pool::kStarted)) owner_->pool_->startUp(i);
+  owner_->pool_->finish(i);
 }
 
 void Tween::kill() {
-  const int32_t i = owner_ ? owner_->live(handle_) : -1;  // frees it already when its target is gone
-  if (i >= 0) owner_->release(i);
+  const int32_t i = owner_ ? owner_->pool_->live(handle_) : -1;  // frees it already when its target is gone
+  if (i >= 0) owner_->pool_->release(i);
 }
 
 // ---------------------------------------------------------------- Tweens: pool
 
-Tweens::Tweens(Engine& engine) : engine_(engine) {}
+Tweens::Tweens(Engine& engine) : pool_(std::make_unique<Pool>(*this, engine)) {}
 Tweens::~Tweens() = default;
 
 Tweens* Tweens::of(Engine& engine) {
@@ -215,7 +216,7 @@ Tweens* Tweens::of(Engine& engine) {
   return t;
 }
 
-Tween Tweens::make(TweenKind kind, void* target, HandleId targetId, HandleId objectId, const glm::vec4& end,
+Tween Tweens::Pool::make(TweenKind kind, void* target, HandleId targetId, HandleId objectId, const glm::vec4& end,
                    float duration) {
   ++changes_;
   uint32_t i;
@@ -255,16 +256,16 @@ Tween Tweens::make(TweenKind kind, void* target, HandleId targetId, HandleId obj
     }
   }
   ++live_;
-  return Tween(this, TweenHandle{i, generation});
+  return Tween(&owner_, TweenHandle{i, generation});
 }
 
-int32_t Tweens::peek(TweenHandle h) const {
+int32_t Tweens::Pool::peek(TweenHandle h) const {
   if (h.generation == 0 || h.index >= state_.size()) return -1;
   if (cold_[h.index].generation != h.generation || !(state_[h.index] & kUsed)) return -1;
   return HandleTable::alive(targetIds_[h.index]) ? static_cast<int32_t>(h.index) : -1;
 }
 
-int32_t Tweens::live(TweenHandle h) {
+int32_t Tweens::Pool::live(TweenHandle h) {
   ++changes_;
   if (h.generation == 0 || h.index >= state_.size()) return -1;
   if (cold_[h.index].generation != h.generation || !(state_[h.index] & kUsed)) return -1;
@@ -275,7 +276,7 @@ int32_t Tweens::live(TweenHandle h) {
   return static_cast<int32_t>(h.index);
 }
 
-void Tweens::release(uint32_t index) {
+void Tweens::Pool::release(uint32_t index) {
   if (!(state_[index] & kUsed)) return;
   state_[index] = 0;
   place_[index].target = nullptr;
@@ -286,47 +287,47 @@ void Tweens::release(uint32_t index) {
   --live_;
 }
 
-uint32_t Tweens::internId(std::string_view id) {
+uint32_t Tweens::Pool::internId(std::string_view id) {
   auto [it, added] = ids_.try_emplace(std::string(id), static_cast<uint32_t>(ids_.size() + 1));
   return it->second;
 }
 
-uint32_t Tweens::lookupId(std::string_view id) const {
+uint32_t Tweens::Pool::lookupId(std::string_view id) const {
   auto it = ids_.find(std::string(id));
   return it == ids_.end() ? 0 : it->second;
 }
 
 // ---------------------------------------------------------------- Tweens: building
 
-Tween Tweens::move(Transform& target, const glm::vec3& to, float duration, bool snapping) {
+Tween Tweens::Pool::move(Transform& target, const glm::vec3& to, float duration, bool snapping) {
   const HandleId o = target.gameObject().handle();
   Tween t = make(TweenKind::Position, &target, o, o, glm::vec4(to, 0.0f), checkedDuration(duration, "a move"));
   if (snapping) t.setSnapping();
   return t;
 }
 
-Tween Tweens::moveLocal(Transform& target, const glm::vec3& to, float duration, bool snapping) {
+Tween Tweens::Pool::moveLocal(Transform& target, const glm::vec3& to, float duration, bool snapping) {
   const HandleId o = target.gameObject().handle();
   Tween t = make(TweenKind::LocalPosition, &target, o, o, glm::vec4(to, 0.0f), checkedDuration(duration, "a move"));
   if (snapping) t.setSnapping();
   return t;
 }
 
-Tween Tweens::rotate(Transform& target, const glm::vec3& toDegrees, float duration) {
+Tween Tweens::Pool::rotate(Transform& target, const glm::vec3& toDegrees, float duration) {
   const HandleId o = target.gameObject().handle();
   return make(TweenKind::Rotation, &target, o, o, glm::vec4(toDegrees, 0.0f), checkedDuration(duration, "a rotation"));
 }
 
-Tween Tweens::scale(Transform& target, float factor, float duration) {
+Tween Tweens::Pool::scale(Transform& target, float factor, float duration) {
   return scale(target, glm::vec3(factor), duration);
 }
 
-Tween Tweens::scale(Transform& target, const glm::vec3& to, float duration) {
+Tween Tweens::Pool::scale(Transform& target, const glm::vec3& to, float duration) {
   const HandleId o = target.gameObject().handle();
   return make(TweenKind::Scale, &target, o, o, glm::vec4(to, 0.0f), checkedDuration(duration, "a scale"));
 }
 
-Tween Tweens::fade(Tintable& target, float toAlpha, float duration) {
+Tween Tweens::Pool::fade(Tintable& target, float toAlpha, float duration) {
   auto* c = dynamic_cast<Component*>(&target);
   if (!c) {
     Log::error("Tweens: a fade needs a tinted component (a sprite renderer or a UI graphic); nothing is faded");
@@ -336,7 +337,7 @@ Tween Tweens::fade(Tintable& target, float toAlpha, float duration) {
               checkedDuration(duration, "a fade"));
 }
 
-Tween Tweens::color(Tintable& target, const Color& to, float duration) {
+Tween Tweens::Pool::color(Tintable& target, const Color& to, float duration) {
   auto* c = dynamic_cast<Component*>(&target);
   if (!c) {
     Log::error("Tweens: a colour tween needs a tinted component (a sprite renderer or a UI graphic); nothing is tinted");
@@ -346,7 +347,7 @@ Tween Tweens::color(Tintable& target, const Color& to, float duration) {
               checkedDuration(duration, "a colour"));
 }
 
-Tween Tweens::shake(Transform& target, float duration, const glm::vec3& strength, int vibrato, float randomness,
+Tween Tweens::Pool::shake(Transform& target, float duration, const glm::vec3& strength, int vibrato, float randomness,
                     bool snapping, bool fadeOut) {
   const HandleId o = target.gameObject().handle();
   Tween t = make(TweenKind::Shake, &target, o, o, glm::vec4(strength, 0.0f), checkedDuration(duration, "a shake"));
@@ -362,7 +363,7 @@ Tween Tweens::shake(Transform& target, float duration, const glm::vec3& strength
 
 // ---------------------------------------------------------------- Tweens: running
 
-glm::vec4 Tweens::readTarget(uint32_t i) const {
+glm::vec4 Tweens::Pool::readTarget(uint32_t i) const {
   void* target = place_[i].target;
   switch (cold_[i].kind) {
     case TweenKind::Position: return glm::vec4(transformOf(target).position(), 0.0f);
@@ -382,7 +383,7 @@ glm::vec4 Tweens::readTarget(uint32_t i) const {
 // A transform value (world or local position, Euler degrees) of a tween whose object carries a
 // rigid body, handed to the body as its goal for the next physics step. False when the body is
 // gone: the caller writes the transform.
-bool Tweens::moveBody(uint32_t i, const glm::vec3& v) {
+bool Tweens::Pool::moveBody(uint32_t i, const glm::vec3& v) {
   Rigidbody2D* rb = cold_[i].body.get();
   if (!rb) return false;
   Transform& t = transformOf(place_[i].target);
@@ -399,7 +400,7 @@ bool Tweens::moveBody(uint32_t i, const glm::vec3& v) {
   return true;
 }
 
-void Tweens::apply(uint32_t i, const glm::vec4& v, bool jump) {
+void Tweens::Pool::apply(uint32_t i, const glm::vec4& v, bool jump) {
   void* target = place_[i].target;
   const bool snap = state_[i] & kSnap;
   const bool body = (state_[i] & kBody) && !jump;
@@ -430,7 +431,7 @@ void Tweens::apply(uint32_t i, const glm::vec4& v, bool jump) {
   }
 }
 
-void Tweens::computeChange(uint32_t i) {
+void Tweens::Pool::computeChange(uint32_t i) {
   const Cold& c = cold_[i];
   if (c.kind == TweenKind::Shake) {
     setChange(i, glm::vec4(0.0f));
@@ -447,7 +448,7 @@ void Tweens::computeChange(uint32_t i) {
   setChange(i, change);
 }
 
-void Tweens::startUp(uint32_t i) {
+void Tweens::Pool::startUp(uint32_t i) {
   Cold& c = cold_[i];
   state_[i] |= kStarted;
   if (!(state_[i] & kFrom)) c.origin = readTarget(i);
@@ -455,7 +456,7 @@ void Tweens::startUp(uint32_t i) {
   setBase(i, c.origin);
 }
 
-void Tweens::setFrom(TweenHandle handle, const glm::vec4& start) {
+void Tweens::Pool::setFrom(TweenHandle handle, const glm::vec4& start) {
   const int32_t i = live(handle);
   if (i < 0) return;
   Cold& c = cold_[i];
@@ -467,7 +468,7 @@ void Tweens::setFrom(TweenHandle handle, const glm::vec4& start) {
   updateFastFlag(i);
 }
 
-void Tweens::restartSlot(uint32_t i, bool includeDelay) {
+void Tweens::Pool::restartSlot(uint32_t i, bool includeDelay) {
   Cold& c = cold_[i];
   c.loopsDone = 0;
   state_[i] &= ~(kComplete | kReverse);
@@ -480,7 +481,7 @@ void Tweens::restartSlot(uint32_t i, bool includeDelay) {
   updateFastFlag(i);
 }
 
-glm::vec4 Tweens::shakeOffset(uint32_t i, float t) const {
+glm::vec4 Tweens::Pool::shakeOffset(uint32_t i, float t) const {
   const Cold& c = cold_[i];
   const bool fade = state_[i] & kFadeOut;
   const int n = std::max(c.vibrato, 1);
@@ -503,7 +504,7 @@ glm::vec4 Tweens::shakeOffset(uint32_t i, float t) const {
   return glm::vec4(a + (b - a) * u, 0.0f);
 }
 
-glm::vec4 Tweens::valueAt(uint32_t i, float t) const {
+glm::vec4 Tweens::Pool::valueAt(uint32_t i, float t) const {
   const Cold& c = cold_[i];
   if (c.kind == TweenKind::Shake) return c.origin + shakeOffset(i, t);
   const uint32_t st = state_[i];
@@ -513,7 +514,7 @@ glm::vec4 Tweens::valueAt(uint32_t i, float t) const {
   return base(i) + change(i) * k;
 }
 
-void Tweens::finish(uint32_t i) {
+void Tweens::Pool::finish(uint32_t i) {
   Cold& c = cold_[i];
   uint32_t& st = state_[i];
   const glm::vec4 change = this->change(i);
@@ -548,7 +549,7 @@ void Tweens::finish(uint32_t i) {
   if (state_[i] & kAutoKill) release(i);
 }
 
-void Tweens::loopBoundary(uint32_t i) {
+void Tweens::Pool::loopBoundary(uint32_t i) {
   Cold& c = cold_[i];
   float& elapsed = elapsed_[i];
   if (c.kind == TweenKind::Shake && elapsed < c.duration) {
@@ -587,7 +588,7 @@ void Tweens::loopBoundary(uint32_t i) {
   apply(i, valueAt(i, elapsed / c.duration));
 }
 
-void Tweens::updateFastFlag(uint32_t i) {
+void Tweens::Pool::updateFastFlag(uint32_t i) {
   uint32_t& st = state_[i];
   const bool fast = cold_[i].kind == TweenKind::Position && (st & (kStarted | kSnap | kBody)) == kStarted && elapsed_[i] >= 0;
   st = fast ? (st | kFastMove) : (st & ~kFastMove);
@@ -657,7 +658,7 @@ inline float easeInline(Ease ease, float u, const EaseParams& params) {
 
 }  // namespace
 
-void Tweens::StepTally::note(Ease e) {
+void Tweens::Pool::StepTally::note(Ease e) {
   if (e == hoisted) ++hits;
   else if (isHoistable(e)) ++misses, missed = e;
 }
@@ -674,7 +675,7 @@ constexpr uint32_t kAhead = 32;
 
 // Everything but the common case: delays, start-up, loop ends, shakes, snapping, the other
 // kinds and the curves the tight loop was not compiled for.
-void Tweens::stepGeneral(uint32_t i, float dt) {
+void Tweens::Pool::stepGeneral(uint32_t i, float dt) {
   const float e = elapsed_[i] + dt;
   elapsed_[i] = e;
   if (e < 0) return;  // still waiting out its delay
@@ -692,7 +693,7 @@ void Tweens::stepGeneral(uint32_t i, float dt) {
 
 // One slot's step, on any curve: a moving position tween inside its loop is written here, the
 // rest goes to the general step.
-void Tweens::stepOne(uint32_t i, float dt, StepTally& tally) {
+void Tweens::Pool::stepOne(uint32_t i, float dt, StepTally& tally) {
   const uint32_t st = state_[i];
   if (!(st & kUsed)) return;
   // Also a paused or completed tween: its holder may have died with the target and never call
@@ -726,7 +727,7 @@ void Tweens::stepOne(uint32_t i, float dt, StepTally& tally) {
 // has not quite: t rounds to 1 before the elapsed time reaches the duration), with loops to go:
 // what loopBoundary does for it, without the general step's detours. Returns false (having
 // changed nothing) for everything else.
-bool Tweens::nextLoop(uint32_t i, float e) {
+bool Tweens::Pool::nextLoop(uint32_t i, float e) {
   Cold& c = cold_[i];
   const float d = c.duration;
   if (!(d > 0) || !(e < 2 * d)) return false;
@@ -755,7 +756,7 @@ bool Tweens::nextLoop(uint32_t i, float e) {
 // returns early when that stops being so (only the general step can call code that destroys).
 // The general step may also call code that changes other tweens (a tint setter): the rest of
 // that four is then stepped afresh.
-template <int E, bool kTrusted> uint32_t Tweens::stepFours(uint32_t i, uint32_t end, float dt, StepTally& tally) {
+template <int E, bool kTrusted> uint32_t Tweens::Pool::stepFours(uint32_t i, uint32_t end, float dt, StepTally& tally) {
   constexpr uint32_t kFastBits = kPlaying | kFastMove;
   constexpr uint32_t want = kFastBits | (static_cast<uint32_t>(E) << kEaseShift);
   const uint64_t releases = HandleTable::releaseCount();
@@ -819,7 +820,7 @@ template <int E, bool kTrusted> uint32_t Tweens::stepFours(uint32_t i, uint32_t 
   return end;
 }
 
-template <int E> void Tweens::advanceAll(float dt) {
+template <int E> void Tweens::Pool::advanceAll(float dt) {
   // Tweens made during the step (only possible from a tint setter called by the general step)
   // take their first step next frame.
   const uint32_t n = static_cast<uint32_t>(state_.size());
@@ -840,7 +841,7 @@ template <int E> void Tweens::advanceAll(float dt) {
   if (tally.misses > tally.hits) hoisted_ = tally.missed;
 }
 
-void Tweens::advance(float dt) {
+void Tweens::Pool::advance(float dt) {
   if (!(dt >= 0)) dt = 0;
   ++changes_;  // a step run from inside a step leaves the outer one's plan stale
   switch (hoisted_) {
@@ -861,7 +862,7 @@ void Tweens::advance(float dt) {
 // ---------------------------------------------------------------- Tweens: by object
 
 template <class F>
-int Tweens::forObject(const SceneObject& object, std::string_view id, bool anyId, F&& f) {
+int Tweens::Pool::forObject(const SceneObject& object, std::string_view id, bool anyId, F&& f) {
   ++changes_;
   uint32_t key = 0;
   if (!anyId) {
@@ -882,48 +883,81 @@ int Tweens::forObject(const SceneObject& object, std::string_view id, bool anyId
   return count;
 }
 
-int Tweens::restartById(const SceneObject& object, std::string_view id) {
+int Tweens::Pool::restartById(const SceneObject& object, std::string_view id) {
   return forObject(object, id, false, [&](uint32_t i) { restartSlot(i, true); });
 }
 
-int Tweens::playById(const SceneObject& object, std::string_view id) {
+int Tweens::Pool::playById(const SceneObject& object, std::string_view id) {
   return forObject(object, id, false, [&](uint32_t i) {
     if (!(state_[i] & kComplete)) state_[i] |= kPlaying;
   });
 }
 
-int Tweens::pauseAll(const SceneObject& object, std::string_view id) {
+int Tweens::Pool::pauseAll(const SceneObject& object, std::string_view id) {
   return forObject(object, id, id.empty(), [&](uint32_t i) { state_[i] &= ~kPlaying; });
 }
 
-int Tweens::killAll(const SceneObject& object) {
+int Tweens::Pool::killAll(const SceneObject& object) {
   return forObject(object, {}, true, [&](uint32_t i) { release(i); });
 }
 
 // ---------------------------------------------------------------- Tweens: frame
 
-void Tweens::beginFrame() {
+void Tweens::Pool::beginFrame() {
   for (const Ref<CameraShake>& r : cameraShakes_)
     if (CameraShake* s = r.get()) s->removeOffset();
 }
 
-void Tweens::afterUpdate() { advance(engine_.time().deltaTime()); }
 
-void Tweens::visibility() {
+void Tweens::Pool::visibility() {
   const float dt = engine_.time().deltaTime();
   std::erase_if(cameraShakes_, [](const Ref<CameraShake>& r) { return !r; });
   for (size_t i = 0; i < cameraShakes_.size(); ++i)
     if (CameraShake* s = cameraShakes_[i].get()) s->applyOffset(dt);
 }
 
-void Tweens::addCameraShake(CameraShake* shake) {
+void Tweens::Pool::addCameraShake(CameraShake* shake) {
   for (const Ref<CameraShake>& r : cameraShakes_)
     if (r.get() == shake) return;
   cameraShakes_.emplace_back(shake);
 }
 
-void Tweens::removeCameraShake(CameraShake* shake) {
+void Tweens::Pool::removeCameraShake(CameraShake* shake) {
   std::erase_if(cameraShakes_, [&](const Ref<CameraShake>& r) { return !r || r.get() == shake; });
 }
+
+// ---------------------------------------------------------------- Tweens: the public face
+
+Tween Tweens::move(Transform& target, const glm::vec3& to, float duration, bool snapping) {
+  return pool_->move(target, to, duration, snapping);
+}
+Tween Tweens::moveLocal(Transform& target, const glm::vec3& to, float duration, bool snapping) {
+  return pool_->moveLocal(target, to, duration, snapping);
+}
+Tween Tweens::rotate(Transform& target, const glm::vec3& toDegrees, float duration) {
+  return pool_->rotate(target, toDegrees, duration);
+}
+Tween Tweens::scale(Transform& target, float factor, float duration) {
+  return pool_->scale(target, glm::vec3(factor), duration);
+}
+Tween Tweens::scale(Transform& target, const glm::vec3& to, float duration) { return pool_->scale(target, to, duration); }
+Tween Tweens::fade(Tintable& target, float toAlpha, float duration) { return pool_->fade(target, toAlpha, duration); }
+Tween Tweens::color(Tintable& target, const Color& to, float duration) { return pool_->color(target, to, duration); }
+Tween Tweens::shake(Transform& target, float duration, const glm::vec3& strength, int vibrato, float randomness,
+                    bool snapping, bool fadeOut) {
+  return pool_->shake(target, duration, strength, vibrato, randomness, snapping, fadeOut);
+}
+int Tweens::restartById(const SceneObject& object, std::string_view id) { return pool_->restartById(object, id); }
+int Tweens::playById(const SceneObject& object, std::string_view id) { return pool_->playById(object, id); }
+int Tweens::pauseAll(const SceneObject& object, std::string_view id) { return pool_->pauseAll(object, id); }
+int Tweens::killAll(const SceneObject& object) { return pool_->killAll(object); }
+size_t Tweens::liveCount() const { return pool_->live_; }
+size_t Tweens::capacity() const { return pool_->state_.size(); }
+void Tweens::advance(float dt) { pool_->advance(dt); }
+void Tweens::beginFrame() { pool_->beginFrame(); }
+void Tweens::afterUpdate() { pool_->advance(pool_->engine_.time().deltaTime()); }
+void Tweens::visibility() { pool_->visibility(); }
+void Tweens::addCameraShake(CameraShake* shake) { pool_->addCameraShake(shake); }
+void Tweens::removeCameraShake(CameraShake* shake) { pool_->removeCameraShake(shake); }
 
 }  // namespace engine
