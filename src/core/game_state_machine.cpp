@@ -53,6 +53,7 @@ void writeSceneStateFromControl(engine::Scene& scene, GameState state, const cha
 }
 
 void GameStateListener::onEnable() {
+  // Optional here (menus have no machine); subclasses that need one declare it at registration.
   machine_ = scene().find<GameStateMachine>();
   if (GameStateMachine* m = machine_.get())
     token_ = m->StateChanged.subscribe(this, [this](GameState s) { GameStateChanged(s); });

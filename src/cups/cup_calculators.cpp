@@ -26,7 +26,7 @@ void BaseCupSquareCalculator::ShapesSquare(float value) {
 
 void BaseCupSquareCalculator::onEnabled() {
   playerDb = scene().find<PlayerDB>();
-  checkFullLine = scene().find<CheckFullLine>();
+  checkFullLine = scene().find<CheckFullLine>();  // optional: the menu's cup has no fill line
   if (CheckFullLine* line = checkFullLine.get())
     timeUpToken_ = line->TimeWasUp.subscribe(this, [this](Shape* s) { RemoveFailShapeSquare(s); });
 }

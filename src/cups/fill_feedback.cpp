@@ -25,6 +25,7 @@ void SquareBar::start() {
 void SquareBar::Init() {
   cups.clear();
   for (BaseCupSquareCalculator* cup : scene().findAll<BaseCupSquareCalculator>()) cups.emplace_back(cup);
+  // Not a service: whether the level has a freely filled cup changes how the bar reads.
   isFreedomCup = scene().find<CupExpandedSquareCalculator>() != nullptr;
   collected_ = true;
 }

@@ -3,6 +3,7 @@
 #include "cups/cup_calculators.h"
 #include "cups/fill_feedback.h"
 #include "cups/win_rules.h"
+#include "levels/player_db.h"
 #include "platform/audio/audio_source.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/registry.h"
@@ -16,10 +17,12 @@ void registerCupsComponents() {
   done = true;
   auto& r = engine::ComponentRegistry::global();
   r.add<CupSquareCalculator>("CupSquareCalculator")
+      .needs<PlayerDB>("PlayerDB")
       .field("squareFactor", &CupSquareCalculator::squareFactor, "Share of the cup's area that must be filled (1 = all of it)")
       .field("precalculatedCupSquare", &CupSquareCalculator::precalculatedCupSquare, "The cup's area, world square units (computed when the level is made)");
   r.add<CupExpandedSquareCalculator>("CupExpandedSquareCalculator")
       .needs<BaseSpawner>("BaseSpawner")
+      .needs<PlayerDB>("PlayerDB")
       .field("squareFactor", &CupExpandedSquareCalculator::squareFactor, "Share of the cup's area that must be filled (1 = all of it)")
       .field("precalculatedCupSquare", &CupExpandedSquareCalculator::precalculatedCupSquare, "The cup's area, world square units (computed when the level is made)");
 

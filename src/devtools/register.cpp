@@ -1,5 +1,6 @@
 #include "devtools/register.h"
 
+#include "core/game_state_machine.h"
 #include "devtools/screenshot_maker.h"
 #include "devtools/test_runner.h"
 #include "platform/scene/registry.h"
@@ -14,9 +15,11 @@ void registerDevtoolsComponents() {
   auto& r = engine::ComponentRegistry::global();
   r.add<TestManager>("TestManager");
   r.add<TestManagerLogger>("TestManagerLogger")
+      .needs<TestManager>("TestManager")
       .field("passedText", &TestManagerLogger::passedText, "The text of the passed count")
       .field("failedText", &TestManagerLogger::failedText, "The text of the failed count (authored); its object is hidden while nothing failed");
-  r.add<CoreTests>("CoreTests");
+  r.add<CoreTests>("CoreTests")
+      .needs<GameStateMachine>("GameStateMachine");
   r.add<RandomTests>("RandomTests");
   r.add<AwakeTest>("AwakeTest");
   r.add<ScreenshotMaker>("ScreenshotMaker")

@@ -1,9 +1,16 @@
 #include "economy/register.h"
 
+#include "cups/cup_calculators.h"
+#include "cups/win_rules.h"
 #include "economy/advertising.h"
 #include "economy/analytics_setuper.h"
 #include "economy/money.h"
 #include "economy/suggestions.h"
+#include "levels/level.h"
+#include "levels/level_db.h"
+#include "levels/player_db.h"
+#include "levels/scene_loader.h"
+#include "levels/windows.h"
 #include "platform/scene/registry.h"
 
 namespace cupful {
@@ -15,12 +22,18 @@ void registerEconomyComponents() {
   auto& r = engine::ComponentRegistry::global();
   // Analytics and rating prompt.
   r.add<AnalyticsSetuper>("AnalyticsSetuper").field("_isMenu", &AnalyticsSetuper::_isMenu, "The scene is the main menu");
-  r.add<GameRater>("GameRater").method("ShowPopup", &GameRater::ShowPopup);
+  r.add<GameRater>("GameRater")
+      .needs<GameStateMachine>("GameStateMachine").method("ShowPopup", &GameRater::ShowPopup);
 
   // Money on screen and the reward multiplier.
-  r.add<MoneyText>("MoneyText");
-  r.add<MoneyBarHandler>("MoneyBarHandler").field("moneyBar", &MoneyBarHandler::moneyBar, "The money bar's scene object, authored inactive");
+  r.add<MoneyText>("MoneyText")
+      .needs<PlayerDB>("PlayerDB");
+  r.add<MoneyBarHandler>("MoneyBarHandler")
+      .needs<GameStateMachine>("GameStateMachine").field("moneyBar", &MoneyBarHandler::moneyBar, "The money bar's scene object, authored inactive");
   r.add<MoneyMultiplierButton>("MoneyMultiplierButton")
+      .needs<CupSquareCalculatorProvider>("CupSquareCalculatorProvider")
+      .needs<PlayerDB>("PlayerDB")
+      .needs<Ad>("Ad")
       .field("minMultiplier", &MoneyMultiplierButton::minMultiplier, "Lowest multiplier drawn for each win")
       .field("maxMultiplier", &MoneyMultiplierButton::maxMultiplier, "Highest multiplier drawn for each win")
       .field("minPercentage", &MoneyMultiplierButton::minPercentage, "The least filled share of the cups' required area (0 to 1) for which the button is offered")
@@ -29,22 +42,41 @@ void registerEconomyComponents() {
       .field("multiplierText", &MoneyMultiplierButton::multiplierText, "The button's label (\"Coins x\" and the multiplier)");
 
   // Suggestions and their purchase.
-  r.add<Hint>("Hint").field("cost", &Hint::cost, "Price in money").field("hintObject", &Hint::hintObject, "Object revealed by the hint (authored inactive): where and how big to drop");
+  r.add<Hint>("Hint")
+      .needs<LevelDB>("LevelDB")
+      .needs<Level>("Level").field("cost", &Hint::cost, "Price in money").field("hintObject", &Hint::hintObject, "Object revealed by the hint (authored inactive): where and how big to drop");
   r.add<AtLeastFull>("AtLeastFull")
+      .needs<LevelDB>("LevelDB")
+      .needs<Level>("Level")
       .field("cost", &AtLeastFull::cost, "Price in money")
       .field("cupAndShapesProportionThreshold", &AtLeastFull::cupAndShapesProportionThreshold, "Share of the cups' required area (0 to 1) the cups are filled to");
-  r.add<LevelPurchaser>("LevelPurchaser").field("cost", &LevelPurchaser::cost, "Price in money");
+  r.add<LevelPurchaser>("LevelPurchaser")
+      .needs<LevelDB>("LevelDB")
+      .needs<Level>("Level").field("cost", &LevelPurchaser::cost, "Price in money");
   r.add<Kite::BuyLevel>("BuyLevel").field("cost", &Kite::BuyLevel::cost, "Price in money").field("_attemptsToShow", &Kite::BuyLevel::_attemptsToShow, "Attempts of the level after which the purchase is offered");
   r.add<Kite::BuyLevelForm>("BuyLevelForm").method("SetAttempts", &Kite::BuyLevelForm::SetAttempts);
   r.add<SuggestionWindowHandler>("SuggestionWindowHandler")
+      .needs<GameStateMachine>("GameStateMachine")
+      .needs<LoseWindowHandler>("LoseWindowHandler")
+      .needs<Suggestion>("Suggestion")
+      .needs<LevelDB>("LevelDB")
+      .needs<Level>("Level")
       .field("attemptsToShow", &SuggestionWindowHandler::attemptsToShow, "Losses between two openings of the suggestion window (0: every loss)")
       .field("suggestionWindow", &SuggestionWindowHandler::suggestionWindow, "The window with the purchase buttons, authored inactive")
       .method("Close", &SuggestionWindowHandler::Close)
       .method("SetAttempts", &SuggestionWindowHandler::SetAttempts);
   r.add<MoneySuggestionPurchaseOnClick>("MoneySuggestionPurchaseOnClick")
+      .needs<Suggestion>("Suggestion")
+      .needs<PlayerDB>("PlayerDB")
+      .needs<SceneLoader>("SceneLoader")
+      .needs<Level>("Level")
       .field("loadNextLevelAfterClick", &MoneySuggestionPurchaseOnClick::loadNextLevelAfterClick, "After the purchase go to the next level (true) or reload this one (false)")
       .field("costText", &MoneySuggestionPurchaseOnClick::costText, "Shows the cost");
   r.add<AdSuggestionPurchaseOnClick>("AdSuggestionPurchaseOnClick")
+      .needs<SceneLoader>("SceneLoader")
+      .needs<Level>("Level")
+      .needs<Suggestion>("Suggestion")
+      .needs<Ad>("Ad")
       .field("loadNextLevelAfterClick", &AdSuggestionPurchaseOnClick::loadNextLevelAfterClick, "After the purchase go to the next level (true) or reload this one (false)");
 
   // Advertising.
@@ -56,6 +88,8 @@ void registerEconomyComponents() {
       .method("WatchDefaultAd", &Ad::WatchDefaultAd)
       .method("WatchRewardedAd", &Ad::WatchRewardedAd);
   r.add<DefaultAdEmitter>("DefaultAdEmitter")
+      .needs<SceneLoader>("SceneLoader")
+      .needs<Ad>("Ad")
       .field("minAdCharges", &DefaultAdEmitter::minAdCharges, "Smallest charge drawn after an interstitial is requested")
       .field("maxAdCharges", &DefaultAdEmitter::maxAdCharges, "Largest charge drawn after an interstitial is requested")
       .field("adChargesFromOpenApp", &DefaultAdEmitter::adChargesFromOpenApp, "The charge at the start of a run (and when the key is absent)")
@@ -63,8 +97,10 @@ void registerEconomyComponents() {
       .field("maxChargeBeforeRewardedAd", &DefaultAdEmitter::maxChargeBeforeRewardedAd, "A rewarded request tops up only a charge at or below this")
       .field("additionalChargeAfterWin", &DefaultAdEmitter::additionalChargeAfterWin, "Units added to the charge by a win")
       .field("maxChargeBeforeWinToAdd", &DefaultAdEmitter::maxChargeBeforeWinToAdd, "A win tops up only a charge at or below this");
-  r.add<RandomAdEmitter>("RandomAdEmitter").field("oneByChance", &RandomAdEmitter::oneByChance, "The inverse of the chance; at or below 1 an interstitial is always requested");
-  r.add<WatchRewardedAdOnClick>("WatchRewardedAdOnClick");
+  r.add<RandomAdEmitter>("RandomAdEmitter")
+      .needs<Ad>("Ad").field("oneByChance", &RandomAdEmitter::oneByChance, "The inverse of the chance; at or below 1 an interstitial is always requested");
+  r.add<WatchRewardedAdOnClick>("WatchRewardedAdOnClick")
+      .needs<Ad>("Ad");
 }
 
 }  // namespace cupful

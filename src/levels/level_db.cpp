@@ -20,7 +20,7 @@ int toInt(std::int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX
 }  // namespace
 
 void LevelDB::awake() {
-  level = scene().find<Level>();
+  level = scene().find<Level>();  // optional: menus have none, and count as level 0
   if (level) SetLastLevel(level->levelNumber);
   _currentLevelNumber = level ? level->levelNumber : 0;
   // Counted in the store itself: saturating, from 0 again after a nonsense value, and with

@@ -3,8 +3,8 @@
 /// What the level reads from the cups, through an interface found by type
 /// (scene().find<ICupTotals>()), so that the levels and the cups can be built apart.
 ///
-/// CupSquareCalculatorProvider (src/cups) implements ICupTotals. A scene without one reads as
-/// a cup total of 0.
+/// CupSquareCalculatorProvider (src/cups) implements ICupTotals. Level declares it as a need, so
+/// a scene without one gets a warning, and reads as a cup total of 0.
 
 namespace cupful {
 

@@ -3,6 +3,7 @@
 #include "levels/guide_start.h"
 #include "levels/level.h"
 #include "levels/level_db.h"
+#include "levels/level_seams.h"
 #include "levels/level_grid.h"
 #include "levels/level_labels.h"
 #include "levels/navigation.h"
@@ -29,6 +30,8 @@ void registerLevelsComponents() {
       .method("CheckIfRead", &StartGameOnClick::CheckIfRead);
   r.add<Level>("Level")
       .needs<GameStateMachine>("GameStateMachine")
+      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
+      .needs<ICupTotals>("ICupTotals")
       .needs<PlayerDB>("PlayerDB")
       .needs<LevelDB>("LevelDB")
       .field("levelNumber", &Level::levelNumber, "The level's number, from 1: the number in its scene name and the index (+1) of its entry in LevelsData")
@@ -76,7 +79,8 @@ void registerLevelsComponents() {
       .method("OpenLoseWindow", &LoseWindowHandler::OpenLoseWindow)
       .method("CloseLoseWindow", &LoseWindowHandler::CloseLoseWindow);
   r.add<PauseWindowHandler>("PauseWindowHandler").field("pauseWindow", &PauseWindowHandler::pauseWindow, "The pause panel's scene object, authored inactive");
-  r.add<LoseReasonText>("LoseReasonText");
+  r.add<LoseReasonText>("LoseReasonText")
+      .needs<GameStateMachine>("GameStateMachine");
   r.add<LevelCompletionRewardText>("LevelCompletionRewardText")
       .needs<Level>("Level");
   r.add<LevelNumberText>("LevelNumberText").field("level", &LevelNumberText::level, "The scene's Level (authored)");

@@ -14,7 +14,8 @@ void registerSettingsComponents() {
   if (done) return;
   done = true;
   auto& r = engine::ComponentRegistry::global();
-  r.add<GlobalMusicVolumeSetting>("GlobalMusicVolumeSetting");
+  r.add<GlobalMusicVolumeSetting>("GlobalMusicVolumeSetting")
+      .needs<GlobalMusic>("GlobalMusic");
   r.add<SoundsVolumeSetting>("SoundsVolumeSetting");
   r.add<ShapeGrowSpeedSetting>("ShapeGrowSpeedSetting");
   r.add<GlobalMusicVolumeSliderListener>("GlobalMusicVolumeSliderListener")

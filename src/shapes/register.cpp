@@ -5,6 +5,7 @@
 #include "shapes/press_feedback.h"
 #include "shapes/shape.h"
 #include "shapes/spawn_modifiers.h"
+#include "shapes/spawn_seams.h"
 #include "shapes/spawn_starter.h"
 #include "shapes/spawner.h"
 
@@ -33,6 +34,7 @@ void registerShapesComponents() {
   r.add<TouchPositionModifier>("TouchPositionModifier");
   r.add<ShapeSpawnStarter>("ShapeSpawnStarter")
       .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
+      .needs<IFillLineState>("IFillLineState")
       .needs<GameStateMachine>("GameStateMachine")
       .isA("BaseSpawnStarter")
       .field("delayToNextSpawn", &ShapeSpawnStarter::delayToNextSpawn, "Seconds of game clock from one spawn attempt to the next hold attempt")
@@ -52,6 +54,7 @@ void registerShapesComponents() {
       .field("hideAnim", &SpawnerHint::hideAnim, "Tweens of the hint: all are paused and those with id \"Hide\" played on a press")
       .field("hintText", &SpawnerHint::hintText, "The text of the hint (a UI Text or a world TextMesh); its object is switched off");
   r.add<ShapeGrow>("ShapeGrow")
+      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
       .field("growSpeed", &ShapeGrow::growSpeed, "Local-scale units added to x and y per second of growth")
       .field("rotSpeed", &ShapeGrow::rotSpeed, "Degrees per second of spin while held; positive turns counter-clockwise on screen")
       .field("randomizeDirection", &ShapeGrow::randomizeDirection, "Give the spin a random sign on the first frame")

@@ -24,7 +24,7 @@ float PrecalculatedShapeSquare::Area() const {
 void ShapeGrow::start() {
   rb = getComponent<engine::Rigidbody2D>();
   spawnProvider = scene().find<ShapeSpawnProvider>();
-  scaleLimiter = scene().find<ShapeScaleLimiter>();
+  scaleLimiter = scene().find<ShapeScaleLimiter>();  // optional: without one, growth has no cap
   timeFromCreation = engine().time().time();
   if (randomizeDirection) rotSpeed *= static_cast<float>(MathUtils::RandomSign());
 }

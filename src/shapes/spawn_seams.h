@@ -5,7 +5,8 @@
 ///
 /// - The fill line (CheckFullLine) implements IFillLineState.
 /// - The advertising component (Ad) implements IAdState.
-/// A scene without them reads as "no shape in the fill line" and "no advertisement showing".
+/// A scene without them reads as "no shape in the fill line" and "no advertisement showing";
+/// ShapeSpawnStarter declares the fill line as a need, so a scene without one gets a warning.
 
 namespace cupful {
 
