@@ -294,8 +294,16 @@ void Renderer::visibility() {
   appeared.clear();
   left.clear();
   m.nowVisible.clear();
+  // The view's enclosing box once for the pass, not once per drawable (CameraView::sees makes
+  // it anew each time); an upright view is that box, a turned one is tested in full.
+  const Bounds2D viewBox = view.worldBounds();
+  const bool upright = view.angle == 0.0f;
+  auto seen = [&](const Bounds2D& box) {
+    if (box.empty() || !viewBox.intersects(box)) return false;
+    return upright || view.sees(box);
+  };
   for (Drawable* d : m.drawables) {
-    d->visible_ = cam && d->isActiveAndEnabled() && view.sees(d->bounds());
+    d->visible_ = cam && d->isActiveAndEnabled() && seen(d->bounds());
     if (!d->visible_) continue;
     SceneObject& o = d->gameObject();
     if (o.visiblePass_ == pass) continue;  // another drawable of it was seen first
