@@ -918,7 +918,7 @@ def write_later_levels(cup_at, line, top):
           [cup_at("cup", "CupLarge", 1.05, 0.5)] + lava("lavaPool", -1.6, 2.3)
           + spawner("spawner", 0, 2.5, 2.0) + help_of("Fuller", 10, 25))
     level(11, "lava on both sides of the cup, and the spawner's circle reaches over both.",
-          [cup_at("cup", "CupMedium", 0, 0.55)] + lava("lavaL", -2.15, 1.1) + lava("lavaR", 2.15, 1.1)
+          [cup_at("cup", "CupMedium", 0, 0.6)] + lava("lavaL", -2.15, 1.1) + lava("lavaR", 2.15, 1.1)
           + spawner("spawner", 0, 2.5, 1.9) + help_of("BuyLevel", 11, 45))
 
     # Cups of different sizes, two and three spawners.
@@ -955,7 +955,7 @@ def write_later_levels(cup_at, line, top):
           table("table", 0, -3.0, 3.4, 2.4, 0.6) + floor_lava + spawner("spawner", 0, 2.5, 1.8)
           + hint("whatever rests counts", 0.3) + help_of("Fuller", 18, 30))
     level(19, "a narrow table over the lava, and more to pile on it.",
-          table("table", 0, -3.0, 2.4, 2.4, 0.7) + floor_lava + spawner("spawner", 0, 2.5, 1.8)
+          table("table", 0, -3.0, 2.0, 2.4, 0.7) + floor_lava + spawner("spawner", 0, 2.5, 1.8)
           + help_of("BuyLevel", 19, 50))
 
     # Moving and rocking cups, moving obstacles.
@@ -967,9 +967,9 @@ def write_later_levels(cup_at, line, top):
           + spawner("spawner", 0, 2.5, 2.2) + help_of("Purchase", 20, 45))
     level(21, "the medium cup wanders over a floor of lava: miss it and the level is lost.",
           [{"id": "cup", "template": "CupMediumMoving", "position": [-1.2, cy("CupMedium")],
-            "overrides": {"CupSquareCalculator": {"squareFactor": 0.7},
+            "overrides": {"CupSquareCalculator": {"squareFactor": 0.75},
                           "Mover": {"minX": 1.2, "maxX": 1.2, "minY": cy("CupMedium"), "maxY": cy("CupMedium"),
-                                    "minSpeed": 0.5, "maxSpeed": 0.5}}}]
+                                    "minSpeed": 0.35, "maxSpeed": 0.35}}}]
           + floor_lava + spawner("spawner", 0, 2.5, 2.3) + help_of("Fuller", 21, 35))
     level(22, "the cup rocks from side to side; drop when it is level.",
           [{"id": "cup", "template": "CupLargeRocking", "position": [0, cy("CupLarge")], "rotation": -ROCK,

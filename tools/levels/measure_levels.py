@@ -33,6 +33,8 @@ PICK_ATTEMPTS = 40   # model-player attempts that choose among them
 SPIKES = {
     9: "the way in is split by a peg: a shape grown a little too large lands on it",
     14: "three cups to fill fuller, each from its own spawner, with pegs over the gaps",
+    19: "a narrow table: a shape that lands off its middle tips into the lava",
+    21: "the wandering cup over lava, to be filled to three quarters",
     30: "the last level: two cups, a turning bar and lava together",
 }
 
