@@ -61,19 +61,34 @@ int fingerIndex(std::vector<int64_t>& fingers, int64_t sdlFinger, bool create) {
   return static_cast<int>(fingers.size() - 1);
 }
 
+// A mouse position, given by SDL in window units, in the drawing's pixels, which the game works
+// in. The two differ on a high-DPI screen (a phone's browser, a scaled desktop); elsewhere the
+// position is passed on as it came.
+glm::vec2 mousePixels(Uint32 windowId, Sint32 x, Sint32 y) {
+  const glm::vec2 p{static_cast<float>(x), static_cast<float>(y)};
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
+  if (!renderer) return p;
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (SDL_GetRendererOutputSize(renderer, &pw, &ph) != 0 || w <= 0 || h <= 0 || pw <= 0 || ph <= 0 || (pw == w && ph == h))
+    return p;
+  return {p.x * static_cast<float>(pw) / static_cast<float>(w), p.y * static_cast<float>(ph) / static_cast<float>(h)};
+}
+
 // Translates one SDL event into our input events (nothing for events that aren't input).
 void translate(const SDL_Event& e, const Screen& screen, std::vector<int64_t>& fingers, std::vector<InputEvent>& out) {
   using K = InputEvent::Kind;
   switch (e.type) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-      out.push_back({K::PointerMove, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
+      out.push_back({K::PointerMove, mousePixels(e.motion.windowID, e.motion.x, e.motion.y)});
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
       out.push_back({e.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
-                          {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+                     mousePixels(e.button.windowID, e.button.x, e.button.y)});
       return;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

@@ -18,8 +18,10 @@ class SdlEventHub;
 /// Input on each poll. poll() pumps the hub first (Input runs first in the frame); events the
 /// hub hands over later in the frame (when the renderer pumps) wait for the next poll, so the
 /// input state never changes in the middle of a frame. SDL's own touch-to-mouse emulation is
-/// ignored: the first finger becomes the primary button through Input. Finger coordinates
-/// (fractions of the window) are scaled by the Screen's window size.
+/// ignored: the first finger becomes the primary button through Input. Positions are given in
+/// the drawing's pixels (the Screen's size): finger coordinates (fractions of the window) are
+/// scaled by the Screen's size, mouse coordinates (window units) by the ratio of the window's
+/// drawing size to its size, which is more than 1 on a high-DPI screen.
 class SdlInputBackend final : public InputBackend {
  public:
   /// `hub` and `screen` are not owned and must outlive this backend (the engine adds both

@@ -211,8 +211,11 @@ bool Renderer::start(const RendererConfig& config, std::string& error) {
       return false;
     }
   }
+  // High-DPI: on a dense screen (a phone's browser, a scaled desktop) the window is drawn at the
+  // screen's own pixels, so text is sharp. The drawing size then differs from the window's size
+  // in window units: the Screen takes the drawing size, and the input backend scales the mouse.
   m.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width(), s.height(),
-                              SDL_WINDOW_RESIZABLE);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!m.window) {
     error = std::string("the window could not be opened: ") + SDL_GetError();
     return false;

@@ -23,7 +23,8 @@ class Screen {
 
   explicit Screen(int width = 540, int height = 960) { setSize(width, height); }
 
-  /// Window size in pixels; updated by the window backend on resize.
+  /// Window size in the drawing's pixels (on a high-DPI screen more than the window's size in
+  /// window units); updated by the window backend on resize.
   void setSize(int width, int height) {
     width_ = width > 0 ? width : 1;
     height_ = height > 0 ? height : 1;
