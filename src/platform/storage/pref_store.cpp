@@ -26,8 +26,9 @@ namespace {
 
 #ifdef __EMSCRIPTEN__
 // In a browser the file lives in memory and the page copies the data folder to IndexedDB on
-// request: every commit asks for that copy (it runs after the commit, from the browser's event
-// loop). A rollback journal keeps the database in one file between copies.
+// request: every commit asks for that copy (it starts once the game's code has returned, in the
+// same browser task as the commit). A rollback journal keeps the database in one file between
+// copies.
 constexpr const char* kJournalMode = "PRAGMA journal_mode=DELETE";
 constexpr const char* kExpectedJournal = "delete";
 int committed(void*) {
