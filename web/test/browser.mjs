@@ -1,6 +1,8 @@
-// The web build in headless Chromium, as a phone (390 x 844, touch): the menu opens, Play is
-// tapped, a shape is grown by holding a finger down and dropped by lifting it, level 1 is won by
-// its script, and the progress is still there after a reload and after the browser is restarted.
+// The web build in headless Chromium, as a phone (390 x 844 at 3 pixels a point, touch): the
+// page draws at the screen's own pixels, the menu opens, Play is tapped, a shape is grown by
+// holding a finger down and dropped by lifting it, level 1 is won by its script, the progress is
+// still there after a reload and after the browser is restarted, a mouse click opens the
+// settings, and a setting changed by touch just before the browser is killed is kept.
 // Screenshots of each step go to OUT_DIR.
 //
 //   node web/test/browser.mjs SITE_DIR SCRIPTS_DIR OUT_DIR
@@ -42,7 +44,7 @@ await new Promise((r) => server.listen(0, '127.0.0.1', r));
 const base = `http://127.0.0.1:${server.address().port}/`;
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'cupful-chromium-'));
-const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const args = ['--headless=new', '--disable-gpu', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disable-quic',
               '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--mute-audio'];
 if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -61,9 +63,9 @@ async function open() {
 }
 const report = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._cupful_report())));
 const count = (page, type) => page.evaluate((t) => Module.ccall('cupful_count', 'number', ['string'], [t]), type);
-async function waitFor(page, test, what, seconds = 30) {
+async function waitFor(page, test, what, seconds = 30, polling = 100) {
   try {
-    await page.waitForFunction(test, null, { timeout: seconds * 1000, polling: 100 });
+    await page.waitForFunction(test, null, { timeout: seconds * 1000, polling });
     return true;
   } catch {
     console.log(`  (timed out waiting for ${what})`);
@@ -75,6 +77,21 @@ const inScene = (name) => `typeof Module !== 'undefined' && Module.calledRun && 
 async function at(page, fx, fy) {
   const box = await page.locator('#canvas').boundingBox();
   return { x: box.x + fx * box.width, y: box.y + fy * box.height };
+}
+// The browser process of this test's profile: playwright starts it as a child of this process.
+function browserPid() {
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid !== process.pid) continue;
+      if (fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').includes(`--user-data-dir=${profile}`)) return Number(entry);
+    } catch {
+      // gone in the meantime
+    }
+  }
+  return null;
 }
 async function touchHold(page, p, ms) {
   const cdp = await page.context().newCDPSession(page);
@@ -126,6 +143,13 @@ try {
     console.log(`  start-up, from loading the page to the main menu: ${((Date.now() - t0) / 1000).toFixed(2)} s`);
     const r = await report(page);
     check(r.prefs.LevelCompleted_1 === 1, 'after a reload, level 1 is still completed');
+    // Drawn at the phone's own pixels: the canvas holds css size x devicePixelRatio pixels.
+    const c = await page.evaluate(() => {
+      const e = document.getElementById('canvas');
+      return { w: e.width, h: e.height, cw: e.clientWidth, ch: e.clientHeight, dpr: devicePixelRatio };
+    });
+    check(c.dpr === 3 && c.w === Math.floor(c.cw * c.dpr) && c.h === Math.floor(c.ch * c.dpr),
+          `the canvas is drawn at the screen's pixels (${c.w} x ${c.h} for ${c.cw} x ${c.ch} at ${c.dpr}x)`);
     await page.waitForTimeout(500);
     await page.screenshot({ path: path.join(out, 'web-menu.png') });
 
@@ -149,7 +173,10 @@ try {
   await context.close();
 }
 
-// 4. The progress survives a restart of the browser.
+// 4. The progress survives a restart of the browser. A mouse click opens the settings, a tap on
+//    the sound slider changes the sound volume, and the browser is killed (SIGKILL, no chance to
+//    save on the way out) 100 ms after the change is in the store.
+let setSound = null;
 ({ context, page } = await open());
 try {
   await page.goto(base);
@@ -157,7 +184,54 @@ try {
     const r = await report(page);
     check(r.prefs.LevelCompleted_1 === 1 && r.prefs.Money > 0, 'after a browser restart, the progress and money are still there');
     await page.screenshot({ path: path.join(out, 'web-menu-after-restart.png') });
+
+    const gear = await uiPoint(page, 'SettingsButton');
+    const g = await at(page, gear.x, gear.y);
+    await page.mouse.click(g.x, g.y);
+    const sliderShown = `Module.UTF8ToString(Module.ccall('cupful_ui_point', 'number', ['string'], ['SoundsSlider'])) !== 'null'`;
+    if (check(await waitFor(page, sliderShown, 'the settings window', 10), 'a mouse click on the settings button opens the settings')) {
+      await page.waitForTimeout(500);  // the window's opening animation
+      await page.screenshot({ path: path.join(out, 'web-settings.png') });
+      const before = r.prefs.SoundsVolume;
+      const s = await uiPoint(page, 'SoundsSlider');
+      const p = await at(page, s.x, s.y);
+      const saves = await page.evaluate(() => Module.cupfulSaves);
+      await page.touchscreen.tap(p.x, p.y);
+      const changed = `JSON.parse(Module.UTF8ToString(Module._cupful_report())).prefs.SoundsVolume !== ${JSON.stringify(before)}`;
+      if (check(await waitFor(page, changed, 'the sound volume to change', 10, 'raf'), 'a tap on the sound slider changes the sound volume')) {
+        setSound = (await report(page)).prefs.SoundsVolume;
+        // Killed 100 ms after the change was seen; the copy's own time is printed for the record.
+        const seen = Date.now();
+        let copied = null;
+        while (Date.now() - seen < 100) {
+          if (copied === null && (await page.evaluate(() => Module.cupfulSaves)) > saves) copied = Date.now() - seen;
+          await page.waitForTimeout(5);
+        }
+        const pid = browserPid();
+        if (check(pid !== null, 'the browser process is found')) {
+          const closed = new Promise((resolve) => context.once('close', resolve));
+          process.kill(pid, 'SIGKILL');
+          check(await Promise.race([closed.then(() => true), new Promise((r) => setTimeout(r, 10000, false))]),
+                'the killed browser is gone');
+          console.log(`  the sound volume was set to ${setSound}; the copy to IndexedDB ended ` +
+                      (copied === null ? 'later than 100 ms after' : `${copied} ms after`) + ' the change was seen; then the browser was killed');
+        }
+      }
+    }
   } else check(false, 'the page opens after a browser restart');
+} finally {
+  await context.close().catch(() => {});
+}
+
+// 5. After the kill, the browser restarted on the same profile finds the setting kept.
+({ context, page } = await open());
+try {
+  await page.goto(base);
+  if (await waitFor(page, inScene('MainMenu'), 'the main menu after the browser was killed')) {
+    const r = await report(page);
+    check(setSound !== null && r.prefs.SoundsVolume === setSound,
+          `a setting made just before the browser was killed is kept (${r.prefs.SoundsVolume}, set ${setSound})`);
+  } else check(false, 'the page opens after the browser was killed');
 } finally {
   await context.close();
   server.close();
