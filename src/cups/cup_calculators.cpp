@@ -29,11 +29,13 @@ void BaseCupSquareCalculator::onEnabled() {
   checkFullLine = scene().find<CheckFullLine>();  // optional: the menu's cup has no fill line
   if (CheckFullLine* line = checkFullLine.get())
     timeUpToken_ = line->TimeWasUp.subscribe(this, [this](Shape* s) { RemoveFailShapeSquare(s); });
+  onCupEnabled();
 }
 
 void BaseCupSquareCalculator::onDisabled() {
   if (CheckFullLine* line = checkFullLine.get()) line->TimeWasUp.unsubscribe(timeUpToken_);
   timeUpToken_ = 0;
+  onCupDisabled();
 }
 
 void BaseCupSquareCalculator::RemoveFailShapeSquare(Shape* failShape) {
@@ -98,8 +100,7 @@ void CupSquareCalculator::update() { CheckFull(); }
 
 // ---------------------------------------------------------------- CupExpandedSquareCalculator
 
-void CupExpandedSquareCalculator::onEnabled() {
-  BaseCupSquareCalculator::onEnabled();
+void CupExpandedSquareCalculator::onCupEnabled() {
   shapeSpawner = scene().find<BaseSpawner>();
   if (BaseSpawner* spawner = shapeSpawner.get())
     spawnToken_ = spawner->ObjectSpawned.subscribe(this, [this](engine::SceneObject* o) { AddShape(o); });
@@ -111,8 +112,7 @@ void CupExpandedSquareCalculator::onEnabled() {
     invokeRepeating("CheckForFull", RepeatPeriod, RepeatPeriod, [this] { CheckForFull(); });
 }
 
-void CupExpandedSquareCalculator::onDisabled() {
-  BaseCupSquareCalculator::onDisabled();
+void CupExpandedSquareCalculator::onCupDisabled() {
   if (BaseSpawner* spawner = shapeSpawner.get()) spawner->ObjectSpawned.unsubscribe(spawnToken_);
   spawnToken_ = 0;
 }

@@ -63,11 +63,16 @@ class BaseCupSquareCalculator : public GameStateListener {
   /// this cup). A null shape changes nothing.
   void RemoveFailShapeSquare(Shape* failShape);
 
-  /// Finds the scene's PlayerDB and CheckFullLine and listens to the line's TimeWasUp.
-  void onEnabled() override;
-  void onDisabled() override;
+  /// Finds the scene's PlayerDB and CheckFullLine and listens to the line's TimeWasUp, then
+  /// runs onCupEnabled(). Final so that no subclass can skip it.
+  void onEnabled() final;
+  /// Stops listening to the line, then runs onCupDisabled().
+  void onDisabled() final;
 
  protected:
+  /// Run at the end of onEnabled() and onDisabled().
+  virtual void onCupEnabled() {}
+  virtual void onCupDisabled() {}
   /// The counted area has reached the required area.
   bool IsCupFull() const { return CupSquare() <= ShapesSquare(); }
   /// Raises IsFull.
@@ -128,10 +133,11 @@ class CupExpandedSquareCalculator : public BaseCupSquareCalculator {
   /// The full check.
   void CheckForFull() { CheckFull(); }
 
+ protected:
   /// Finds the scene's first BaseSpawner and listens to its ObjectSpawned; starts the repeating
   /// calls (once).
-  void onEnabled() override;
-  void onDisabled() override;
+  void onCupEnabled() override;
+  void onCupDisabled() override;
 
  private:
   engine::Ref<BaseSpawner> shapeSpawner;

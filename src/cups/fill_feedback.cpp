@@ -140,6 +140,7 @@ void PlaySoundOnCountdownTick::update() {
 void ShapeThrowListener::start() {
   shapeGrow = getComponent<ShapeGrow>();
   if (ShapeGrow* g = shapeGrow.get()) token_ = g->Thrown.subscribe(this, [this] { OnThrown(); });
+  onStart();
 }
 
 void ShapeThrowListener::onDisable() {
@@ -149,10 +150,7 @@ void ShapeThrowListener::onDisable() {
 
 // ---------------------------------------------------------------- PlayParticlesOnShapeThrow
 
-void PlayParticlesOnShapeThrow::start() {
-  spriteRenderer = getComponent<engine::SpriteRenderer>();
-  ShapeThrowListener::start();
-}
+void PlayParticlesOnShapeThrow::onStart() { spriteRenderer = getComponent<engine::SpriteRenderer>(); }
 
 void PlayParticlesOnShapeThrow::PlayParticles() {
   engine::ParticleSystem* particles = throwParticles.get();

@@ -165,10 +165,14 @@ class PlaySoundOnCountdownTick : public engine::Component {
 /// as it only subscribes on its first frame, does not listen again after a later enable).
 class ShapeThrowListener : public engine::Component {
  public:
-  void start() override;
+  /// Engine call: subscribes to the shape's Thrown, then runs onStart(). Final so that no
+  /// subclass can skip it.
+  void start() final;
   void onDisable() override;
 
  protected:
+  /// Run at the end of start().
+  virtual void onStart() {}
   virtual void OnThrown() = 0;
 
  private:
@@ -188,10 +192,9 @@ class PlayParticlesOnShapeThrow : public ShapeThrowListener {
   /// shape's, then plays it.
   void PlayParticles();
 
-  /// Finds the shape's own SpriteRenderer, then listens to Thrown.
-  void start() override;
-
  protected:
+  /// Finds the shape's own SpriteRenderer.
+  void onStart() override;
   void OnThrown() override { PlayParticles(); }
 
  private:

@@ -18,6 +18,7 @@ std::string realText(float v) { return engine::shortestText(v); }
 void BaseHealth::awake() {
   if (maxHP <= 0) maxHP = 1;
   currentHP = maxHP;
+  onAwake();
 }
 
 void BaseHealth::MaxHP(float value) {
@@ -41,13 +42,11 @@ void BaseHealth::ApplyDamage(engine::SceneObject* attacker, float damagePoints) 
   }
 }
 
-void Health::awake() {
-  BaseHealth::awake();
+void Health::onAwake() {
   MaxHP(maxHP);
 }
 
-void SOHealth::awake() {
-  BaseHealth::awake();
+void SOHealth::onAwake() {
   float hp = 0;
   if (const nlohmann::json* asset = engine::DataAssets::load(data)) {
     auto it = asset->find("hp");

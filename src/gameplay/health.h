@@ -36,10 +36,13 @@ class BaseHealth : public engine::Component {
   /// Raised once, when a hit brings the health to 0 or below, before the object is destroyed.
   engine::Event<> Destroyed;
 
-  /// Creation step: a maximum of 0 or less becomes 1, and the health is full.
-  void awake() override;
+  /// Creation step: a maximum of 0 or less becomes 1, and the health is full; then onAwake().
+  /// Final so that no subclass can skip it.
+  void awake() final;
 
  protected:
+  /// Run at the end of awake().
+  virtual void onAwake() {}
   void CurrentHP(float value) { currentHP = value; }
 
  private:
@@ -53,7 +56,9 @@ class Health : public BaseHealth {
  public:
   /// Maximum hit points chosen in the scene (> 0; 0 or less is logged and becomes 1).
   float maxHP = 1;
-  void awake() override;
+
+ protected:
+  void onAwake() override;
 };
 
 /// A health whose maximum is the integer `hp` of a HealthData data asset.
@@ -61,7 +66,9 @@ class SOHealth : public BaseHealth {
  public:
   /// Name of the HealthData data asset (assets/data/NAME.json, {"hp": 3}).
   std::string data;
-  void awake() override;
+
+ protected:
+  void onAwake() override;
 };
 
 }  // namespace cupful

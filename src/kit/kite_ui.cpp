@@ -75,7 +75,10 @@ void ButtonListener::onDisable() {
 
 // ---------------------------------------------------------------- UIAnim
 
-void UIAnim::awake() { requireButton(*this); }
+void UIAnim::awake() {
+  requireButton(*this);
+  onAwake();
+}
 
 void UIAnim::onEnable() {
   KiteButton& b = requireButton(*this);
@@ -90,8 +93,7 @@ void UIAnim::onEnable() {
 
 // ---------------------------------------------------------------- ColorUIAnim
 
-void ColorUIAnim::awake() {
-  UIAnim::awake();
+void ColorUIAnim::onAwake() {
   if (targetGraphics.empty()) {
     std::vector<engine::Graphic*> graphics;
     collectGraphics(gameObject(), false, graphics);

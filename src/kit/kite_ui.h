@@ -98,8 +98,14 @@ class UIAnim : public engine::Component {
   virtual void Positive() = 0;
   virtual void Negative() = 0;
 
-  void awake() override;
+  /// Engine call: adds the KiteButton when missing, then runs onAwake(). Final so that no
+  /// subclass can skip it.
+  void awake() final;
   void onEnable() override;
+
+ protected:
+  /// Run at the end of awake().
+  virtual void onAwake() {}
 };
 
 /// Tints or fades the element's graphics: to `to` on Positive, back to the colours they had on
@@ -115,9 +121,12 @@ class ColorUIAnim : public UIAnim {
   /// Each target graphic's colour on creation, same index (not authored).
   std::vector<engine::Color> originalColors;
 
-  void awake() override;
   void Positive() override;
   void Negative() override;
+
+ protected:
+  /// Fills targetGraphics when empty and captures their colours.
+  void onAwake() override;
 
  private:
   // Every live target graphic (alpha only with isAlphaOnly) to its Positive colour, or back to
