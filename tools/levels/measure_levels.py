@@ -31,7 +31,6 @@ PICK_ATTEMPTS = 40   # model-player attempts that choose among them
 
 # Levels meant to be harder than those around them, and why; the next level is a breather.
 SPIKES = {
-    9: "the way in is split by a peg: a shape grown a little too large lands on it",
     14: "three cups to fill fuller, each from its own spawner, with pegs over the gaps",
     19: "a narrow table: a shape that lands off its middle tips into the lava",
     21: "the wandering cup over lava, to be filled to three quarters",
