@@ -17,6 +17,16 @@ if (!native || !web || !assets || !scripts) {
 }
 
 const FRAMES = 2400;
+
+// Scripts whose physics drifts between the two builds. Box2D and the game call the C library's
+// float sinf, cosf, atan2f, asinf, expf and exp2f; glibc and the web build's musl round some of
+// their results differently (sinf in about 1.4 % of inputs, atan2f in 14 %). Most levels never
+// notice; where shapes bounce off pegs the last bits grow into a frame's difference at the win.
+// For these the outcome must still agree: the scene, the state, the money, the stored progress
+// and the analytics events by name.
+const DRIFTS = {
+  'Level9.win.json': 'three pegs: the win comes one frame apart (8.38 s natively, 8.4 s on the web)',
+};
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cupful-web-reports-'));
 const machineLine = /^(Audio|Renderer|SdlMixer|Window)\b/;
 
@@ -58,7 +68,16 @@ for (const f of files) {
   const b = run('web', process.execPath, ['--no-experimental-fetch', web], script);
   nativeSeconds += a.seconds;
   webSeconds += b.seconds;
-  const problem = a.error || b.error || firstDifference(a.json, b.json);
+  let problem = a.error || b.error || firstDifference(a.json, b.json);
+  if (problem && !a.error && !b.error && DRIFTS[f]) {
+    const outcome = (r) => ({ scene: r.scene, state: r.state, money: r.money, prefs: r.prefs,
+                              events: r.analytics.map((e) => e.name) });
+    const drift = problem;
+    problem = firstDifference(outcome(a.json), outcome(b.json));
+    if (!problem) console.log(`     ${f} drifts as known (${DRIFTS[f]}): ${drift}`);
+  } else if (!problem && DRIFTS[f]) {
+    console.log(`     ${f} no longer drifts: take it off the list`);
+  }
   if (problem) {
     failed++;
     console.log(`FAIL ${f}: ${problem}`);
