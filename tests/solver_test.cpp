@@ -68,6 +68,7 @@ TEST(SolverCommand, RefusesBadInputWithAMessage) {
       {"solve --scene Level1 --budget 0", 2, "--budget needs a number of seconds"},
       {"solve --scene Level1 --budget soon", 2, "--budget needs a number of seconds"},
       {"solve --scene Level1 --seed -1", 2, "--seed needs a whole number"},
+      {"solve --scene Level1 --search soon", 2, "--search needs a whole number"},
       {"solve --scene Level1 --speed 2", 2, "unknown option '--speed'"},
       {"solve --scene ../Level1", 2, "is not a plain name"},
       {"solve --scene Level99", 1, "no scene 'Level99'"},
