@@ -22,11 +22,11 @@ const FRAMES = 2400;
 // float sinf, cosf, atan2f, asinf, expf and exp2f; glibc and the web build's musl round some of
 // their results differently (sinf in about 1.4 % of inputs, atan2f in 14 %). Most levels never
 // notice; where shapes bounce off pegs the last bits grow into a frame's difference at the win.
-// For these the outcome must still agree: the scene, the state, the money, the stored progress
-// and the analytics events by name.
-const DRIFTS = {
-  'Level9.win.json': 'three pegs: the win comes one frame apart (8.38 s natively, 8.4 s on the web)',
-};
+// A script listed here (name: why) must still end the same: the scene, the state, the money,
+// the stored progress and the analytics events by name. None is listed today: level 9's first
+// script won one frame apart (8.38 s natively, 8.4 s on the web), and it was replaced by one that
+// plays the same in both.
+const DRIFTS = {};
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cupful-web-reports-'));
 const machineLine = /^(Audio|Renderer|SdlMixer|Window)\b/;
 
