@@ -781,8 +781,8 @@ TEST_F(PhysicsTest, SceneFilesSetTheAuthoredFields) {
   EXPECT_TRUE(poly->isTrigger());
   EXPECT_EQ(poly->points.size(), 3u);
   EXPECT_FLOAT_EQ(poly->density, 2);
-  EXPECT_FLOAT_EQ(o->getComponent<CircleCollider2D>()->offset.y, 1);
-  EXPECT_FLOAT_EQ(o->getComponent<BoxCollider2D>()->size.y, 3);
+  EXPECT_FLOAT_EQ(o->getComponent<CircleCollider2D>()->offset->y, 1);
+  EXPECT_FLOAT_EQ(o->getComponent<BoxCollider2D>()->size->y, 3);
   EXPECT_TRUE(poly->inWorld());
 
   engine::StagedObjects bad;

@@ -18,6 +18,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/physics/watched.h"
 #include "platform/scene/component.h"
 
 namespace engine {
@@ -31,7 +32,8 @@ struct Access;
 
 /// Base of BoxCollider2D, CircleCollider2D and PolygonCollider2D. Not created directly.
 ///
-/// Authored fields may be changed by code at any time; the world picks the change up at the
+/// Authored fields may be changed by code at any time (by assignment: they are Watched, see
+/// watched.h; a polygon's points are a plain list); the world picks the change up at the
 /// next physics step (or the next query of Physics2D).
 class Collider : public Component {
  public:
@@ -39,13 +41,13 @@ class Collider : public Component {
 
   // --- Authored fields ---
   /// "isTrigger": a trigger area reports enter / stay / exit and does not push anything.
-  bool trigger = false;
+  Watched<bool> trigger = false;
   /// "density": mass per square unit (kg/m²) that the shape adds to a dynamic body.
-  float density = 1.0f;
+  Watched<float> density = 1.0f;
   /// "friction": Coulomb friction coefficient, usually in [0, 1].
-  float friction = 0.4f;
+  Watched<float> friction = 0.4f;
   /// "restitution": bounciness, 0 (none) to 1 (elastic).
-  float restitution = 0.0f;
+  Watched<float> restitution = 0.0f;
 
   ~Collider() override;
 
@@ -80,9 +82,9 @@ class BoxCollider2D final : public Collider {
  public:
   BoxCollider2D() : Collider(Kind::Box) {}
   /// "size": width and height in the object's local units (scaled by its world scale).
-  glm::vec2 size{1.0f, 1.0f};
+  Watched<glm::vec2> size{glm::vec2(1.0f, 1.0f)};
   /// "offset": centre of the box in the object's local units.
-  glm::vec2 offset{0.0f, 0.0f};
+  Watched<glm::vec2> offset{glm::vec2(0.0f, 0.0f)};
 };
 
 /// A circle. Its radius scales with the larger of the object's x and y world scale.
@@ -90,9 +92,9 @@ class CircleCollider2D final : public Collider {
  public:
   CircleCollider2D() : Collider(Kind::Circle) {}
   /// "radius": in the object's local units. Must be positive.
-  float radius = 0.5f;
+  Watched<float> radius = 0.5f;
   /// "offset": centre of the circle in the object's local units.
-  glm::vec2 offset{0.0f, 0.0f};
+  Watched<glm::vec2> offset{glm::vec2(0.0f, 0.0f)};
 };
 
 /// A convex polygon given by its points (their convex hull is used).
@@ -107,7 +109,7 @@ class PolygonCollider2D final : public Collider {
   /// "points": vertices in the object's local units, at most 8. Default: a unit square.
   std::vector<glm::vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
   /// "offset": added to every point, in local units.
-  glm::vec2 offset{0.0f, 0.0f};
+  Watched<glm::vec2> offset{glm::vec2(0.0f, 0.0f)};
 };
 
 /// What onContact(Collision&) receives when two non-trigger colliders start touching. Valid only

@@ -244,6 +244,7 @@ void Physics2D::sceneLoaded(Scene&) {
 
 void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   SceneObject& o = rb.gameObject();
+  authoredKnown = false;
   BodyRec* rec = bodyPool.make();
   rec->rb = &rb;
   rec->object = &o;
@@ -267,7 +268,7 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
     def.linearVelocity.Set(v.x, v.y);
     def.angularVelocity = Access::keptAngularVelocity(rb);
   }
-  def.gravityScale = finite(rb.gravityScale) ? rb.gravityScale : 1.0f;
+  def.gravityScale = finite(rb.gravityScale) ? rb.gravityScale.get() : 1.0f;
   def.linearDamping = sane(rb.linearDamping, 0.0f, "Rigidbody2D linearDamping", o);
   def.angularDamping = sane(rb.angularDamping, 0.0f, "Rigidbody2D angularDamping", o);
   def.fixedRotation = rb.fixedRotation;
@@ -365,7 +366,7 @@ void Physics2D::Impl::applyBodySettings(BodyRec& b) {
   if (rb.bodyType != b.type) setType(b, rb.bodyType);
   if (!same(rb.gravityScale, b.gravityScale)) {
     b.gravityScale = rb.gravityScale;
-    b.body->SetGravityScale(finite(rb.gravityScale) ? rb.gravityScale : 1.0f);
+    b.body->SetGravityScale(finite(rb.gravityScale) ? rb.gravityScale.get() : 1.0f);
     b.body->SetAwake(true);
   }
   if (!same(rb.linearDamping, b.linearDamping)) {
@@ -476,10 +477,12 @@ void Physics2D::Impl::addCollider(Collider& c) {
   rec->id = nextId++;
   rec->collider = &c;
   rec->object = &c.gameObject();
+  rec->polygon = c.kind() == Collider::Kind::Polygon;
   byId[rec->id] = rec;
   Access::record(c) = rec;
   colliders.push_back(rec);
   touchedAt = epoch;
+  authoredKnown = false;
   structureDirty = true;  // bound at the next step or query, once its rigid body (if any) is in
 }
 
@@ -507,6 +510,7 @@ void Physics2D::Impl::unbind(ColliderRec& c) {
 }
 
 void Physics2D::Impl::bind(ColliderRec& c) {
+  authoredKnown = false;
   Rigidbody2D* rb = nearestBody(c.object);
   BodyRec* b = nullptr;
   if (rb) {
@@ -600,11 +604,11 @@ bool Physics2D::Impl::computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, 
   switch (col.kind()) {
     case Collider::Kind::Box: {
       const auto& box = static_cast<const BoxCollider2D&>(col);
-      const glm::vec2 h = box.size * 0.5f;
-      out.push_back(map(box.offset + glm::vec2(-h.x, -h.y)));
-      out.push_back(map(box.offset + glm::vec2(h.x, -h.y)));
-      out.push_back(map(box.offset + glm::vec2(h.x, h.y)));
-      out.push_back(map(box.offset + glm::vec2(-h.x, h.y)));
+      const glm::vec2 h = box.size.get() * 0.5f;
+      out.push_back(map(box.offset.get() + glm::vec2(-h.x, -h.y)));
+      out.push_back(map(box.offset.get() + glm::vec2(h.x, -h.y)));
+      out.push_back(map(box.offset.get() + glm::vec2(h.x, h.y)));
+      out.push_back(map(box.offset.get() + glm::vec2(-h.x, h.y)));
       return true;
     }
     case Collider::Kind::Circle: {
@@ -616,7 +620,7 @@ bool Physics2D::Impl::computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, 
     }
     case Collider::Kind::Polygon: {
       const auto& poly = static_cast<const PolygonCollider2D&>(col);
-      for (const glm::vec2& p : poly.points) out.push_back(map(p + poly.offset));
+      for (const glm::vec2& p : poly.points) out.push_back(map(p + poly.offset.get()));
       return true;
     }
   }
@@ -806,8 +810,8 @@ void Physics2D::Impl::removeCollider(Collider& col, bool notify) {
 namespace {
 // Asks for the memory a later body's sync will read, so that the loads overlap: the records,
 // objects and components of a level lie scattered over the heap. `objects`: whether the
-// objects' transforms will be read.
-inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i, bool objects) {
+// objects' transforms will be read; `components`: whether the components' fields will.
+inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i, bool objects, bool components) {
   auto lines = [](const void* p, int n) {
     for (int k = 0; k < n; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
   };
@@ -816,10 +820,10 @@ inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i, bool obj
   if (i + 10 < n) {
     const BodyRec& f = *bodies[i + 10];
     if (objects) lines(reinterpret_cast<const char*>(f.object) + 64, 2);  // its transform and flags
-    if (f.rb) lines(f.rb, 2);
+    if (f.rb && components) lines(f.rb, 2);
     if (!f.colliders.empty()) lines(f.colliders[0], 2);
   }
-  if (i + 5 < n) {
+  if (i + 5 < n && components) {
     const BodyRec& f = *bodies[i + 5];
     if (!f.colliders.empty()) lines(f.colliders[0]->collider, 2);
   }
@@ -830,8 +834,12 @@ void Physics2D::Impl::syncFromScene() {
   // No transform set since every record last looked: no pose or scale to compare.
   const uint64_t latest = Transform::latestChangeStamp();
   const bool anyMoved = latest != quietStamp;
+  // No authored field written since every one was last compared: only polygon points (a plain
+  // list) can differ from what was applied.
+  const uint64_t writes = WatchedWrites::count();
+  const bool written = !authoredKnown || writes != authoredSeen;
   for (size_t bi = 0; bi < bodies.size(); ++bi) {
-    prefetchBody(bodies, bi, anyMoved);
+    prefetchBody(bodies, bi, anyMoved, written);
     BodyRec& b = *bodies[bi];
     bool posed = false;  // its object's chain was touched since the last look
     if (anyMoved) {
@@ -859,18 +867,20 @@ void Physics2D::Impl::syncFromScene() {
         }
       }
     }
-    if (b.rb && !sameSettings(b, *b.rb)) applyBodySettings(b);
+    if (written && b.rb && !sameSettings(b, *b.rb)) applyBodySettings(b);
     // Its shapes, while their data is at hand; the body's pose is settled by now.
     for (size_t i = 0; i < b.colliders.size(); ++i) {
       ColliderRec& c = *b.colliders[i];
       const Collider& col = *c.collider;
-      if (c.fixture && !sameMaterial(c, col)) updateMaterial(c);
+      if (written && c.fixture && !sameMaterial(c, col)) updateMaterial(c);
       // Its place and scale as they were: only the authored fields can have changed it.
       const bool placed = !(c.sameObject ? posed : anyMoved);
-      if (!(placed && c.hasGeometry && sameAuthoredShape(c, col))) updateShape(c, !placed);
+      if (!(placed && c.hasGeometry && ((!written && !c.polygon) || sameAuthoredShape(c, col)))) updateShape(c, !placed);
     }
   }
   quietStamp = latest;
+  authoredSeen = writes;
+  authoredKnown = true;
 }
 
 void Physics2D::Impl::writeBack() {

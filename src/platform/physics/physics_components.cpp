@@ -12,6 +12,21 @@
 
 namespace engine {
 
+// A Watched field reads and documents as the value it holds.
+template <class T>
+struct FieldCodec<Watched<T>> {
+  static void read(const Json& j, Watched<T>& out, LoadContext& ctx) {
+    T v = out;
+    FieldCodec<T>::read(j, v, ctx);
+    out = v;
+  }
+};
+template <class T>
+struct FieldDoc<Watched<T>> {
+  static FieldType type() { return FieldDoc<T>::type(); }
+  static Json value(const Watched<T>& v) { return FieldDoc<T>::value(v.get()); }
+};
+
 using physics_detail::Access;
 
 namespace {

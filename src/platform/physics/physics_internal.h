@@ -115,6 +115,7 @@ struct ColliderRec {
   bool watchAncestors = false;   // see `ancestors`
   bool hasGeometry = false;      // `pts` / `radius` and the inputs below are filled
   bool refusedLogged = false;
+  bool polygon = false;           // its points are a plain list, compared at every sync
   // Material last applied.
   bool trigger = false;
   float density = 0, friction = 0, restitution = 0;
@@ -281,6 +282,10 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   // transform: while it is still the latest, no body's object can have been moved or scaled.
   uint64_t quietStamp = 0;
   uint64_t parentsStamp = 0;  // Transform::latestChangeStamp() when watchParents() last looked
+  // WatchedWrites::count() when a sync last compared every authored field; while it is still the
+  // count and `authoredKnown` holds (no record made since), they all match what was applied.
+  uint64_t authoredSeen = 0;
+  bool authoredKnown = false;
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool unloading = false;

@@ -15,6 +15,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/physics/watched.h"
 #include "platform/scene/component.h"
 
 namespace engine {
@@ -32,26 +33,26 @@ enum class BodyType {
   Static,     ///< does not move by itself; code may still place it
 };
 
-/// A 2D rigid body. Authored fields may be changed by code; the world applies them at the next
-/// physics step. The methods work on the live body while the component is enabled in an engine
+/// A 2D rigid body. Authored fields may be changed by code (by assignment: they are Watched, see
+/// watched.h); the world applies them at the next physics step. The methods work on the live body while the component is enabled in an engine
 /// that has a Physics2D; without one they read and write the values the body will start with.
 class Rigidbody2D final : public Component {
  public:
   // --- Authored fields ---
   /// "bodyType": Dynamic, Kinematic or Static.
-  BodyType bodyType = BodyType::Dynamic;
+  Watched<BodyType> bodyType = BodyType::Dynamic;
   /// "gravityScale": multiplies the world's gravity for this body.
-  float gravityScale = 1.0f;
+  Watched<float> gravityScale = 1.0f;
   /// "mass": total mass in kg; 0 or less means "from the colliders' density and area".
-  float mass = 0.0f;
+  Watched<float> mass = 0.0f;
   /// "linearDamping": slows the velocity, per second (0 = none).
-  float linearDamping = 0.0f;
+  Watched<float> linearDamping = 0.0f;
   /// "angularDamping": slows the spin, per second.
-  float angularDamping = 0.05f;
+  Watched<float> angularDamping = 0.05f;
   /// "fixedRotation": the body never turns.
-  bool fixedRotation = false;
+  Watched<bool> fixedRotation = false;
   /// "bullet": continuous collision also against other moving bodies (for fast small shapes).
-  bool bullet = false;
+  Watched<bool> bullet = false;
 
   ~Rigidbody2D() override;
 
