@@ -17,16 +17,9 @@ if (!native || !web || !assets || !scripts) {
 }
 
 const FRAMES = 2400;
-
-// Scripts whose physics drifts between the two builds. Box2D and the game call the C library's
-// float sinf, cosf, atan2f, asinf, expf and exp2f; glibc and the web build's musl round some of
-// their results differently (sinf in about 1.4 % of inputs, atan2f in 14 %). Most levels never
-// notice; where shapes bounce off pegs the last bits grow into a frame's difference at the win.
-// A script listed here (name: why) must still end the same: the scene, the state, the money,
-// the stored progress and the analytics events by name. None is listed today: level 9's first
-// script won one frame apart (8.38 s natively, 8.4 s on the web), and it was replaced by one that
-// plays the same in both.
-const DRIFTS = {};
+// A report that differs by a frame or so can come from the C library: glibc and the web build's
+// musl round some float sinf/cosf/atan2f results differently, and bouncing shapes can grow that
+// into a frame (docs/performance.md, "Web build").
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cupful-web-reports-'));
 const machineLine = /^(Audio|Renderer|SdlMixer|Window)\b/;
 
@@ -68,16 +61,7 @@ for (const f of files) {
   const b = run('web', process.execPath, ['--no-experimental-fetch', web], script);
   nativeSeconds += a.seconds;
   webSeconds += b.seconds;
-  let problem = a.error || b.error || firstDifference(a.json, b.json);
-  if (problem && !a.error && !b.error && DRIFTS[f]) {
-    const outcome = (r) => ({ scene: r.scene, state: r.state, money: r.money, prefs: r.prefs,
-                              events: r.analytics.map((e) => e.name) });
-    const drift = problem;
-    problem = firstDifference(outcome(a.json), outcome(b.json));
-    if (!problem) console.log(`     ${f} drifts as known (${DRIFTS[f]}): ${drift}`);
-  } else if (!problem && DRIFTS[f]) {
-    console.log(`     ${f} no longer drifts: take it off the list`);
-  }
+  const problem = a.error || b.error || firstDifference(a.json, b.json);
   if (problem) {
     failed++;
     console.log(`FAIL ${f}: ${problem}`);
