@@ -15,9 +15,15 @@ cupful_deps_packages=(
   g++
   pkg-config
   libbox2d-dev
+  # SDL2, SDL2_ttf and SDL2_mixer are built from Debian's source packages (scripts/native-libs,
+  # which dpkg-dev and xz-utils unpack); libsdl2-dev brings the headers of the video and audio
+  # backends SDL's build compiles in (X11, Wayland, PulseAudio, ALSA, …). Debian's libSDL2
+  # itself is never linked.
   libsdl2-dev
-  libsdl2-ttf-dev
-  libsdl2-mixer-dev
+  libfreetype-dev
+  libharfbuzz-dev
+  dpkg-dev
+  xz-utils
   libglm-dev
   nlohmann-json3-dev
   libsqlite3-dev
