@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -343,6 +344,11 @@ TEST_F(AudioTest, CorruptOrUnsupportedWavFilesAreRefused) {
       {"odd_block", spec([](WavSpec& w) { w.blockAlign = 3; }), "block size"},
       {"data_first", spec([](WavSpec& w) { w.dataBeforeFormat = true; }), "before the format"},
       {"huge_claim", spec([](WavSpec& w) { w.claimedDataSize = 0x7FFFFFF0; }), "truncated"},
+      {"long_chunk_truncated", [&] {  // the headers reach past the first read of the file
+         auto b = spec([](WavSpec& w) { w.oddChunk.assign(6000, 7); });
+         b.resize(b.size() - 50);
+         return b;
+       }(), "truncated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,10 +357,62 @@ TEST_F(AudioTest, CorruptOrUnsupportedWavFilesAreRefused) {
     EXPECT_EQ(audio->clip(c.name, &error), nullptr);
     EXPECT_THAT(error, HasSubstr(c.says));
     EXPECT_THAT(error, HasSubstr(std::string(c.name) + ".wav"));
+    // A clip is checked from the file's headers only; reading the whole file says the same.
+    PcmData pcm;
+    std::string whole;
+    EXPECT_FALSE(engine::readWavFile(dir / "audio" / (std::string(c.name) + ".wav"), pcm, whole));
+    EXPECT_EQ(error, "audio clip '" + std::string(c.name) + "': " + whole);
   }
   // Through a source: logged as an error naming the object and the file.
   source("truncated");
   EXPECT_TRUE(logged(engine::LogLevel::Error, {"speaker", "truncated.wav", "truncated"}));
+}
+
+TEST_F(AudioTest, AClipOfAFileIsMeasuredFromItsHeadersAndReadOnFirstUse) {
+  PcmData ramp;
+  ramp.sampleRate = 11025;
+  ramp.channels = 2;
+  for (int i = 0; i < 2 * 3000; ++i) ramp.samples.push_back(static_cast<int16_t>(i * 5 - 15000));
+  // Samples after a chunk longer than the first read of the file.
+  WavSpec w;
+  w.rate = 11025;
+  w.channels = 2;
+  w.oddChunk.assign(6001, 1);
+  w.data = engine::encodeWav(ramp);
+  w.data.erase(w.data.begin(), w.data.begin() + 44);
+  writeBytes("ramp", wavBytes(w));
+  writeClip("changing", silence(0.5));
+
+  const engine::AudioClip* clip = audio->clip("ramp");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->frames(), 3000u);
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->sampleRate(), 11025);
+  EXPECT_DOUBLE_EQ(clip->length(), 3000.0 / 11025);
+  EXPECT_EQ(clip->pcm().samples, ramp.samples);
+
+  // A file that changes between the clip's making and its first use is said once and plays
+  // silently on a device.
+  const engine::AudioClip* changing = audio->clip("changing");
+  ASSERT_NE(changing, nullptr);
+  writeClip("changing", silence(0.25));
+  EXPECT_TRUE(changing->pcm().samples.empty());
+  EXPECT_TRUE(changing->pcm().samples.empty());
+  EXPECT_TRUE(logged(engine::LogLevel::Error, {"changing", "changed since it was loaded"}));
+  EXPECT_EQ(std::count_if(Log::lines().begin(), Log::lines().end(),
+                          [](const auto& l) { return l.text.find("changed since") != std::string::npos; }),
+            1);
+  EXPECT_DOUBLE_EQ(changing->length(), 0.5);
+
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  Audio device(eng.time(), AudioConfig{dir / "audio", true});
+  ASSERT_TRUE(device.hasDevice());
+  const engine::AudioClip* gone = device.clip("ramp");
+  ASSERT_NE(gone, nullptr);
+  fs::remove(dir / "audio" / "ramp.wav");
+  const engine::VoiceId v = device.play(*gone, 1.0f, false);
+  EXPECT_TRUE(device.isPlaying(v));  // on the frame clock, silently
+  EXPECT_TRUE(logged(engine::LogLevel::Error, {"ramp", "plays silently"}));
 }
 
 TEST(Wav, ReadsTheUsualPcmEncodingsToSixteenBits) {

@@ -60,11 +60,11 @@ const AudioClip* Audio::clip(std::string_view name, std::string* error) {
     why = "audio clip '" + std::string(name) + "' does not exist (no clip folder, and not added in code)";
   } else {
     const auto file = config_.clipDirectory / (std::string(name) + ".wav");
-    PcmData pcm;
+    WavInfo info;
     std::string readError;
-    if (readWavFile(file, pcm, readError)) {
+    if (readWavInfo(file, info, readError)) {
       auto& slot = clips_[std::string(name)];
-      slot = std::make_unique<AudioClip>(std::string(name), std::move(pcm));
+      slot = std::make_unique<AudioClip>(std::string(name), file, info);
       return slot.get();
     }
     why = "audio clip '" + std::string(name) + "': " + readError;

@@ -2,6 +2,8 @@
 /// @file
 /// AudioClip: one loaded sound, by name.
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -9,32 +11,45 @@
 
 namespace engine {
 
-/// A sound loaded into memory: its name, its samples and its length.
+/// A sound: its name, its samples and its length.
 ///
 /// Clips are made and owned by the Audio service (Audio::clip(), Audio::addClip()) and live
-/// until it is destroyed; a `const AudioClip*` from it stays valid that long. Immutable.
+/// until it is destroyed; a `const AudioClip*` from it stays valid that long. Immutable to its
+/// users. A clip of a file is checked and measured from the file's headers when it is made; its
+/// samples are read on the first pcm(), which only a sound device asks for, so a run without
+/// one never decodes a song.
 class AudioClip {
  public:
-  AudioClip(std::string name, PcmData pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {}
+  /// A clip of samples in memory.
+  AudioClip(std::string name, PcmData pcm);
+  /// A clip of a WAV file that readWavInfo() accepted as `info`.
+  AudioClip(std::string name, std::filesystem::path file, const WavInfo& info);
   AudioClip(const AudioClip&) = delete;
   AudioClip& operator=(const AudioClip&) = delete;
 
   /// The name it was loaded under (the file name without ".wav").
   const std::string& name() const { return name_; }
   /// Length in seconds at normal pitch.
-  double length() const { return pcm_.seconds(); }
+  double length() const { return static_cast<double>(frames_) / sampleRate_; }
   /// Frames per second of the stored samples, Hz.
-  int sampleRate() const { return pcm_.sampleRate; }
+  int sampleRate() const { return sampleRate_; }
   /// 1 (mono) or 2 (stereo).
-  int channels() const { return pcm_.channels; }
+  int channels() const { return channels_; }
   /// Number of sample frames (one value per channel each).
-  size_t frames() const { return pcm_.frames(); }
-  /// The samples, 16-bit, interleaved by channel.
-  const PcmData& pcm() const { return pcm_; }
+  size_t frames() const { return frames_; }
+  /// The samples, 16-bit, interleaved by channel: read from the file on the first call. If the
+  /// file can no longer be read as it was when the clip was made, that is logged once and the
+  /// samples are empty (the clip plays silently).
+  const PcmData& pcm() const;
 
  private:
   std::string name_;
-  PcmData pcm_;
+  int sampleRate_;
+  int channels_;
+  size_t frames_;
+  std::filesystem::path file_;  // empty once the samples are in pcm_
+  mutable PcmData pcm_;
+  mutable bool loaded_;
 };
 
 }  // namespace engine

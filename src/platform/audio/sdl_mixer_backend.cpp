@@ -89,6 +89,7 @@ class SdlMixerBackend final : public AudioBackend {
     const auto key = std::make_pair(&clip, static_cast<int>(std::lround(pitch * 1000)));
     auto it = chunks_.find(key);
     if (it != chunks_.end()) return it->second.chunk;
+    if (clip.pcm().samples.empty()) return nullptr;  // its file could not be read
     Converted c;
     c.samples = convert(clip.pcm(), static_cast<double>(clip.sampleRate()) * pitch / rate_);
     c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),

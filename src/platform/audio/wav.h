@@ -38,6 +38,17 @@ bool decodeWav(const uint8_t* data, size_t size, PcmData& out, std::string& erro
 /// be read or decoded.
 bool readWavFile(const std::filesystem::path& file, PcmData& out, std::string& error);
 
+/// What a WAV file holds, but its samples.
+struct WavInfo {
+  int sampleRate = 44100;  ///< frames per second, Hz
+  int channels = 1;        ///< 1 (mono) or 2 (stereo)
+  size_t frames = 0;       ///< sample frames the file holds
+};
+
+/// Reads only the headers of a WAV file (its first few kilobytes) and checks it as readWavFile
+/// does, with the same messages: a file this accepts, readWavFile decodes, to `frames` frames.
+bool readWavInfo(const std::filesystem::path& file, WavInfo& out, std::string& error);
+
 /// Encodes `pcm` as a 16-bit PCM WAV file (44-byte header, then the samples).
 std::vector<uint8_t> encodeWav(const PcmData& pcm);
 
