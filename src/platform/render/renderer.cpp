@@ -194,7 +194,9 @@ bool Renderer::start(const RendererConfig& config, std::string& error) {
   if (m.headless) {
     // Nothing here opens a display; the hint keeps any other part that starts SDL video off it too.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
-    return m.ensureTarget() ? true : (error = "the offscreen renderer could not start", false);
+    // The offscreen target (a cleared surface of the Screen's size, 2 MB at 540 x 960) is made
+    // by the first frame drawn: a run that asks for no screenshot never draws one.
+    return true;
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display: ") + SDL_GetError();
@@ -392,7 +394,6 @@ void Renderer::render() {
 
 void Renderer::postRender() {
   Impl& m = *impl_;
-  if (!m.sdl) return;
   m.canvas.setBaseClip(nullptr);  // flushes what the user interface drew
   if (m.drawnOnce) {
     m.lastStats = m.canvas.stats();
@@ -406,7 +407,7 @@ void Renderer::postRender() {
     if (!ok) Log::error("Screenshot " + r.path + " was not written: " + error);
     if (r.done) r.done(ok, error);
   }
-  if (!m.headless) {
+  if (!m.headless && m.sdl) {
     if (m.target) {
       SDL_SetRenderTarget(m.sdl, nullptr);
       SDL_RenderCopy(m.sdl, m.target, nullptr, nullptr);

@@ -7,29 +7,17 @@
 
 #include "platform/log/log.h"
 
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#define CUPFUL_MAP_FONTS 1
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace engine {
 
 namespace {
-
-// The whole file in one read (a font is some hundred kilobytes; byte by byte through a stream
-// iterator it cost a noticeable part of start-up). Empty when it can't be read.
-std::vector<uint8_t> readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return {};
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return {};
-  return bytes;
-}
-
-std::vector<uint8_t> findFont(const std::filesystem::path& dir, const char* file) {
-  std::vector<uint8_t> bytes;
-  if (!dir.empty()) bytes = readFile(dir / file);
-  if (bytes.empty()) bytes = readFile(std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file);
-  return bytes;
-}
 
 // Decodes one UTF-8 sequence; malformed bytes come out as U+FFFD, one byte at a time.
 uint32_t nextCodepoint(std::string_view s, size_t& i) {
@@ -61,10 +49,52 @@ TextEngine::TextEngine(const std::filesystem::path& fontDir, size_t capacity) : 
     return;
   }
   ttfStarted_ = true;
-  regular_ = findFont(fontDir, "DejaVuSans.ttf");
-  bold_ = findFont(fontDir, "DejaVuSans-Bold.ttf");
-  if (regular_.empty()) Log::error("Text: no font found (DejaVuSans.ttf in assets/fonts or the system); texts are not drawn");
-  if (bold_.empty()) bold_ = regular_;
+  const std::filesystem::path system = "/usr/share/fonts/truetype/dejavu";
+  for (auto [font, file] : {std::pair{&regular_, "DejaVuSans.ttf"}, std::pair{&bold_, "DejaVuSans-Bold.ttf"}})
+    if (fontDir.empty() || !font->load(fontDir / file)) font->load(system / file);
+  if (!hasFont()) Log::error("Text: no font found (DejaVuSans.ttf in assets/fonts or the system); texts are not drawn");
+}
+
+TextEngine::FontFile::~FontFile() { clear(); }
+
+void TextEngine::FontFile::clear() {
+#ifdef CUPFUL_MAP_FONTS
+  if (mapped_) munmap(const_cast<uint8_t*>(mapped_), mappedSize_);
+#endif
+  mapped_ = nullptr;
+  mappedSize_ = 0;
+  bytes_.clear();
+}
+
+bool TextEngine::FontFile::load(const std::filesystem::path& path) {
+  clear();
+#ifdef CUPFUL_MAP_FONTS
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  void* p = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) return false;
+  mapped_ = static_cast<const uint8_t*>(p);
+  mappedSize_ = static_cast<size_t>(st.st_size);
+  return true;
+#else
+  // The whole file in one read (byte by byte through a stream iterator it cost a noticeable
+  // part of start-up).
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return false;
+  bytes_.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes_.data()), static_cast<std::streamsize>(size))) {
+    bytes_.clear();
+    return false;
+  }
+  return true;
+#endif
 }
 
 TextEngine::~TextEngine() {
@@ -96,7 +126,7 @@ TTF_Font* TextEngine::font(int size, bool bold) {
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     fonts_.clear();
   }
-  const std::vector<uint8_t>& bytes = bold ? bold_ : regular_;
+  const FontFile& bytes = bold && bold_.size() > 0 ? bold_ : regular_;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
   if (!f) {

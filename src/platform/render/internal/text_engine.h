@@ -32,7 +32,7 @@ class TextEngine {
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
 
-  bool hasFont() const { return !regular_.empty(); }
+  bool hasFont() const { return regular_.size() > 0; }
 
   /// Textures belong to one SDL renderer: changing it drops every cached texture (setting the
   /// same one again keeps them).
@@ -75,7 +75,26 @@ class TextEngine {
     std::string key;
     Raster raster;
   };
-  std::vector<uint8_t> regular_, bold_;  // font files, kept for TTF_OpenFontRW
+  // A font file's bytes, kept for TTF_OpenFontRW: mapped read-only where the system can (only
+  // the pages FreeType reads are loaded, from the file cache), otherwise read whole.
+  class FontFile {
+   public:
+    FontFile() = default;
+    ~FontFile();
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+    /// Replaces what it holds with the file at `path`; false (and empty) when it can't be read.
+    bool load(const std::filesystem::path& path);
+    const uint8_t* data() const { return mapped_ ? mapped_ : bytes_.data(); }
+    size_t size() const { return mapped_ ? mappedSize_ : bytes_.size(); }
+
+   private:
+    void clear();
+    const uint8_t* mapped_ = nullptr;
+    size_t mappedSize_ = 0;
+    std::vector<uint8_t> bytes_;
+  };
+  FontFile regular_, bold_;  // bold_ empty: the regular font stands in
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::list<Entry> lru_;  // front = most recent
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
