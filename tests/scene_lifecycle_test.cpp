@@ -223,3 +223,62 @@ TEST_F(LifecycleTest, HierarchyPlacementAndSiblings) {
   EXPECT_NEAR(a.transform().position().x, 0, 1e-5);  // children follow
   EXPECT_NEAR(a.transform().eulerAngles().z, 0, 1e-3);
 }
+
+namespace {
+// Writes its updates down; pauses its updates when asked to, and can be woken by anyone.
+struct Napper : engine::Component {
+  std::vector<std::string>* journal;
+  std::string tag;
+  bool napNext = false;
+  std::function<void()> onUpdate;
+  Napper(std::vector<std::string>* j, std::string t) : journal(j), tag(std::move(t)) {}
+  void update() override {
+    journal->push_back(tag);
+    if (onUpdate) onUpdate();
+    if (napNext) napNext = false, pauseUpdates();
+  }
+  void wake() { resumeUpdates(); }
+};
+}  // namespace
+
+// Components paused, disabled or enabled during a pass, on both sides of the 64th slot: each is
+// called in the pass exactly when it is running, started and awake at its turn, in creation order.
+TEST_F(LifecycleTest, PausedUpdatesResumeInCreationOrderAndInactiveOnesAreSkipped) {
+  SceneObject& o = engine.scene().createObject("o");
+  std::vector<Napper*> n;
+  for (int i = 0; i < 70; ++i) n.push_back(&o.addComponent<Napper>(&journal, std::to_string(i)));
+  engine.frame();  // every one starts
+  for (int i = 2; i < 70; ++i) n[i]->setEnabled(i == 3 || i == 66 || i == 68);
+  journal.clear();
+  engine.frame();
+  EXPECT_THAT(journal, ElementsAre("0", "1", "3", "66", "68"));
+
+  // 66 pauses itself; 0 enables 67 (after it: called in this pass); 68 enables 2 (before it:
+  // not called until the next frame) and disables 3 (already called).
+  n[66]->napNext = true;
+  n[0]->onUpdate = [&] { n[67]->setEnabled(true); };
+  n[68]->onUpdate = [&] { n[2]->setEnabled(true), n[3]->setEnabled(false); };
+  journal.clear();
+  engine.frame();
+  EXPECT_THAT(journal, ElementsAre("0", "1", "3", "66", "67", "68"));
+  n[0]->onUpdate = n[68]->onUpdate = nullptr;
+  journal.clear();
+  engine.frame();
+  EXPECT_THAT(journal, ElementsAre("0", "1", "2", "67", "68")) << "66 paused";
+
+  // Disabled and enabled again, 66 stays paused; woken by 1 it is called in the same pass, and
+  // 1 paused and woken by 67 (after it) waits for the next frame.
+  n[66]->setEnabled(false);
+  n[66]->setEnabled(true);
+  EXPECT_TRUE(n[66]->updatesPaused());
+  n[1]->napNext = true;
+  n[1]->onUpdate = [&] { n[66]->wake(); };
+  n[67]->onUpdate = [&] { n[1]->wake(); };
+  journal.clear();
+  engine.frame();
+  EXPECT_THAT(journal, ElementsAre("0", "1", "2", "66", "67", "68"));
+  n[1]->onUpdate = n[67]->onUpdate = nullptr;
+  journal.clear();
+  engine.frame();
+  EXPECT_THAT(journal, ElementsAre("0", "1", "2", "66", "67", "68"));
+}

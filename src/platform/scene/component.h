@@ -101,6 +101,17 @@ class Component : public Object {
 
   /// True once the base onTriggerStay has run for this component: its class ignores stays.
   bool ignoresTriggerStay() const { return unusedSteps_ & kTriggerStayStep; }
+  /// True while the component sits out update() (pauseUpdates()).
+  bool updatesPaused() const { return pausedSteps_ & kUpdateStep; }
+
+ protected:
+  /// Leaves the per-frame update() calls while the component has nothing to do (a thrown shape,
+  /// an idle effect), which costs less than an early return every frame; resumeUpdates() brings
+  /// it back. Its place among the others stays its creation order: resumed during a frame's
+  /// update pass by a component called before it, it is called in that same pass. Enabling and
+  /// disabling do not undo a pause.
+  void pauseUpdates();
+  void resumeUpdates();
 
  private:
   friend class SceneObject;
@@ -116,6 +127,7 @@ class Component : public Object {
   bool startQueued_ = false;
   bool destroyRequested_ = false;
   uint8_t unusedSteps_ = 0;  // k*Step bits of the steps and calls the class does not override
+  uint8_t pausedSteps_ = 0;  // k*Step bits of the steps it sits out for now
 };
 
 }  // namespace engine

@@ -46,14 +46,32 @@ Engine::~Engine() {
 
 Engine* Engine::current() { return g_current; }
 
+size_t Engine::serviceSlotOf(std::type_index type) {
+  static std::unordered_map<std::type_index, size_t> slots;
+  return slots.try_emplace(type, slots.size()).first->second;
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void Engine::registerComponent(Component& c) {
   c.engineIndex_ = components_.size();
   components_.push_back(&c);
   for (int k = 0; k < 3; ++k) {
-    c.stepSlots_[k] = static_cast<uint32_t>(stepUsers_[k].size());
+    const size_t slot = stepUsers_[k].size();
+    c.stepSlots_[k] = static_cast<uint32_t>(slot);
     stepUsers_[k].push_back(&c);
+    if (slot % 64 == 0) stepLive_[k].push_back(0);
+  }
+  refreshStepBits(c);
+}
+
+void Engine::refreshStepBits(Component& c) {
+  // The Component step bit of each per-step list.
+  constexpr uint8_t kStepBit[3] = {Component::kFixedUpdateStep, Component::kUpdateStep, Component::kLateUpdateStep};
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t slot = c.stepSlots_[k];
+    if (slot >= stepUsers_[k].size() || stepUsers_[k][slot] != &c) continue;
+    setStepBit(k, slot, c.running_ && c.started_ && !(c.pausedSteps_ & kStepBit[k]));
   }
 }
 
@@ -71,6 +89,7 @@ void Engine::activateComponent(Component& c) {
   }
   if (c.enabled_ && !c.running_ && o.activeInHierarchy()) {
     c.running_ = true;
+    refreshStepBits(c);
     c.onEnable();
     if (!c.started_ && !c.startQueued_ && c.running_) {
       c.startQueued_ = true;
@@ -82,6 +101,7 @@ void Engine::activateComponent(Component& c) {
 void Engine::deactivateComponent(Component& c) {
   if (!c.running_) return;
   c.running_ = false;
+  refreshStepBits(c);
   c.onDisable();
 }
 
@@ -105,6 +125,7 @@ void Engine::unregisterComponent(Component& c) {
     auto& users = stepUsers_[k];
     if (c.stepSlots_[k] < users.size() && users[c.stepSlots_[k]] == &c) {
       users[c.stepSlots_[k]] = nullptr;
+      setStepBit(k, c.stepSlots_[k], false);
       stepHoles_[k] = true;  // the step's next pass closes the gap
     }
   }
@@ -157,6 +178,7 @@ void Engine::runPendingStarts() {
     c->startQueued_ = false;
     if (c->started_ || !c->running_) continue;  // a disabled one is queued again on enable
     c->started_ = true;
+    refreshStepBits(*c);
     warnMissingServices(*c);
     c->start();
   }
@@ -405,20 +427,31 @@ bool Engine::loadSceneNow(std::string_view name, std::string* error) {
 // ---------------------------------------------------------------- frame
 
 // One per-frame step over the components registered when it begins (ones made during it wait
-// for the next step), in creation order, skipping those not running or not yet started. A
-// component whose class does not override the step is called once (the base version marks it
-// unused) and leaves the step's list; the list is closed up after the pass.
+// for the next step), in creation order, skipping those not running, not yet started or paused
+// for the step: the live bits say which, so the others are not even read. A component whose
+// class does not override the step is called once (the base version marks it unused) and
+// leaves the step's list; the list is closed up after the pass.
 template <void (Component::*Step)(), uint8_t Bit, int K>
 void Engine::runStep() {
   std::vector<Component*>& users = stepUsers_[K];
-  for (size_t i = 0, n = users.size(); i < n; ++i) {
-    Component* c = users[i];
-    if (!c || !c->running_ || !c->started_) continue;
-    (c->*Step)();
-    // Read again: the call may have destroyed the component (which empties its slot).
-    if (users[i] == c && (c->unusedSteps_ & Bit)) {
-      users[i] = nullptr;
-      stepHoles_[K] = true;
+  const std::vector<uint64_t>& live = stepLive_[K];
+  const size_t n = users.size();
+  for (size_t w = 0; w * 64 < n; ++w) {
+    // Slots from n on were taken during the pass.
+    const uint64_t inPass = n - w * 64 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (n - w * 64)) - 1;
+    for (uint64_t bits = live[w] & inPass; bits != 0;) {
+      const unsigned b = static_cast<unsigned>(__builtin_ctzll(bits));
+      const size_t i = w * 64 + b;
+      Component* c = users[i];
+      (c->*Step)();
+      // Read again: the call may have destroyed the component (which empties its slot).
+      if (users[i] == c && (c->unusedSteps_ & Bit)) {
+        users[i] = nullptr;
+        setStepBit(K, i, false);
+        stepHoles_[K] = true;
+      }
+      // And the bits of the later slots: the call may have enabled, disabled or resumed them.
+      bits = b == 63 ? 0 : live[w] & inPass & (~uint64_t(0) << (b + 1));
     }
   }
   if (!stepHoles_[K]) return;
@@ -430,6 +463,12 @@ void Engine::runStep() {
     users[w++] = c;
   }
   users.resize(w);
+  std::vector<uint64_t>& bits = stepLive_[K];
+  bits.assign((w + 63) / 64, 0);
+  for (size_t i = 0; i < w; ++i) {
+    const Component& c = *users[i];
+    if (c.running_ && c.started_ && !(c.pausedSteps_ & Bit)) bits[i / 64] |= uint64_t(1) << (i % 64);
+  }
 }
 
 void Engine::frame(bool draw) {

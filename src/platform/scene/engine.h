@@ -107,22 +107,31 @@ class Engine {
   template <class T> T& add(std::unique_ptr<T> service) {
     T& ref = *service;
     if constexpr (std::is_base_of_v<EngineSystem, T>) systems_.push_back(&ref);
-    services_[std::type_index(typeid(T))] = &ref;
+    const size_t slot = serviceSlot<T>();
+    if (slot >= services_.size()) services_.resize(slot + 1, nullptr);
+    services_[slot] = &ref;
     owned_.push_back(std::shared_ptr<void>(std::move(service)));
     return ref;
   }
   template <class T, class... A> T& emplace(A&&... args) { return add(std::make_unique<T>(std::forward<A>(args)...)); }
   template <class T> T* get() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = serviceSlot<T>();
+    return slot < services_.size() ? static_cast<T*>(services_[slot]) : nullptr;
   }
 
   // --- Used by SceneObject and Component; not for game code. ---
   void componentAttached(Component& c);
   void activeChanged(SceneObject& object, bool nowActive);
   void componentEnabledChanged(Component& c);
+  void componentPausedChanged(Component& c) { refreshStepBits(c); }
 
  private:
+  // A number of its own for each type ever asked for or added, the same in every engine of the run.
+  static size_t serviceSlotOf(std::type_index type);
+  template <class T> static size_t serviceSlot() {
+    static const size_t slot = serviceSlotOf(std::type_index(typeid(T)));
+    return slot;
+  }
   void registerComponent(Component& c);
   void activateComponent(Component& c);
   void activateTree(SceneObject& o, bool active);
@@ -133,6 +142,13 @@ class Engine {
   // Takes a component out of the per-frame list.
   void unregisterComponent(Component& c);
   template <void (Component::*Step)(), uint8_t Bit, int K> void runStep();
+  // Sets the component's bits in stepLive_ from its state.
+  void refreshStepBits(Component& c);
+  void setStepBit(int k, size_t slot, bool on) {
+    uint64_t& word = stepLive_[k][slot / 64];
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    word = on ? word | bit : word & ~bit;
+  }
   void runPendingStarts();
   // Warns once per scene for each service the component's registration needs and the scene lacks.
   void warnMissingServices(Component& c);
@@ -158,13 +174,19 @@ class Engine {
   // order; nullptr where destroyed or found not to override it. Closed up after the step's pass,
   // so that a frame walks only the components that do something in each step.
   std::vector<Component*> stepUsers_[3];
+  // Per step, a bit for each slot of stepUsers_: set while the component there is running,
+  // started and not paused for the step, so that a pass skips the others (inactive windows of
+  // the user interface, sleeping effects) without reading them.
+  std::vector<uint64_t> stepLive_[3];
   bool stepHoles_[3] = {false, false, false};
   std::vector<Ref<Component>> pendingStart_;
   std::set<std::string> warnedNeeds_;  // "Type\nService" already warned about in this scene
   std::vector<Ref<Object>> destroyQueue_;
 
   std::vector<EngineSystem*> systems_;
-  std::unordered_map<std::type_index, void*> services_;
+  // By service type's slot (serviceSlot<T>()): components ask for services every frame, so the
+  // lookup is an index, not a hash of the type's name.
+  std::vector<void*> services_;
   std::vector<std::shared_ptr<void>> owned_;  // destroyed in reverse order of adding
   double fixedAccumulator_ = 0;
   bool quitRequested_ = false;

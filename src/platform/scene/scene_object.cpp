@@ -182,6 +182,18 @@ Component& SceneObject::attach(std::unique_ptr<Component> component) {
 Scene& Component::scene() const { return *owner_->scene(); }
 Engine& Component::engine() const { return owner_->scene()->engine(); }
 
+void Component::pauseUpdates() {
+  if (pausedSteps_ & kUpdateStep) return;
+  pausedSteps_ |= kUpdateStep;
+  if (owner_ && owner_->scene()) engine().componentPausedChanged(*this);
+}
+
+void Component::resumeUpdates() {
+  if (!(pausedSteps_ & kUpdateStep)) return;
+  pausedSteps_ &= static_cast<uint8_t>(~kUpdateStep);
+  if (owner_ && owner_->scene()) engine().componentPausedChanged(*this);
+}
+
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
