@@ -52,6 +52,7 @@ void ShapeGrow::update() {
 void ShapeGrow::Throw() {
   if (engine::Rigidbody2D* body = rb.get()) body->setKinematic(false);
   isThrown_ = true;
+  pauseUpdates();  // nothing more to do, ever
   Thrown.raise();
 }
 

@@ -38,6 +38,7 @@ void ParticleSystem::play() {
   emit(count);
   emitting_ = loop;
   emitCarry_ = 0;
+  resumeUpdates();
 }
 
 void ParticleSystem::stop() {
@@ -78,6 +79,7 @@ void ParticleSystem::update() {
     q.position += q.velocity * dt;
   }
   std::erase_if(particles_, [](const Particle& q) { return q.age >= q.life; });
+  if (!emitting_ && particles_.empty()) pauseUpdates();  // idle until the next play()
 }
 
 Bounds2D ParticleSystem::bounds() const {

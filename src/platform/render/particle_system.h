@@ -68,7 +68,8 @@ class ParticleSystem : public Drawable {
   };
   const std::vector<Particle>& particles() const { return particles_; }
 
-  /// Advances the particles by the frame's game time.
+  /// Advances the particles by the frame's game time; while idle (nothing emitting or alive) it
+  /// sits out the update calls until the next play().
   void update() override;
   /// Box around the live particles, or around the emission disc when there are none.
   Bounds2D bounds() const override;
