@@ -15,13 +15,11 @@ cupful_deps_packages=(
   g++
   pkg-config
   libbox2d-dev
-  # SDL2, SDL2_ttf and SDL2_mixer are built from Debian's source packages (scripts/native-libs,
-  # which dpkg-dev and xz-utils unpack); libsdl2-dev brings the headers of the video and audio
-  # backends SDL's build compiles in (X11, Wayland, PulseAudio, ALSA, …). Debian's libSDL2
-  # itself is never linked.
+  # SDL2, SDL2_ttf, SDL2_mixer, FreeType and HarfBuzz are built from Debian's source packages
+  # (scripts/native-libs; dpkg-dev and xz-utils unpack them); libsdl2-dev brings the headers of
+  # the video and audio backends SDL's build compiles in (X11, Wayland, PulseAudio, ALSA, …).
+  # Debian's libSDL2 itself is never linked.
   libsdl2-dev
-  libfreetype-dev
-  libharfbuzz-dev
   dpkg-dev
   xz-utils
   libglm-dev
