@@ -444,6 +444,50 @@ TEST_F(RenderTest, ObjectWithTwoDrawablesBecomesVisibleOnce) {
   EXPECT_EQ(probe.invisible, 0);
 }
 
+// The pass looks only at drawables whose answer changed: an object is seen as long as any of
+// its drawables is, through a camera move, a drawable handing over to another in one frame,
+// and its last drawable's removal.
+TEST_F(RenderTest, VisibilityFollowsTheCameraAndTheObjectsDrawablesTogether) {
+  Camera& cam = addCamera();
+  SpriteRenderer& s = addSprite("pair", SpriteShape::Box, {0, 0}, {1, 1}, Color(1, 0, 0));
+  SceneObject& other = engine.scene().createObject("other");
+  other.transform().setParent(&s.gameObject(), false);
+  other.transform().setLocalPosition({20, 0, 0});
+  SpriteRenderer& far = other.addComponent<SpriteRenderer>();
+  auto& probe = s.gameObject().addComponent<VisibilityProbe>();
+  engine.frame();
+  ASSERT_EQ(probe.visible, 1);
+  EXPECT_FALSE(far.isVisible());
+  cam.transform().setPosition({20, 0, -10});  // away from the object, onto its child
+  engine.frame();
+  EXPECT_EQ(probe.invisible, 1);
+  EXPECT_TRUE(far.isVisible());
+  cam.transform().setPosition({0, 0, -10});
+  engine.frame();
+  EXPECT_EQ(probe.visible, 2);
+
+  // Its sprite's outline leaves the view while its text comes in, in the same frame: no calls.
+  TextMesh& t = s.gameObject().addComponent<TextMesh>();
+  t.text = "";
+  engine.frame();
+  s.shape = SpriteShape::Polygon;
+  s.points = {{20, 0}, {21, 0}, {20, 1}};
+  t.text = "12";
+  engine.frame();
+  EXPECT_FALSE(s.isVisible());
+  EXPECT_TRUE(t.isVisible());
+  EXPECT_EQ(probe.visible, 2);
+  EXPECT_EQ(probe.invisible, 1);
+  // Both taken out, the object leaves the view at the next pass.
+  s.setEnabled(false);
+  t.setEnabled(false);
+  engine.frame();
+  EXPECT_EQ(probe.invisible, 2);
+  t.setEnabled(true);
+  engine.frame();
+  EXPECT_EQ(probe.visible, 3);
+}
+
 // ---------------------------------------------------------------- particles
 
 TEST_F(RenderTest, ParticleBurstUsesStartColourAndScaleAndDiesAfterLifetime) {

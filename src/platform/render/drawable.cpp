@@ -11,8 +11,8 @@ void Drawable::onEnable() {
 }
 
 void Drawable::onDisable() {
+  if (Renderer* r = engine().get<Renderer>()) r->removeDrawable(*this);  // counts it out of its object's view
   visible_ = false;
-  if (Renderer* r = engine().get<Renderer>()) r->removeDrawable(*this);
   onDisabled();
 }
 

@@ -64,10 +64,28 @@ struct Renderer::Impl {
 
   std::vector<Drawable*> drawables;
   std::vector<Drawable*> order;  // scratch: drawables in draw order
-  // Objects found visible by the last visibility pass, whose number is `pass`; each object
-  // keeps the number of the last pass that saw it (SceneObject::visiblePass_).
-  std::vector<Ref<SceneObject>> visibleObjects, nowVisible, appeared, left;
+  // Each object counts its drawables found visible (SceneObject::visibleDrawables_); the pass
+  // only looks at drawables whose answer changed. `changed`: the objects whose count changed
+  // since the last pass (the next is number `pass`), each with whether it was visible before.
+  struct Change {
+    Ref<SceneObject> object;
+    bool was;
+  };
+  std::vector<Change> changed;
+  std::vector<Ref<SceneObject>> appeared, left;
   uint64_t pass = 1;
+
+  // A drawable's answer changed to `visible`.
+  void flip(Drawable& d, bool visible) {
+    d.visible_ = visible;
+    SceneObject& o = d.gameObject();
+    if (o.visibilityMark_ != pass) {
+      o.visibilityMark_ = pass;
+      changed.push_back({Ref<SceneObject>(&o), o.visibleDrawables_ > 0});
+    }
+    if (visible) ++o.visibleDrawables_;
+    else --o.visibleDrawables_;
+  }
   struct Request {
     std::string path;
     ScreenshotDone done;
@@ -251,7 +269,11 @@ void Renderer::addDrawable(Drawable& d) {
   if (std::find(v.begin(), v.end(), &d) == v.end()) v.push_back(&d);
 }
 
-void Renderer::removeDrawable(Drawable& d) { std::erase(impl_->drawables, &d); }
+void Renderer::removeDrawable(Drawable& d) {
+  if (std::find(impl_->drawables.begin(), impl_->drawables.end(), &d) == impl_->drawables.end()) return;
+  if (d.visible_) impl_->flip(d, false);  // its object may leave the view at the next pass
+  std::erase(impl_->drawables, &d);
+}
 
 void Renderer::requestScreenshot(std::string path, ScreenshotDone done) {
   impl_->requests.push_back({std::move(path), std::move(done)});
@@ -293,12 +315,10 @@ void Renderer::visibility() {
   Impl& m = *impl_;
   Camera* cam = Camera::main(m.engine);
   CameraView view = cam ? cam->view() : CameraView();
-  const uint64_t pass = ++m.pass;
   std::vector<Ref<SceneObject>>& appeared = m.appeared;
   std::vector<Ref<SceneObject>>& left = m.left;
   appeared.clear();
   left.clear();
-  m.nowVisible.clear();
   // The view's enclosing box once for the pass, not once per drawable (CameraView::sees makes
   // it anew each time); an upright view is that box, a turned one is tested in full.
   const Bounds2D viewBox = view.worldBounds();
@@ -308,18 +328,19 @@ void Renderer::visibility() {
     return upright || view.sees(box);
   };
   for (Drawable* d : m.drawables) {
-    d->visible_ = cam && d->isActiveAndEnabled() && seen(d->bounds());
-    if (!d->visible_) continue;
-    SceneObject& o = d->gameObject();
-    if (o.visiblePass_ == pass) continue;  // another drawable of it was seen first
-    const bool was = o.visiblePass_ == pass - 1;
-    o.visiblePass_ = pass;
-    m.nowVisible.emplace_back(&o);
-    if (!was) appeared.emplace_back(&o);
+    const bool visible = cam && d->isActiveAndEnabled() && seen(d->bounds());
+    if (visible != d->visible_) m.flip(*d, visible);
   }
-  for (Ref<SceneObject>& r : m.visibleObjects)
-    if (SceneObject* o = r.get(); o && o->visiblePass_ != pass) left.emplace_back(o);
-  std::swap(m.visibleObjects, m.nowVisible);
+  // An object is visible while any of its drawables is.
+  for (Impl::Change& c : m.changed) {
+    SceneObject* o = c.object.get();
+    if (!o) continue;
+    const bool now = o->visibleDrawables_ > 0;
+    if (now && !c.was) appeared.emplace_back(o);
+    else if (!now && c.was) left.emplace_back(o);
+  }
+  m.changed.clear();
+  ++m.pass;
   // Calls in creation order; handlers may change the scene, so hold references only.
   auto byCreation = [](const Ref<SceneObject>& a, const Ref<SceneObject>& b) {
     return a->creationIndex() < b->creationIndex();

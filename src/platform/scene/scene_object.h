@@ -193,7 +193,10 @@ class SceneObject final : public Object {
   bool destroyRequested_ = false;
   bool keepAcrossLoads_ = false;
   uint64_t creationIndex_ = 0;
-  uint64_t visiblePass_ = 0;  // the renderer's last visibility pass that found it visible
+  // The renderer's: how many of its drawables the visibility pass finds visible, and the number
+  // of the pass for which it last noted a change of that count.
+  uint32_t visibleDrawables_ = 0;
+  uint64_t visibilityMark_ = 0;
 };
 
 inline uint64_t Transform::chainChangeStamp() const {
