@@ -8,6 +8,7 @@
 
 #include "platform/log/log.h"
 #include "platform/physics/physics_internal.h"
+#include "platform/physics/quick_overlap.h"
 #include "platform/scene/engine.h"
 
 namespace engine {
@@ -991,9 +992,10 @@ void Physics2D::Impl::findTriggerPairs() {
     if (!moved(c)) continue;
     anyChange = true;
     if (!c.fixture) continue;
-    b2AABB box;
-    c.fixture->GetShape()->ComputeAABB(&box, c.body->body->GetTransform(), 0);
-    movers.push_back({&c, box});
+    c.fixture->GetShape()->ComputeAABB(&c.box, c.body->body->GetTransform(), 0);
+    c.boxReach = physics_detail::reach(c.box);
+    c.boxAt = epoch;
+    movers.push_back({&c, c.box, c.boxReach});
   }
   if (!anyChange) return;  // nothing moved anywhere: every pair stands
 
@@ -1011,19 +1013,63 @@ void Physics2D::Impl::findTriggerPairs() {
     const b2Transform& xt = t.body->body->GetTransform();
     b2AABB box;
     t.fixture->GetShape()->ComputeAABB(&box, xt, 0);
+    const physics_detail::AreaTest area(*t.fixture->GetShape(), xt, box);
     const bool triggerMoved = moved(t);
+    // Whether it pairs with `o` (a fixture of the world near it, another body's) now.
+    auto pairsWith = [&](ColliderRec& o, b2Fixture* f) {
+      // Most shapes are clear of the area's box or deep inside it; the rest take the distance query.
+      physics_detail::QuickOverlap quick;
+      if (o.boxAt == epoch) {
+        quick = area.test(o.box, o.boxReach);
+      } else {
+        b2AABB own;
+        f->GetShape()->ComputeAABB(&own, f->GetBody()->GetTransform(), 0);
+        quick = area.test(own);
+      }
+      return quick == physics_detail::QuickOverlap::Unsure
+                 ? b2TestOverlap(t.fixture->GetShape(), 0, f->GetShape(), 0, xt, f->GetBody()->GetTransform())
+                 : quick == physics_detail::QuickOverlap::Yes;
+    };
+    auto add = [&](ColliderRec& o) {
+      const uint64_t key = pairKey(t.id, o.id);
+      found.push_back(t.id < o.id ? Pair{key, &t, &o} : Pair{key, &o, &t});
+    };
 
-    // A quiet area: neither it, nor anything in it, nor anything that came near it changed.
-    bool quiet = !triggerMoved;
-    for (size_t k = 0; quiet && k < t.partners.size(); ++k) {
-      const Pair& p = pairs[t.partners[k]];
-      const ColliderRec* o = p.lo == &t ? p.hi : p.lo;
-      quiet = !moved(*o) && o->fixture;
-    }
-    for (size_t k = 0; quiet && k < movers.size(); ++k) quiet = !b2TestOverlap(movers[k].box, box);
-    if (quiet) {
-      for (uint32_t k : t.partners) found.push_back(pairs[k]);
-      continue;
+    if (!triggerMoved) {
+      // The area stands: its pairs with shapes that stand too are as they were, and only the
+      // shapes that moved near it need a test. A shape that stands and was not in a pair with
+      // it is not in one now. That is what a query of the world would find (shapes that stand
+      // keep the broad-phase box they were found by), unless a moving shape sits just outside
+      // the area's box, where only the world's own boxes tell; then the world is queried.
+      bool partnersStand = true;
+      for (size_t k = 0; k < t.partners.size(); ++k) {
+        const Pair& p = pairs[t.partners[k]];
+        const ColliderRec* o = p.lo == &t ? p.hi : p.lo;
+        partnersStand &= o->fixture && o->boxAt != epoch;  // with a fixture, it is a mover if it moved
+      }
+      near.clear();
+      bool nearMiss = false;
+      for (const Mover& m : movers) {
+        if (b2TestOverlap(m.box, box)) near.push_back(m.rec);
+        else nearMiss |= area.nearMiss(m.box, m.reach);
+      }
+      if (partnersStand && near.empty()) {  // nothing in it, nor anything near it, changed
+        for (uint32_t k : t.partners) found.push_back(pairs[k]);
+        continue;
+      }
+      if (!nearMiss) {
+        for (uint32_t k : t.partners) {
+          const Pair& p = pairs[k];
+          const ColliderRec* o = p.lo == &t ? p.hi : p.lo;
+          if (o->fixture && o->boxAt != epoch) found.push_back(p);
+        }
+        for (ColliderRec* o : near) {
+          if (o == &t || o->body == t.body) continue;
+          if (!t.body->rb && !o->body->rb) continue;  // two shapes without rigid bodies never pair
+          if (pairsWith(*o, o->fixture)) add(*o);
+        }
+        continue;
+      }
     }
 
     candidates.clear();
@@ -1032,16 +1078,15 @@ void Physics2D::Impl::findTriggerPairs() {
       auto* o = reinterpret_cast<ColliderRec*>(f->GetUserData().pointer);
       if (!o || o == &t || o->body == t.body) continue;
       if (!t.body->rb && !o->body->rb) continue;  // two shapes without rigid bodies never pair
-      const uint64_t key = pairKey(t.id, o->id);
       bool overlap;
       if (!triggerMoved && !moved(*o)) {
         // Neither side moved or changed shape since the last test: the answer stands.
-        overlap = std::binary_search(pairs.begin(), pairs.end(), Pair{key, nullptr, nullptr},
+        overlap = std::binary_search(pairs.begin(), pairs.end(), Pair{pairKey(t.id, o->id), nullptr, nullptr},
                                      [](const Pair& x, const Pair& y) { return x.key < y.key; });
       } else {
-        overlap = b2TestOverlap(t.fixture->GetShape(), 0, f->GetShape(), 0, xt, f->GetBody()->GetTransform());
+        overlap = pairsWith(*o, f);
       }
-      if (overlap) found.push_back(t.id < o->id ? Pair{key, &t, o} : Pair{key, o, &t});
+      if (overlap) add(*o);
     }
   }
   std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });

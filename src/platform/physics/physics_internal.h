@@ -132,6 +132,11 @@ struct ColliderRec {
   std::vector<SceneObject*> ancestors;
   // For a trigger, while its pairs are tested: indexes into the last step's pairs it is in.
   std::vector<uint32_t> partners;
+  // While its pairs are tested, if boxAt is the epoch (it has a fixture and it moved or
+  // changed in this step): its shape's box now and how far that reaches from the origin.
+  b2AABB box{};
+  float boxReach = 0;
+  uint64_t boxAt = 0;
 };
 
 /// Records live in chunks, so that records made one after another lie one after another: the
@@ -323,8 +328,10 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   struct Mover {
     ColliderRec* rec;
     b2AABB box;
+    float reach;  // physics_detail::reach(box)
   };
   std::vector<Mover> movers;  // shapes that moved or changed in this step
+  std::vector<ColliderRec*> near;  // scratch: the movers whose boxes overlap one area's
   bool dispatching = false;
 
   struct ContactNote {
