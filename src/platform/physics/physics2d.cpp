@@ -1006,10 +1006,19 @@ void Physics2D::Impl::findTriggerPairs() {
     if (pairs[i].hi->trigger) pairs[i].hi->partners.push_back(i);
   }
 
-  found.clear();
+  // Which of them still hold (`kept`, by index into `pairs`) and which are new (`fresh`).
+  kept.assign(pairs.size(), 0);
+  fresh.clear();
   for (ColliderRec* tp : colliders) {
     ColliderRec& t = *tp;
     if (!t.fixture || !t.trigger) continue;
+    // Its partners know their pair with it for this pass.
+    ++pairPass;
+    for (uint32_t k : t.partners) {
+      ColliderRec* o = pairs[k].lo == &t ? pairs[k].hi : pairs[k].lo;
+      o->pairPass = pairPass;
+      o->pairIndex = k;
+    }
     const b2Transform& xt = t.body->body->GetTransform();
     b2AABB box;
     t.fixture->GetShape()->ComputeAABB(&box, xt, 0);
@@ -1031,8 +1040,12 @@ void Physics2D::Impl::findTriggerPairs() {
                  : quick == physics_detail::QuickOverlap::Yes;
     };
     auto add = [&](ColliderRec& o) {
-      const uint64_t key = pairKey(t.id, o.id);
-      found.push_back(t.id < o.id ? Pair{key, &t, &o} : Pair{key, &o, &t});
+      if (o.pairPass == pairPass) {
+        kept[o.pairIndex] = 1;
+      } else {
+        const uint64_t key = pairKey(t.id, o.id);
+        fresh.push_back(t.id < o.id ? Pair{key, &t, &o} : Pair{key, &o, &t});
+      }
     };
 
     if (!triggerMoved) {
@@ -1054,14 +1067,14 @@ void Physics2D::Impl::findTriggerPairs() {
         else nearMiss |= area.nearMiss(m.box, m.reach);
       }
       if (partnersStand && near.empty()) {  // nothing in it, nor anything near it, changed
-        for (uint32_t k : t.partners) found.push_back(pairs[k]);
+        for (uint32_t k : t.partners) kept[k] = 1;
         continue;
       }
       if (!nearMiss) {
         for (uint32_t k : t.partners) {
           const Pair& p = pairs[k];
           const ColliderRec* o = p.lo == &t ? p.hi : p.lo;
-          if (o->fixture && o->boxAt != epoch) found.push_back(p);
+          if (o->fixture && o->boxAt != epoch) kept[k] = 1;
         }
         for (ColliderRec* o : near) {
           if (o == &t || o->body == t.body) continue;
@@ -1078,39 +1091,33 @@ void Physics2D::Impl::findTriggerPairs() {
       auto* o = reinterpret_cast<ColliderRec*>(f->GetUserData().pointer);
       if (!o || o == &t || o->body == t.body) continue;
       if (!t.body->rb && !o->body->rb) continue;  // two shapes without rigid bodies never pair
-      bool overlap;
-      if (!triggerMoved && !moved(*o)) {
-        // Neither side moved or changed shape since the last test: the answer stands.
-        overlap = std::binary_search(pairs.begin(), pairs.end(), Pair{pairKey(t.id, o->id), nullptr, nullptr},
-                                     [](const Pair& x, const Pair& y) { return x.key < y.key; });
-      } else {
-        overlap = pairsWith(*o, f);
-      }
+      // Neither side moved or changed shape since the last test: the answer stands.
+      const bool overlap = !triggerMoved && !moved(*o) ? o->pairPass == pairPass : pairsWith(*o, f);
       if (overlap) add(*o);
     }
   }
-  std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
-  found.erase(std::unique(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
-              found.end());
+  pairsSettled = false;
+  // Two areas may both find a new pair between them.
+  std::sort(fresh.begin(), fresh.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  fresh.erase(std::unique(fresh.begin(), fresh.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+              fresh.end());
+  if (fresh.empty() && std::find(kept.begin(), kept.end(), 0) == kept.end()) return;  // the same pairs
 
-  // Diff with the pairs of the last step. New pairs are not announced yet: dispatch enters them.
+  // The pairs of the last step that ended (exits) and the new ones (not announced yet:
+  // dispatch enters them), in key order.
   nextPairs.clear();
   size_t i = 0, j = 0;
-  while (i < pairs.size() || j < found.size()) {
-    if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].key)) {
-      if (pairs[i].announced) exits.push_back(pairs[i]);
+  while (i < pairs.size() || j < fresh.size()) {
+    if (j == fresh.size() || (i < pairs.size() && pairs[i].key < fresh[j].key)) {
+      if (kept[i]) nextPairs.push_back(pairs[i]);
+      else if (pairs[i].announced) exits.push_back(pairs[i]);
       ++i;
-    } else if (i == pairs.size() || found[j].key < pairs[i].key) {
-      nextPairs.push_back(Pair{found[j].key, found[j].lo, found[j].hi});
-      ++j;
     } else {
-      nextPairs.push_back(pairs[i]);
-      ++i;
+      nextPairs.push_back(fresh[j]);
       ++j;
     }
   }
   pairs.swap(nextPairs);
-  pairsSettled = false;
 }
 
 // ---------------------------------------------------------------- dispatch

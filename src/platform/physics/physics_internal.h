@@ -137,6 +137,10 @@ struct ColliderRec {
   b2AABB box{};
   float boxReach = 0;
   uint64_t boxAt = 0;
+  // While one trigger's pairs are tested, if pairPass is Impl::pairPass: it is in a pair with
+  // that trigger, pairs[pairIndex].
+  uint64_t pairPass = 0;
+  uint32_t pairIndex = 0;
 };
 
 /// Records live in chunks, so that records made one after another lie one after another: the
@@ -318,7 +322,9 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
     bool fresh = false;      // entered in this step: no stay yet
     bool dead = false;       // ended while calls went out; dropped after them
   };
-  std::vector<Pair> pairs, nextPairs, found;  // sorted by key
+  std::vector<Pair> pairs, nextPairs, fresh;  // sorted by key
+  std::vector<uint8_t> kept;                  // while pairs are tested: which of `pairs` hold
+  uint64_t pairPass = 0;                      // see ColliderRec::pairPass
   std::vector<Pair> exits;                    // pairs that ended in this step, in key order
   // The last dispatch called no one: every pair was announced, none fresh, no side had anyone
   // to call, as of SceneObject::attachCount() == settledAt. Any change to `pairs` clears it.
