@@ -507,6 +507,32 @@ TEST_F(PhysicsTest, EditsAfterAQuietSpellReachTheWorld) {
   }
 }
 
+// A polygon's points are a plain list, written in place without a change count: a world where
+// nothing else moved or was written still compares them.
+TEST_F(PhysicsTest, PolygonPointsWrittenInPlaceAfterAQuietSpellReachTheWorld) {
+  SceneObject& floor = engine.scene().createObject("floor");
+  floor.transform().setPosition({0, -0.5f, 0});
+  floor.addComponent<BoxCollider2D>().size = {10, 1};
+  SceneObject& shape = engine.scene().createObject("shape");
+  shape.transform().setPosition({0, 0.25f, 0});
+  Rigidbody2D& rb = shape.addComponent<Rigidbody2D>();
+  PolygonCollider2D& poly = shape.addComponent<PolygonCollider2D>();
+  poly.points = {{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 0.25f}, {-0.25f, 0.25f}};
+  SceneObject& area = make("area", {0, 3});
+  box(area, {1, 1}, true);
+  for (int i = 0; i < 300 && rb.isAwake(); ++i) engine.frame();
+  ASSERT_FALSE(rb.isAwake());
+  run(30);
+  ASSERT_TRUE(journal.empty());
+  poly.points[2].y = 2.75f;  // the shape now reaches up into the area
+  poly.points[3].y = 2.75f;
+  run(2);
+  EXPECT_EQ(count("area", "enter"), 1);
+  engine.destroy(shape);
+  run(2);
+  EXPECT_EQ(count("area", "exit"), 1);
+}
+
 TEST_F(PhysicsTest, ListenerAddedDuringAQuietOverlapHearsTheStays) {
   SceneObject& area = engine.scene().createObject("area");
   BoxCollider2D& areaCol = area.addComponent<BoxCollider2D>();

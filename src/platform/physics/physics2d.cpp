@@ -839,6 +839,10 @@ void Physics2D::Impl::syncFromScene() {
   // list) can differ from what was applied.
   const uint64_t writes = WatchedWrites::count();
   const bool written = !authoredKnown || writes != authoredSeen;
+  // Nothing moved, nothing written, and every shape's geometry made from fields compared only
+  // when written: there is nothing to look at.
+  if (!anyMoved && !written && plainShapes) return;
+  bool plain = true;
   for (size_t bi = 0; bi < bodies.size(); ++bi) {
     prefetchBody(bodies, bi, anyMoved, written);
     BodyRec& b = *bodies[bi];
@@ -877,8 +881,10 @@ void Physics2D::Impl::syncFromScene() {
       // Its place and scale as they were: only the authored fields can have changed it.
       const bool placed = !(c.sameObject ? posed : anyMoved);
       if (!(placed && c.hasGeometry && ((!written && !c.polygon) || sameAuthoredShape(c, col)))) updateShape(c, !placed);
+      plain &= c.hasGeometry && !c.polygon;
     }
   }
+  plainShapes = plain;
   quietStamp = latest;
   authoredSeen = writes;
   authoredKnown = true;
@@ -1189,6 +1195,7 @@ void Physics2D::Impl::prefetchPair(size_t i) const {
 void Physics2D::Impl::dispatch() {
   // While calls go out, `pairs` keeps its size (a removal marks pairs dead), so indexes hold.
   dispatching = true;
+  const uint64_t removalsAtStart = removals;
   const bool hadExits = !exits.empty();
   for (exitCursor = 0; exitCursor < exits.size() && !unloading; ++exitCursor) {
     const Pair p = exits[exitCursor];
@@ -1244,7 +1251,7 @@ void Physics2D::Impl::dispatch() {
     }
   }
   dispatching = false;
-  std::erase_if(pairs, [](const Pair& p) { return p.dead; });
+  if (removals != removalsAtStart) std::erase_if(pairs, [](const Pair& p) { return p.dead; });  // only removals mark them
   if (!settled) {
     pairsSettled = quiet && !unloading;
     settledAt = SceneObject::attachCount();

@@ -295,6 +295,9 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   // count and `authoredKnown` holds (no record made since), they all match what was applied.
   uint64_t authoredSeen = 0;
   bool authoredKnown = false;
+  // As of that comparison, every shape had its geometry and none was a polygon (whose points
+  // are compared at every sync).
+  bool plainShapes = false;
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool unloading = false;
