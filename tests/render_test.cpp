@@ -431,6 +431,37 @@ TEST_F(RenderTest, SpriteAndIdleParticleBoundsFollowTheirChainAndFields) {
   EXPECT_NEAR(fx.bounds().size().x, 4, 1e-5f) << "scaling mode";
 }
 
+TEST_F(RenderTest, TextBoundsAndCameraPoseFollowTheirChainAndFields) {
+  // Both are remembered between frames; each input must still move them.
+  SceneObject& parent = engine.scene().createObject("parent");
+  SceneObject& o = engine.scene().createObject("text");
+  o.transform().setParent(&parent, false);
+  TextMesh& t = o.addComponent<TextMesh>();
+  t.text = "12";
+  const Bounds2D two = t.bounds();
+  parent.transform().setPosition({2, 0, 0});
+  EXPECT_NEAR(t.bounds().center().x, two.center().x + 2, 1e-5f) << "a parent moved";
+  t.text = "1234";
+  EXPECT_GT(t.bounds().size().x, two.size().x * 1.5f) << "text";
+  t.text = "12";
+  (void)t.worldSize();  // measured again elsewhere, then changed back
+  t.text = "1234";
+  (void)t.worldSize();
+  EXPECT_GT(t.bounds().size().x, two.size().x * 1.5f) << "text measured by someone else";
+  t.fontSize = 2;
+  EXPECT_GT(t.bounds().size().x, two.size().x * 3) << "font size";
+  t.alignment = engine::TextAlign::Left;
+  EXPECT_NEAR(t.bounds().min.x, 2, 1e-5f) << "alignment";
+
+  Camera& cam = addCamera();
+  cam.transform().setParent(&parent, false);
+  EXPECT_NEAR(cam.view().center.x, 2, 1e-5f);
+  parent.transform().setPosition({5, 0, 0});
+  EXPECT_NEAR(cam.view().center.x, 5, 1e-5f) << "a parent moved";
+  parent.transform().setRotation(engine::Transform::fromEuler({0, 0, 90}));
+  EXPECT_NEAR(cam.view().angle, glm::radians(90.0f), 1e-5f) << "a parent turned";
+}
+
 TEST_F(RenderTest, ObjectWithTwoDrawablesBecomesVisibleOnce) {
   addCamera();
   SpriteRenderer& s = addSprite("both", SpriteShape::Box, {0, 0}, {1, 1}, Color(1, 0, 0));

@@ -64,13 +64,19 @@ CameraView Camera::view() const {
     }
     size = 0.01f;
   }
+  // Asked several times a frame (visibility, drawing, pointer input); the pose is read anew
+  // only when the camera's chain moved.
   const Transform& t = transform();
-  glm::vec3 p = t.position();
-  glm::vec3 xAxis = t.rotation() * glm::vec3(1, 0, 0);
-  float angle = std::atan2(xAxis.y, xAxis.x);
+  if (const uint64_t stamp = t.chainChangeStamp(); stamp != poseStamp_) {
+    const glm::vec3 p = t.position();
+    const glm::vec3 xAxis = t.rotation() * glm::vec3(1, 0, 0);
+    posePosition_ = {p.x, p.y};
+    poseAngle_ = std::atan2(xAxis.y, xAxis.x);
+    poseStamp_ = stamp;
+  }
   const Screen* screen = gameObject().engine() ? gameObject().engine()->get<Screen>() : nullptr;
   static const Screen fallback;
-  return CameraView({p.x, p.y}, angle, size, screen ? *screen : fallback);
+  return CameraView(posePosition_, poseAngle_, size, screen ? *screen : fallback);
 }
 
 }  // namespace engine

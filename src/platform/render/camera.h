@@ -68,6 +68,10 @@ class Camera : public Component {
 
  private:
   mutable bool warnedSize_ = false;
+  // The pose view() last read from the transform, and that transform's chain stamp then.
+  mutable uint64_t poseStamp_ = 0;
+  mutable glm::vec2 posePosition_{0.0f};
+  mutable float poseAngle_ = 0;
 };
 
 }  // namespace engine

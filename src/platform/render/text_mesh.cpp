@@ -26,6 +26,7 @@ glm::vec2 TextMesh::worldSize() const {
     measuredSpacing_ = characterSpacing;
     measuredBold_ = bold;
     measured_ = true;
+    boundsStamp_ = 0;  // made from another measure
   }
   glm::vec3 s = transform().lossyScale();
   float em = fontSize * std::abs(s.y);
@@ -34,6 +35,11 @@ glm::vec2 TextMesh::worldSize() const {
 
 Bounds2D TextMesh::bounds() const {
   if (text.empty()) return {};
+  // The visibility pass asks every frame; most texts have neither changed nor moved since.
+  const uint64_t stamp = transform().chainChangeStamp();
+  if (stamp == boundsStamp_ && fontSize == boundsFontSize_ && alignment == boundsAlign_ && measured_ &&
+      text == measuredText_ && characterSpacing == measuredSpacing_ && bold == measuredBold_)
+    return bounds_;
   glm::vec2 size = worldSize();
   glm::vec3 p = transform().position();
   float left = alignment == TextAlign::Left ? 0.0f : alignment == TextAlign::Right ? -size.x : -size.x * 0.5f;
@@ -44,6 +50,10 @@ Bounds2D TextMesh::bounds() const {
   Bounds2D b;
   for (float cx : {left, left + size.x})
     for (float cy : {-size.y * 0.5f, size.y * 0.5f}) b.encapsulate(glm::vec2(p.x, p.y) + ux * cx + uy * cy);
+  bounds_ = b;
+  boundsStamp_ = stamp;
+  boundsFontSize_ = fontSize;
+  boundsAlign_ = alignment;
   return b;
 }
 

@@ -47,6 +47,11 @@ class TextMesh : public Drawable, public Tintable {
   mutable float measuredSpacing_ = 0;
   mutable bool measuredBold_ = false, measured_ = false;
   mutable glm::vec2 unitSize_{0.0f};
+  // The last bounds() of a measured text and what else it was made from.
+  mutable Bounds2D bounds_;
+  mutable uint64_t boundsStamp_ = 0;  // 0: none yet (stamps start at 1)
+  mutable float boundsFontSize_ = 0;
+  mutable TextAlign boundsAlign_ = TextAlign::Center;
 };
 
 }  // namespace engine
