@@ -421,7 +421,7 @@ TEST_F(RenderTest, SpriteAndIdleParticleBoundsFollowTheirChainAndFields) {
   s.shape = SpriteShape::Polygon;
   s.points = {{0, 0}, {1, 0}, {0, 1}};
   EXPECT_NEAR(s.bounds().min.x, 2, 1e-5f) << "shape";
-  s.points[1] = {2, 0};
+  s.points = {{0, 0}, {2, 0}, {0, 1}};
   EXPECT_NEAR(s.bounds().max.x, 2 + 6, 1e-5f) << "a point";
   fx.emissionRadius = 1;
   EXPECT_NEAR(fx.bounds().size().x, 2, 1e-5f) << "emission radius";
@@ -517,6 +517,43 @@ TEST_F(RenderTest, VisibilityFollowsTheCameraAndTheObjectsDrawablesTogether) {
   t.setEnabled(true);
   engine.frame();
   EXPECT_EQ(probe.visible, 3);
+}
+
+// Between full passes the pass tests only what can have changed; each way a drawable's answer
+// can change while the camera stands still must still reach it.
+TEST_F(RenderTest, VisibilityIsTestedAgainForEveryKindOfChangeWhileTheCameraStandsStill) {
+  addCamera();
+  SceneObject& parent = engine.scene().createObject("parent");
+  SpriteRenderer& child = addSprite("child", SpriteShape::Box, {0, 0}, {1, 1}, Color(1, 0, 0));
+  child.transform().setParent(&parent, false);
+  SpriteRenderer& wide = addSprite("wide", SpriteShape::Box, {0, 8}, {1, 1}, Color(1, 0, 0));
+  SceneObject& fxObject = engine.scene().createObject("fx");
+  fxObject.transform().setPosition({0, -5.4f, 0});  // just below the view
+  auto& fx = fxObject.addComponent<ParticleSystem>();
+  fx.emissionRadius = 0.05f;
+  fx.startSpeed = 0;
+  fx.gravity = -40;  // the particles rise into the view
+  fx.lifetime = 2;
+  fx.count = 4;
+  for (int i = 0; i < 3; ++i) engine.frame();
+  ASSERT_TRUE(child.isVisible());
+  ASSERT_FALSE(wide.isVisible());
+  ASSERT_FALSE(fx.isVisible());
+
+  parent.transform().setPosition({0, 20, 0});  // only a parent moved
+  engine.frame();
+  EXPECT_FALSE(child.isVisible()) << "a parent moved";
+  wide.size = {1, 8};  // a field, no transform
+  engine.frame();
+  EXPECT_TRUE(wide.isVisible()) << "a watched field";
+  fx.play();  // particles, no transform and no field
+  engine.frame();
+  EXPECT_FALSE(fx.isVisible());
+  for (int i = 0; i < 10 && !fx.isVisible(); ++i) engine.frame();
+  EXPECT_TRUE(fx.isVisible()) << "particles moving on their own";
+  parent.transform().setPosition({0, 0, 0});
+  engine.frame();
+  EXPECT_TRUE(child.isVisible());
 }
 
 // ---------------------------------------------------------------- particles

@@ -9,23 +9,9 @@
 #include "platform/physics/physics_internal.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/watched_fields.h"
 
 namespace engine {
-
-// A Watched field reads and documents as the value it holds.
-template <class T>
-struct FieldCodec<Watched<T>> {
-  static void read(const Json& j, Watched<T>& out, LoadContext& ctx) {
-    T v = out;
-    FieldCodec<T>::read(j, v, ctx);
-    out = v;
-  }
-};
-template <class T>
-struct FieldDoc<Watched<T>> {
-  static FieldType type() { return FieldDoc<T>::type(); }
-  static Json value(const Watched<T>& v) { return FieldDoc<T>::value(v.get()); }
-};
 
 using physics_detail::Access;
 

@@ -10,6 +10,11 @@ void Drawable::onEnable() {
   onEnabled();
 }
 
+void Drawable::boundsChanged() {
+  if (!inRenderer_) return;
+  if (Renderer* r = engine().get<Renderer>()) r->drawableChanged(*this);
+}
+
 void Drawable::onDisable() {
   if (Renderer* r = engine().get<Renderer>()) r->removeDrawable(*this);  // counts it out of its object's view
   visible_ = false;

@@ -22,6 +22,10 @@ class Drawable : public Component {
   virtual Bounds2D bounds() const = 0;
   /// Whether the last visibility pass found it in the main camera's view.
   bool isVisible() const { return visible_; }
+  /// True while bounds() can change only with a transform up the object's chain or a Watched
+  /// field of the drawable: the visibility pass then tests it again only when one of those
+  /// changed (or it calls boundsChanged()). Otherwise (the default) it is tested every frame.
+  virtual bool boundsFollowTransform() const { return false; }
 
   /// Engine calls: sign the drawable in and out with the renderer, then run the hooks below.
   /// Final so that no subclass can skip them.
@@ -36,10 +40,15 @@ class Drawable : public Component {
   /// Run after the drawable joined the renderer (onEnable) / after it left it (onDisable).
   virtual void onEnabled() {}
   virtual void onDisabled() {}
+  /// Tells the visibility pass that bounds() changed in a way boundsFollowTransform() does not
+  /// cover (a particle system that starts emitting).
+  void boundsChanged();
 
  private:
   friend class Renderer;
   bool visible_ = false;
+  bool inRenderer_ = false;  // signed in with the renderer
+  uint64_t testedPass_ = 0;  // the last visibility pass that tested it
 };
 
 }  // namespace engine

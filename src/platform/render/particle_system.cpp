@@ -39,6 +39,7 @@ void ParticleSystem::play() {
   emitting_ = loop;
   emitCarry_ = 0;
   resumeUpdates();
+  boundsChanged();
 }
 
 void ParticleSystem::stop() {

@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/math/color.h"
+#include "platform/physics/watched.h"
 #include "platform/render/drawable.h"
 
 namespace engine {
@@ -33,7 +34,7 @@ class ParticleSystem : public Drawable {
   /// Each particle's speed and size vary by up to this fraction either way (0..1).
   float variation = 0.3f;
   /// Particles start at random points of a disc of this radius, world units, before scale.
-  float emissionRadius = 0.2f;
+  Watched<float> emissionRadius = 0.2f;
   /// Seconds a particle lives (> 0).
   float lifetime = 0.8f;
   /// Downward acceleration, world units per second squared (negative pulls up).
@@ -43,7 +44,7 @@ class ParticleSystem : public Drawable {
   /// Size at the end of life as a fraction of the start size.
   float endSizeFactor = 0.5f;
   ParticleShape particleShape = ParticleShape::Circle;
-  ParticleScaling scalingMode = ParticleScaling::Local;
+  Watched<ParticleScaling> scalingMode = ParticleScaling::Local;
   /// Play when the component is enabled.
   bool playOnAwake = false;
   /// Keep emitting while playing: `rate` particles per second after the first burst.
@@ -73,6 +74,8 @@ class ParticleSystem : public Drawable {
   void update() override;
   /// Box around the live particles, or around the emission disc when there are none.
   Bounds2D bounds() const override;
+  /// While idle: the emission disc follows the object (particles, once emitted, do not).
+  bool boundsFollowTransform() const override { return particles_.empty(); }
   void draw(SdlCanvas& canvas, const CameraView& view) override;
 
  protected:

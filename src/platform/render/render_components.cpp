@@ -4,6 +4,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/watched_fields.h"
 
 namespace engine {
 

@@ -16,6 +16,7 @@
 
 #include "platform/data/safe_io.h"
 #include "platform/log/log.h"
+#include "platform/physics/watched.h"
 #include "platform/render/camera.h"
 #include "platform/render/drawable.h"
 #include "platform/render/internal/canvas.h"
@@ -74,6 +75,34 @@ struct Renderer::Impl {
   std::vector<Change> changed;
   std::vector<Ref<SceneObject>> appeared, left;
   uint64_t pass = 1;
+  // Between passes that test every drawable, a pass tests only the drawables that can have
+  // changed: those signed in or reporting a change since the last pass (`fresh`), those whose
+  // bounds do not follow their transform alone (`loose`, as found at their last test), and those
+  // on and below the objects whose transform was set since (Transform::changedSinceWatch()).
+  // Every drawable is tested when the camera or its view changed, a Watched field was written,
+  // or the last pass was none of these.
+  std::vector<Ref<Drawable>> fresh, loose, nextLoose;
+  bool watching = false;
+  uint64_t seenWrites = 0;
+  Ref<Camera> lastCamera;
+  CameraView lastView;
+
+  // Tests one drawable (once a pass) against the view.
+  template <class Seen>
+  void test(Drawable& d, bool haveCamera, const Seen& seen) {
+    if (d.testedPass_ == pass || !d.inRenderer_) return;
+    d.testedPass_ = pass;
+    const bool visible = haveCamera && d.isActiveAndEnabled() && seen(d.bounds());
+    if (visible != d.visible_) flip(d, visible);
+    if (!d.boundsFollowTransform()) nextLoose.emplace_back(&d);
+  }
+  template <class Seen>
+  void testTree(SceneObject& o, bool haveCamera, const Seen& seen) {
+    if (o.drawablesIn_ > 0)
+      for (const auto& c : o.components())
+        if (auto* d = dynamic_cast<Drawable*>(c.get())) test(*d, haveCamera, seen);
+    for (SceneObject* child : o.transform().children()) testTree(*child, haveCamera, seen);
+  }
 
   // A drawable's answer changed to `visible`.
   void flip(Drawable& d, bool visible) {
@@ -265,15 +294,22 @@ uint64_t Renderer::lastFrameDrawCalls() const { return impl_->lastStats.calls; }
 uint64_t Renderer::lastFrameVertices() const { return impl_->lastStats.vertices; }
 
 void Renderer::addDrawable(Drawable& d) {
-  auto& v = impl_->drawables;
-  if (std::find(v.begin(), v.end(), &d) == v.end()) v.push_back(&d);
+  if (d.inRenderer_) return;
+  d.inRenderer_ = true;
+  ++d.gameObject().drawablesIn_;
+  impl_->drawables.push_back(&d);
+  impl_->fresh.emplace_back(&d);
 }
 
 void Renderer::removeDrawable(Drawable& d) {
-  if (std::find(impl_->drawables.begin(), impl_->drawables.end(), &d) == impl_->drawables.end()) return;
+  if (!d.inRenderer_) return;
   if (d.visible_) impl_->flip(d, false);  // its object may leave the view at the next pass
+  d.inRenderer_ = false;
+  --d.gameObject().drawablesIn_;
   std::erase(impl_->drawables, &d);
 }
+
+void Renderer::drawableChanged(Drawable& d) { impl_->fresh.emplace_back(&d); }
 
 void Renderer::requestScreenshot(std::string path, ScreenshotDone done) {
   impl_->requests.push_back({std::move(path), std::move(done)});
@@ -327,10 +363,31 @@ void Renderer::visibility() {
     if (box.empty() || !viewBox.intersects(box)) return false;
     return upright || view.sees(box);
   };
-  for (Drawable* d : m.drawables) {
-    const bool visible = cam && d->isActiveAndEnabled() && seen(d->bounds());
-    if (visible != d->visible_) m.flip(*d, visible);
+  const bool haveCamera = cam != nullptr;
+  const uint64_t writes = WatchedWrites::count();
+  const auto& moved = Transform::changedSinceWatch();
+  const bool everything = !m.watching || Transform::changesOverflowed() || writes != m.seenWrites ||
+                          cam != m.lastCamera.get() || view.center != m.lastView.center ||
+                          view.angle != m.lastView.angle || view.halfHeight != m.lastView.halfHeight ||
+                          view.halfWidth != m.lastView.halfWidth || moved.size() * 2 > m.drawables.size();
+  m.nextLoose.clear();
+  if (everything) {
+    for (Drawable* d : m.drawables) m.test(*d, haveCamera, seen);
+  } else {
+    for (const Ref<Drawable>& r : m.fresh)
+      if (Drawable* d = r.get()) m.test(*d, haveCamera, seen);
+    for (const Ref<Drawable>& r : m.loose)
+      if (Drawable* d = r.get()) m.test(*d, haveCamera, seen);
+    for (const Ref<SceneObject>& r : moved)
+      if (SceneObject* o = r.get()) m.testTree(*o, haveCamera, seen);
   }
+  std::swap(m.loose, m.nextLoose);
+  m.fresh.clear();
+  m.watching = true;
+  m.seenWrites = writes;
+  m.lastCamera = cam;
+  m.lastView = view;
+  Transform::watchChanges();
   // An object is visible while any of its drawables is.
   for (Impl::Change& c : m.changed) {
     SceneObject* o = c.object.get();

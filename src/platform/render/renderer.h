@@ -108,6 +108,8 @@ class Renderer final : public EngineSystem {
   /// Used by Drawable::onEnable()/onDisable(); not for game code.
   void addDrawable(Drawable& d);
   void removeDrawable(Drawable& d);
+  /// Used by Drawable::boundsChanged(); not for game code.
+  void drawableChanged(Drawable& d);
 
  private:
   struct Impl;

@@ -13,8 +13,8 @@ namespace engine {
 
 void SpriteRenderer::localOutline(int segments, std::vector<glm::vec2>& out) const {
   out.clear();
-  const glm::vec2 half = size * 0.5f;
-  switch (shape) {
+  const glm::vec2 half = size.get() * 0.5f;
+  switch (shape.get()) {
     case SpriteShape::Box:
       out.insert(out.end(), {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}});
       break;
@@ -25,14 +25,14 @@ void SpriteRenderer::localOutline(int segments, std::vector<glm::vec2>& out) con
       out.insert(out.end(), {{-half.x, -half.y}, {half.x, -half.y}, {0, half.y}});
       break;
     case SpriteShape::Polygon:
-      if (points.size() < 3) {
+      if (points.get().size() < 3) {
         if (!warned_) {
           Log::error("SpriteRenderer on '" + gameObject().name() + "': a Polygon needs at least 3 points; nothing is drawn");
           warned_ = true;
         }
         return;
       }
-      for (const glm::vec2& p : points) out.push_back(p * size);
+      for (const glm::vec2& p : points.get()) out.push_back(p * size.get());
       break;
     case SpriteShape::RoundedBox:
       geometry::appendRoundedRect(half, cornerRadius, std::max(2, segments / 4), out);
@@ -47,13 +47,13 @@ void SpriteRenderer::localOutline(int segments, std::vector<glm::vec2>& out) con
 Bounds2D SpriteRenderer::bounds() const {
   // The visibility pass asks every frame; most sprites have not moved since the last time.
   const uint64_t stamp = transform().chainChangeStamp();
-  if (stamp == boundsStamp_ && shape == boundsShape_ && size == boundsSize_ &&
-      (shape != SpriteShape::Polygon || points == boundsPoints_))
+  if (stamp == boundsStamp_ && shape.get() == boundsShape_ && size.get() == boundsSize_ &&
+      (shape.get() != SpriteShape::Polygon || points.get() == boundsPoints_))
     return bounds_;
   boundsStamp_ = stamp;
-  boundsShape_ = shape;
-  boundsSize_ = size;
-  if (shape == SpriteShape::Polygon) boundsPoints_ = points;
+  boundsShape_ = shape.get();
+  boundsSize_ = size.get();
+  if (shape.get() == SpriteShape::Polygon) boundsPoints_ = points.get();
   const glm::mat4 m = transform().localToWorld();
   Bounds2D& b = bounds_;
   b = Bounds2D();
@@ -61,10 +61,10 @@ Bounds2D SpriteRenderer::bounds() const {
     glm::vec4 w = m * glm::vec4(p, 0.0f, 1.0f);
     b.encapsulate(glm::vec2(w));
   };
-  if (shape == SpriteShape::Polygon) {
-    for (const glm::vec2& p : points) add(p * size);
+  if (shape.get() == SpriteShape::Polygon) {
+    for (const glm::vec2& p : points.get()) add(p * size.get());
   } else {
-    glm::vec2 h = size * 0.5f;
+    glm::vec2 h = size.get() * 0.5f;
     add({-h.x, -h.y});
     add({h.x, -h.y});
     add({h.x, h.y});
@@ -80,12 +80,12 @@ void SpriteRenderer::draw(SdlCanvas& canvas, const CameraView& view) {
   glm::vec2 o = view.worldToScreen(glm::vec3(m[3]));
   glm::vec2 ax = view.worldToScreen(glm::vec3(m * glm::vec4(1, 0, 0, 1))) - o;
   glm::vec2 ay = view.worldToScreen(glm::vec3(m * glm::vec4(0, 1, 0, 1))) - o;
-  float radiusPx = std::max(glm::length(ax) * std::abs(size.x), glm::length(ay) * std::abs(size.y)) * 0.5f;
+  float radiusPx = std::max(glm::length(ax) * std::abs(size.get().x), glm::length(ay) * std::abs(size.get().y)) * 0.5f;
   localOutline(geometry::circleSegments(radiusPx), scratch_);
   if (scratch_.size() < 3) return;
   for (glm::vec2& p : scratch_) p = o + p.x * ax + p.y * ay;
   float linePx = outlineWidth * std::sqrt(std::abs(ax.x * ay.y - ax.y * ay.x));
-  bool convex = shape != SpriteShape::Polygon || geometry::isConvex(scratch_);
+  bool convex = shape.get() != SpriteShape::Polygon || geometry::isConvex(scratch_);
   canvas.fillPath(scratch_, convex, color, outlineColor, linePx);
 }
 

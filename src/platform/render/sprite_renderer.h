@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/math/color.h"
+#include "platform/physics/watched.h"
 #include "platform/render/drawable.h"
 #include "platform/render/tintable.h"
 
@@ -17,14 +18,16 @@ enum class SpriteShape { Box, Circle, Triangle, Polygon, RoundedBox, Capsule };
 
 class SpriteRenderer : public Drawable, public Tintable {
  public:
+  // The outline's fields are Watched (assigned whole, not changed in place: write
+  // `sprite.size = {2.0f, sprite.size->y}`), so that the visibility pass sees their changes.
   /// Which outline to fill. Circle fills the ellipse inscribed in `size`; Triangle points up
   /// (apex at the top middle of `size`); Capsule rounds the shorter sides fully.
-  SpriteShape shape = SpriteShape::Box;
+  Watched<SpriteShape> shape = SpriteShape::Box;
   /// Polygon only: the outline in local units (either winding, not self-intersecting, at least
   /// 3 points), each multiplied by `size`.
-  std::vector<glm::vec2> points;
+  Watched<std::vector<glm::vec2>> points;
   /// Width and height in local units (before the object's scale). Default (1, 1).
-  glm::vec2 size{1.0f, 1.0f};
+  Watched<glm::vec2> size = glm::vec2(1.0f, 1.0f);
   /// Tint, with alpha (0 = invisible).
   Color color = Color::white();
   /// RoundedBox only: corner radius in local units (clamped to half the shorter side).
@@ -45,6 +48,8 @@ class SpriteRenderer : public Drawable, public Tintable {
   /// World-space box around the shape. Remembered until a transform up the object's chain,
   /// the shape, the size or the points change.
   Bounds2D bounds() const override;
+  /// Its outline's fields are Watched.
+  bool boundsFollowTransform() const override { return true; }
   void draw(SdlCanvas& canvas, const CameraView& view) override;
 
   /// The outline in local units (size applied, object scale not), counter-clockwise.

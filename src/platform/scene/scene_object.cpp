@@ -182,6 +182,22 @@ Component& SceneObject::attach(std::unique_ptr<Component> component) {
 Scene& Component::scene() const { return *owner_->scene(); }
 Engine& Component::engine() const { return owner_->scene()->engine(); }
 
+void Transform::noteChange() {
+  if (changesOverflowed_) return;
+  if (changedList_.size() >= kMaxWatchedChanges) {
+    changesOverflowed_ = true;
+    changedList_.clear();
+    return;
+  }
+  changedList_.emplace_back(&owner_);
+}
+
+void Transform::watchChanges() {
+  watchStamp_ = latestStamp_;
+  changedList_.clear();
+  changesOverflowed_ = false;
+}
+
 void Component::pauseUpdates() {
   if (pausedSteps_ & kUpdateStep) return;
   pausedSteps_ |= kUpdateStep;

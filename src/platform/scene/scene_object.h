@@ -58,6 +58,16 @@ class Transform {
   /// the world pose or scale may have.
   uint64_t chainChangeStamp() const;
 
+  /// The objects whose transform was set or re-parented since the last watchChanges(), each
+  /// once, for one system that keeps answers per object and looks again only below what moved
+  /// (the renderer's visibility pass). Nothing is noted before the first call. Past
+  /// kMaxWatchedChanges objects the list is emptied and changesOverflowed() is true until the
+  /// next call: then anything may have moved.
+  static void watchChanges();
+  static const std::vector<Ref<SceneObject>>& changedSinceWatch() { return changedList_; }
+  static bool changesOverflowed() { return changesOverflowed_; }
+  static constexpr size_t kMaxWatchedChanges = 4096;
+
   /// World-space position.
   glm::vec3 position() const;
   void setPosition(const glm::vec3& world);
@@ -100,11 +110,18 @@ class Transform {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
-  void changed() { stamp_ = ++latestStamp_; }
+  void changed() {
+    if (stamp_ <= watchStamp_) noteChange();  // its first change since watchChanges()
+    stamp_ = ++latestStamp_;
+  }
+  void noteChange();
   // The list this object is kept in: its parent's children, or its scene's roots for a root
   // (nullptr for a root outside any scene).
   std::vector<SceneObject*>* siblingList() const;
   inline static uint64_t latestStamp_ = 0;
+  inline static uint64_t watchStamp_ = 0;  // the latest stamp at the last watchChanges()
+  inline static std::vector<Ref<SceneObject>> changedList_;
+  inline static bool changesOverflowed_ = false;
   // What a position write touches (the parent link, the stamp, the position) comes first and
   // fits in one cache line for most objects: loops that move many objects a frame (tweens,
   // physics) fetch one line per object instead of two.
@@ -196,6 +213,7 @@ class SceneObject final : public Object {
   // The renderer's: how many of its drawables the visibility pass finds visible, and the number
   // of the pass for which it last noted a change of that count.
   uint32_t visibleDrawables_ = 0;
+  uint32_t drawablesIn_ = 0;  // its drawables signed in with the renderer
   uint64_t visibilityMark_ = 0;
 };
 
