@@ -46,11 +46,6 @@ Engine::~Engine() {
 
 Engine* Engine::current() { return g_current; }
 
-size_t Engine::serviceSlotOf(std::type_index type) {
-  static std::unordered_map<std::type_index, size_t> slots;
-  return slots.try_emplace(type, slots.size()).first->second;
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 void Engine::registerComponent(Component& c) {

@@ -22,6 +22,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_source.h"
 #include "platform/scene/system.h"
+#include "platform/scene/type_slot.h"
 #include "platform/time/clock.h"
 #include "platform/time/game_time.h"
 #include "platform/time/routine_scheduler.h"
@@ -107,7 +108,7 @@ class Engine {
   template <class T> T& add(std::unique_ptr<T> service) {
     T& ref = *service;
     if constexpr (std::is_base_of_v<EngineSystem, T>) systems_.push_back(&ref);
-    const size_t slot = serviceSlot<T>();
+    const size_t slot = typeSlot<T>();
     if (slot >= services_.size()) services_.resize(slot + 1, nullptr);
     services_[slot] = &ref;
     owned_.push_back(std::shared_ptr<void>(std::move(service)));
@@ -115,7 +116,7 @@ class Engine {
   }
   template <class T, class... A> T& emplace(A&&... args) { return add(std::make_unique<T>(std::forward<A>(args)...)); }
   template <class T> T* get() const {
-    const size_t slot = serviceSlot<T>();
+    const size_t slot = typeSlot<T>();
     return slot < services_.size() ? static_cast<T*>(services_[slot]) : nullptr;
   }
 
@@ -126,12 +127,6 @@ class Engine {
   void componentPausedChanged(Component& c) { refreshStepBits(c); }
 
  private:
-  // A number of its own for each type ever asked for or added, the same in every engine of the run.
-  static size_t serviceSlotOf(std::type_index type);
-  template <class T> static size_t serviceSlot() {
-    static const size_t slot = serviceSlotOf(std::type_index(typeid(T)));
-    return slot;
-  }
   void registerComponent(Component& c);
   void activateComponent(Component& c);
   void activateTree(SceneObject& o, bool active);
@@ -184,7 +179,7 @@ class Engine {
   std::vector<Ref<Object>> destroyQueue_;
 
   std::vector<EngineSystem*> systems_;
-  // By service type's slot (serviceSlot<T>()): components ask for services every frame, so the
+  // By service type's slot (typeSlot<T>()): components ask for services every frame, so the
   // lookup is an index, not a hash of the type's name.
   std::vector<void*> services_;
   std::vector<std::shared_ptr<void>> owned_;  // destroyed in reverse order of adding

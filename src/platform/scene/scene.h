@@ -3,6 +3,7 @@
 /// Scene: the objects of one loaded scene, in creation order. Lifecycle is driven by the Engine;
 /// the scene offers creation, lookup and find-by-type.
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/scene/scene_object.h"
+#include "platform/scene/type_slot.h"
 
 namespace engine {
 
@@ -46,15 +48,15 @@ class Scene {
   template <class T> T* find() const {
     // Finds repeat a lot (components look up scene-wide singletons); remember the answer until
     // the scene's structure changes.
-    CachedFind& slot = findCache_[std::type_index(typeid(T))];
-    if (slot.version == version_) return slot.hit ? dynamic_cast<T*>(slot.hit) : nullptr;
+    CachedFind& slot = cacheSlot(findCache_, typeSlot<T>());
+    if (slot.version == version_) return static_cast<T*>(slot.hit);
     slot.version = version_;
     slot.hit = nullptr;
     for (const auto& o : objects_) {
       if (!o->activeInHierarchy()) continue;
       for (const auto& c : o->components_)
         if (T* t = dynamic_cast<T*>(c.get())) {
-          slot.hit = c.get();
+          slot.hit = t;
           return t;
         }
     }
@@ -89,14 +91,14 @@ class Scene {
   std::vector<SceneObject*> roots_;
   struct CachedFind {
     uint64_t version = 0;
-    Component* hit = nullptr;
+    void* hit = nullptr;  // a T* of the slot's type
   };
   struct CachedAll {
     uint64_t version = 0;
     std::vector<void*> hits;  // each a T* of the slot's type
   };
   template <class T> const std::vector<void*>& cachedAll() const {
-    CachedAll& slot = findAllCache_[std::type_index(typeid(T))];
+    CachedAll& slot = cacheSlot(findAllCache_, typeSlot<T>());
     if (slot.version == version_) return slot.hits;
     slot.version = version_;
     slot.hits.clear();
@@ -108,8 +110,13 @@ class Scene {
     return slot.hits;
   }
   uint64_t version_ = 1;
-  mutable std::unordered_map<std::type_index, CachedFind> findCache_;
-  mutable std::unordered_map<std::type_index, CachedAll> findAllCache_;
+  // By typeSlot<T>(). Deques: growing one keeps the lists handed out by cachedAll() in place.
+  template <class C> static C& cacheSlot(std::deque<C>& slots, size_t i) {
+    if (i >= slots.size()) slots.resize(i + 1);
+    return slots[i];
+  }
+  mutable std::deque<CachedFind> findCache_;
+  mutable std::deque<CachedAll> findAllCache_;
 };
 
 }  // namespace engine
