@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_map>
 
 #include <SDL.h>
 
@@ -82,6 +83,7 @@ struct Renderer::Impl {
   // Every drawable is tested when the camera or its view changed, a Watched field was written,
   // or the last pass was none of these.
   std::vector<Ref<Drawable>> fresh, loose, nextLoose;
+  std::unordered_map<const SceneObject*, std::vector<Drawable*>> byObject;  // the signed-in drawables of each object
   bool watching = false;
   uint64_t seenWrites = 0;
   Ref<Camera> lastCamera;
@@ -99,8 +101,8 @@ struct Renderer::Impl {
   template <class Seen>
   void testTree(SceneObject& o, bool haveCamera, const Seen& seen) {
     if (o.drawablesIn_ > 0)
-      for (const auto& c : o.components())
-        if (auto* d = dynamic_cast<Drawable*>(c.get())) test(*d, haveCamera, seen);
+      if (auto it = byObject.find(&o); it != byObject.end())
+        for (Drawable* d : it->second) test(*d, haveCamera, seen);
     for (SceneObject* child : o.transform().children()) testTree(*child, haveCamera, seen);
   }
 
@@ -297,6 +299,7 @@ void Renderer::addDrawable(Drawable& d) {
   if (d.inRenderer_) return;
   d.inRenderer_ = true;
   ++d.gameObject().drawablesIn_;
+  impl_->byObject[&d.gameObject()].push_back(&d);
   impl_->drawables.push_back(&d);
   impl_->fresh.emplace_back(&d);
 }
@@ -305,7 +308,8 @@ void Renderer::removeDrawable(Drawable& d) {
   if (!d.inRenderer_) return;
   if (d.visible_) impl_->flip(d, false);  // its object may leave the view at the next pass
   d.inRenderer_ = false;
-  --d.gameObject().drawablesIn_;
+  if (--d.gameObject().drawablesIn_ == 0) impl_->byObject.erase(&d.gameObject());
+  else std::erase(impl_->byObject[&d.gameObject()], &d);
   std::erase(impl_->drawables, &d);
 }
 
