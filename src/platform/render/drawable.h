@@ -1,8 +1,9 @@
 #pragma once
 /// @file
 /// Drawable: the base of every component the renderer draws in the world (sprites, particle
-/// systems, world texts). The renderer keeps the enabled ones, tests their bounds against the
-/// main camera every frame (visible / invisible calls) and draws the visible ones in
+/// systems, world texts). The renderer keeps the enabled ones, keeps each one's answer to
+/// whether the main camera sees its bounds (visible / invisible calls) and tests again every
+/// frame what can have changed (boundsFollowTransform()), and draws the visible ones in
 /// sortingOrder order, ties in creation order.
 
 #include "platform/render/bounds.h"
