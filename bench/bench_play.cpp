@@ -78,6 +78,10 @@ class LevelWithShapes {
     machine_ = eng_->scene().find<cupful::GameStateMachine>();
     if (engine::SceneObject* line = eng_->scene().findObject("FillLine")) line->setActive(false);
     if (auto* win = eng_->scene().find<cupful::FillAllCupsToWin>()) win->setEnabled(false);
+    // In play, the first press that makes a shape hides the hint's text; these shapes are made
+    // without a press, so the hint goes as it would have.
+    if (shapes > 0)
+      if (engine::SceneObject* hint = eng_->scene().findObject("hintText")) hint->setActive(false);
     const char* kinds[] = {"ShapeSquare", "ShapeCircle", "ShapeTriangle"};
     const float scale = shapes <= 200 ? 0.3f : 0.3f * std::sqrt(200.0f / static_cast<float>(shapes));
     const float pitch = scale * 1.2f;

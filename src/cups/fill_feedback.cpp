@@ -55,7 +55,9 @@ void SquareBar::update() {
   if (isFreedomCup && desiredScale.x < current.x) return;  // with an open cup the bar never goes down
   const float k = std::clamp(engine().time().deltaTime() * fillAnimSpeed, 0.0f, 1.0f);
   const glm::vec3 target(desiredScale, 0.0f);
-  t.setLocalScale(current + (target - current) * k);
+  const glm::vec3 next = current + (target - current) * k;
+  // A settled bar keeps its scale: writing the same value would still mark the transform moved.
+  if (next != current) t.setLocalScale(next);
 }
 
 // ---------------------------------------------------------------- ShapePointsText
