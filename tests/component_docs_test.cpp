@@ -130,8 +130,9 @@ TEST_F(MissingServiceTest, AMissingServiceIsWarnedOnceNamingObjectComponentAndTy
   eng.frame();
   ASSERT_EQ(warnings(), 1);
   for (const auto& l : engine::Log::lines())
-    if (l.text.find("TestService") != std::string::npos)
+    if (l.text.find("TestService") != std::string::npos) {
       EXPECT_EQ(l.text, "TestNeedsService on 'first': scene 'Empty' has no TestService, which it needs");
+    }
 }
 
 TEST_F(MissingServiceTest, APresentServiceIsNotWarned) {

@@ -305,7 +305,9 @@ TEST(EndlessLayout, EveryStageFitsItsCupsUnderTheirSpawnersAndGrowsHarder) {
     const cupful::StageLayout l = cupful::MakeStageLayout(stage, rules);
     ASSERT_EQ(l.cups.size(), l.spawners.size());
     const size_t expected = stage <= 2 ? 1 : stage <= 6 ? 2 : 0;
-    if (expected) EXPECT_EQ(l.cups.size(), expected);
+    if (expected) {
+      EXPECT_EQ(l.cups.size(), expected);
+    }
     if (l.cups.size() == 1) EXPECT_NE(l.cups[0].kind, 2) << "a lone cup is never the smallest";
     else EXPECT_TRUE(l.cups.size() == 2 || l.cups.size() == 3);
     threes += l.cups.size() == 3;

@@ -58,7 +58,9 @@ TEST(LevelCurve, RisesWithoutUnexplainedSpikes) {
     EXPECT_GE(share(row), 0.05) << "a level won this rarely by the model player is won by luck";
     if (i == 0 || i + 1 == levels.size()) continue;
     const bool spike = isSpike(share(levels[i - 1]), share(row), share(levels[i + 1]));
-    if (spike) EXPECT_TRUE(row.contains("spike")) << "far harder than its neighbours, with no reason given";
+    if (spike) {
+      EXPECT_TRUE(row.contains("spike")) << "far harder than its neighbours, with no reason given";
+    }
     if (row.contains("spike")) {
       EXPECT_FALSE(row["spike"].get<std::string>().empty());
       EXPECT_GT(share(levels[i + 1]), share(row)) << "a hard level is followed by a breather";

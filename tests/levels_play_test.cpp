@@ -180,7 +180,9 @@ TEST(LevelsPlay, PlayerWalksThroughTwoLevels) {
       ++winsSeen;
       EXPECT_EQ(e["properties"]["Attempts"], winsSeen == 1 ? 1 : 3);
     }
-    if (e["name"] == "Lose level") EXPECT_FALSE(e["properties"].contains("Attempts"));
+    if (e["name"] == "Lose level") {
+      EXPECT_FALSE(e["properties"].contains("Attempts"));
+    }
   }
   // Level 1's cups paid 3 at its win and its completion reward of 10 came on leaving; each
   // loss on level 2 paid the area left in the cup after the failed shape was taken out, and

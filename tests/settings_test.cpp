@@ -277,11 +277,15 @@ TEST(RandomLoopedMusic, SongsNeverRepeatBackToBack) {
     if (!c.firstFour.empty()) {
       EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4), c.firstFour);
     }
-    if (c.randomizeFirst) EXPECT_NE(order.front(), "a");
+    if (c.randomizeFirst) {
+      EXPECT_NE(order.front(), "a");
+    }
     std::set<std::string> seen;
     for (size_t i = 0; i < order.size(); ++i) {
       seen.insert(order[i]);
-      if (i > 0) ASSERT_NE(order[i], order[i - 1]) << "at " << i;
+      if (i > 0) {
+        ASSERT_NE(order[i], order[i - 1]) << "at " << i;
+      }
     }
     EXPECT_EQ(seen.size(), c.songs.size());
     // Each song plays to its end before the next starts: the chain follows the clip's length.
