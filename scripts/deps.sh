@@ -30,8 +30,11 @@ cupful_deps_packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  # The fuzz build: clang, libFuzzer and clang's sanitizer runtimes (which Debian only
+  # recommends with clang, and recommended packages are not installed here).
   clang
   libfuzzer-14-dev
+  libclang-rt-14-dev
   python3
 )
 
@@ -45,28 +48,30 @@ cupful_deps() {
   done
   ((${#missing[@]} == 0)) && return 0
 
-  echo "deps: installing missing packages: ${missing[*]}" >&2
-
+  # The same command on every path, so every path installs the same set.
+  local -a install=(install -y --no-install-recommends "${missing[@]}")
   local -a apt
   if ((EUID == 0)); then
     apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
   elif command -v sudo >/dev/null 2>&1; then
     apt=(sudo env DEBIAN_FRONTEND=noninteractive apt-get)
   else
-    echo "deps: not root and no sudo; as root, run:" >&2
-    echo "  DEBIAN_FRONTEND=noninteractive apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}" >&2
+    echo "deps: missing packages: ${missing[*]}" >&2
+    echo "deps: cannot install them (not root, and no sudo); as root, run:" >&2
+    echo "  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get ${install[*]}" >&2
     return 1
   fi
+  echo "deps: installing missing packages: ${missing[*]}" >&2
 
   # Fresh machines often come with no package lists at all: fetch them first then;
   # otherwise try with the lists there are and refresh only if that fails.
   if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
     "${apt[@]}" update || return 1
   fi
-  if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
+  if ! "${apt[@]}" "${install[@]}"; then
     echo "deps: install failed; refreshing the package lists and trying again" >&2
     "${apt[@]}" update || return 1
-    "${apt[@]}" install -y --no-install-recommends "${missing[@]}" || {
+    "${apt[@]}" "${install[@]}" || {
       echo "deps: could not install: ${missing[*]}" >&2
       return 1
     }
