@@ -89,18 +89,41 @@ TEST_F(CoreTest, RunGameOnStartStartsPlayOnItsFirstFrame) {
   EXPECT_EQ(machine.CurrentState(), GameState::Running);
 }
 
-TEST_F(CoreTest, LoseGameOnDestroyLosesUnlessTheLevelIsWon) {
-  for (bool wonFirst : {false, true}) {
+TEST_F(CoreTest, LoseGameOnDestroyLosesOnlyADeathInPlay) {
+  enum class Death { InPlay, AfterWin, WhileLeaving, WithTheScene };
+  const struct {
+    Death death;
+    GameState expected;
+    int loses;
+  } cases[] = {
+      {Death::InPlay, GameState::Lose, 1},
+      {Death::AfterWin, GameState::Win, 0},
+      {Death::WhileLeaving, GameState::Postgame, 0},  // won, then the loader wrote Postgame
+      {Death::WithTheScene, GameState::Running, 0},   // the run ends with the level in play
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.death));
     engine::Engine e;
-    auto& m = e.scene().createObject("m").addComponent<GameStateMachine>();
+    // The marked object comes first, so an unload destroys it while the machine still lives.
     engine::SceneObject& marked = e.scene().createObject("marked");
     marked.addComponent<cupful::LoseGameOnDestroy>();
+    auto& m = e.scene().createObject("m").addComponent<GameStateMachine>();
+    int loses = 0;
+    m.Lose.subscribe([&] { ++loses; });
     m.CurrentState(GameState::Running);
     e.frame();
-    if (wonFirst) m.CurrentState(GameState::Win);
-    e.destroy(marked);
-    e.frame();
-    EXPECT_EQ(m.CurrentState(), wonFirst ? GameState::Win : GameState::Lose);
+    if (k.death != Death::InPlay && k.death != Death::WithTheScene) m.CurrentState(GameState::Win);
+    if (k.death == Death::WhileLeaving) m.CurrentState(GameState::Postgame);
+    const GameState before = m.CurrentState();
+    if (k.death == Death::WithTheScene) {
+      e.shutdown();
+      EXPECT_EQ(before, k.expected);
+    } else {
+      e.destroy(marked);
+      e.frame();
+      EXPECT_EQ(m.CurrentState(), k.expected);
+    }
+    EXPECT_EQ(loses, k.loses);
   }
 }
 

@@ -157,8 +157,9 @@ TEST_F(UiFixture, ButtonClickNeedsPressAndReleaseInsideAndPressesOnItNeverReachT
     frame();
     queue->push({k.touch ? K::TouchUp : K::PointerUp, px(k.releaseAt.x, k.releaseAt.y)});
     frame();
-    // In the frame a finger lifts, the lift position still decides "over UI" (a tap test runs then).
-    EXPECT_EQ(input.pointerOverUI(), k.releaseAt == in || k.releaseAt == in2);
+    // In the frame a finger lifts, "over UI" still holds for a press the button took, and
+    // otherwise the lift position decides it (a tap test runs then).
+    EXPECT_EQ(input.pointerOverUI(), pressedOnButton || k.releaseAt == in || k.releaseAt == in2);
     EXPECT_FALSE(button.isPressed());
     EXPECT_EQ(clicks, k.clicks);
     if (pressedOnButton) EXPECT_TRUE(probe.pressesReachingField.empty());
@@ -352,6 +353,43 @@ TEST_F(UiFixture, AnOpenWindowTakesEveryPressAndIsDrawnAboveTheRestInTheOrderOpe
   window.setActive(false);
   EXPECT_FALSE(tap(beside));
   EXPECT_EQ(probe.pressesReachingField.size(), 1u);
+}
+
+// A quick click (press and release in one frame) on a button that closes its window must not
+// reach the play field once the window is gone; nor may a press that slides off a button.
+TEST_F(UiFixture, APressTheInterfaceTookNeverReachesTheFieldAfterItsWindowCloses) {
+  SceneObject& c = canvas();
+  SceneObject& window = box(c, "Window", {0, 0}, {1080, 1920}, false);
+  window.addComponent<engine::ModalWindow>();
+  Button& resume = box(window, "Resume", {0, -100}, {300, 100}).addComponent<Button>();
+  resume.clicked.subscribe([&] { window.setActive(false); });
+  box(c, "Help", {0, 400}, {100, 100}).addComponent<Button>();
+  FieldProbe& probe = engine.scene().createObject("Field").addComponent<FieldProbe>();
+  const int first = static_cast<int>(engine.time().frameCount()) + 1;
+
+  queue->press(px(0, -100));
+  queue->release(px(0, -100));
+  frame();
+  EXPECT_FALSE(window.activeInHierarchy());
+  EXPECT_TRUE(input.pointerOverUI());
+  queue->move(px(0, -300));
+  frame();
+  EXPECT_FALSE(input.pointerOverUI());  // lifted and hovering the field: the field is free again
+
+  queue->press(px(0, 400));  // down on Help, slid onto the field and held there
+  frame();
+  queue->move(px(0, -300));
+  frame();
+  EXPECT_TRUE(input.pointerOverUI());
+  queue->release(px(0, -300));
+  frame();
+  EXPECT_TRUE(input.pointerOverUI());
+
+  queue->press(px(0, -300));  // a press on the field itself still reaches it
+  frame();
+  EXPECT_FALSE(input.pointerOverUI());
+  EXPECT_THAT(probe.pressesReachingField, ElementsAre(first + 5));
+  EXPECT_THAT(probe.overUiFrames, ElementsAre(first, first + 2, first + 3, first + 4));
 }
 
 TEST_F(UiFixture, BackKeyGoesToTheTopWindowOrElseToTheScreenEnabledLast) {

@@ -9,7 +9,10 @@ void RunGameOnStart::start() { writeSceneState(scene(), GameState::Running, "Run
 void LoseGameOnDestroy::start() { gameStateMachine = scene().find<GameStateMachine>(); }
 
 void LoseGameOnDestroy::onDestroy() {
-  if (GameStateMachine* m = gameStateMachine.get()) m->LoseBecause(loseReason);
+  // Only a death in play loses: not one of an ended level, nor the scene going away.
+  if (scene().unloading()) return;
+  GameStateMachine* m = gameStateMachine.get();
+  if (m && !m->HasEnded()) m->LoseBecause(loseReason);
 }
 
 }  // namespace cupful

@@ -17,8 +17,8 @@ class RunGameOnStart : public engine::Component {
   void start() override;
 };
 
-/// Writes Lose to the scene's machine when its object is destroyed, whatever the reason (the
-/// machine refuses it after a win).
+/// Writes Lose to the scene's machine when its object is destroyed in play; a level that has
+/// ended (won, lost or being left) and a scene being unloaded are left alone.
 class LoseGameOnDestroy : public engine::Component {
  public:
   /// "loseReason": why the level was lost, for the lose window (empty: the window's own text).

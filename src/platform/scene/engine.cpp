@@ -335,6 +335,7 @@ void Engine::compactComponents() {
 // ---------------------------------------------------------------- scenes
 
 void Engine::unloadScene() {
+  scene_->unloading_ = true;
   for (EngineSystem* s : systems_) s->sceneUnloading(*scene_);
   Scene& old = *scene_;
   std::vector<SceneObject*> survivors;

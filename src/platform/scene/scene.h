@@ -26,6 +26,10 @@ class Scene {
 
   const std::string& name() const { return name_; }
   Engine& engine() const { return engine_; }
+  /// Whether the scene is being unloaded (a scene change or the end of the run): true while its
+  /// components are disabled and destroyed, so an onDestroy() can tell a death in play from
+  /// the scene going away.
+  bool unloading() const { return unloading_; }
 
   /// Called by the engine whenever objects or components are added, removed, activated or
   /// deactivated; invalidates remembered finds.
@@ -82,6 +86,7 @@ class Scene {
   }
 
  private:
+  bool unloading_ = false;
   friend class Engine;
   friend class Transform;
   friend class SceneObject;

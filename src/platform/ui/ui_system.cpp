@@ -190,6 +190,9 @@ void UISystem::hover(SceneObject* hit, glm::vec2 at, int pointerId) {
 
 void UISystem::press(const PrimaryTransition& t) {
   Graphic* hit = raycast(t.position);
+  // A press on an element or into an open window belongs to the interface until it is
+  // lifted, even when the window it pressed closes on the same frame.
+  pressTaken_ = hit != nullptr || ModalWindow::top(engine_.scene()) != nullptr;
   pressing_ = dragging_ = false;
   pressHit_.reset();
   clickObject_.reset();
@@ -273,7 +276,9 @@ void UISystem::dispatchPointer(Input& input) {
   Graphic* over = (present || input.primaryUp()) ? raycast(input.pointerPosition()) : nullptr;
   // While a press is held, the pointer hovers what it is over; a lifted finger hovers nothing.
   hover(present && over ? &over->gameObject() : nullptr, input.pointerPosition(), input.pointerId());
-  input.setPointerOverUI(over != nullptr || ModalWindow::top(engine_.scene()) != nullptr);
+  const bool pressLasts = input.primaryHeld() || !input.primaryTransitions().empty();
+  input.setPointerOverUI(over != nullptr || ModalWindow::top(engine_.scene()) != nullptr ||
+                         (pressTaken_ && pressLasts));
 
   if (input.keyDown(Key::Escape)) dispatchBack(engine_.scene());
 }

@@ -26,7 +26,10 @@
 /// the pointer moves), and the hovered element is updated: onPointerExit() to the objects the
 /// pointer left, onPointerEnter() to those it entered (the hit object and its ancestors count
 /// as one chain). Finally
-/// Input::setPointerOverUI() is set from a raycast at the pointer. Only the primary pointer
+/// Input::setPointerOverUI() is set from a raycast at the pointer; a press that went down on a
+/// raycast target or into an open window keeps it true until the press is lifted (its frame
+/// included), so a click that closes a window on the frame it went down in, or a finger that
+/// slides off a button, never reaches the world. Only the primary pointer
 /// (the mouse or the first finger) talks to the user interface.
 ///
 /// Modal windows (modal.h). Open windows are drawn after all other UI, in the order they were
@@ -109,6 +112,7 @@ class UISystem final : public EngineSystem, public PointerDispatcher {
   glm::vec2 pressAt_{0.0f};
   glm::vec2 lastDragAt_{0.0f};
   bool dragging_ = false;
+  bool pressTaken_ = false;  // the last press went to the interface (an element or a window)
   // The hovered chain: the hit object and its ancestors, deepest first.
   std::vector<Ref<SceneObject>> hovered_;
 };
