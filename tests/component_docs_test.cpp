@@ -24,7 +24,7 @@ using testing_support::readTextFile;
 const fs::path kDocs = fs::path(CUPFUL_TEST_DIR) / ".." / "docs";
 
 std::string programDocument(const std::string& format) {
-  auto r = testing_support::runCupful("--components " + format);
+  auto r = testing_support::runCupful({"--components", format});
   EXPECT_EQ(r.status, 0) << r.output;
   return r.output;
 }

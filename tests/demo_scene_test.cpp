@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "png_support.h"
 
@@ -13,15 +12,13 @@
 namespace fs = std::filesystem;
 
 TEST(DemoScene, ScreenshotShowsTheCupTheGrownBodyInItsZoneAndTheControls) {
-  fs::path dir = fs::temp_directory_path() / ("cupful-demo-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "script.json") << R"({"events": [{"t": 0.2, "click": "DropButton"},
+  testing_support::ProgramRuns work("demo");
+  const fs::path png = work.dir() / "demo.png";
+  const auto events = nlohmann::ordered_json::parse(R"([{"t": 0.2, "click": "DropButton"},
     {"t": 0.5, "pointer": "down", "x": 0.62, "y": 0.93}, {"t": 0.6, "pointer": "move", "x": 0.9, "y": 0.93},
-    {"t": 0.7, "pointer": "up"}]})";
-  const fs::path png = dir / "demo.png";
-  auto r = testing_support::runCupful("--headless --scene Demo --frames 72 --data-dir " + (dir / "data").string() +
-                                      " --script " + (dir / "script.json").string() + " --screenshot " + png.string());
-  ASSERT_EQ(r.status, 0) << r.output;
+    {"t": 0.7, "pointer": "up"}])");
+  const auto r = work.play({"--scene", "Demo", "--frames", "72", "--screenshot", png.string()}, events);
+  ASSERT_EQ(r.program.status, 0) << r.program.output;
 
   const testing_support::Image img = testing_support::loadPng(png);
   ASSERT_FALSE(img.data.empty());
@@ -37,5 +34,4 @@ TEST(DemoScene, ScreenshotShowsTheCupTheGrownBodyInItsZoneAndTheControls) {
   const Rgb zone = img.at(97, 350);                                    // the zone, tinted while the body is inside
   EXPECT_GT(zone.g, zone.r + 30) << zone.r << "," << zone.g << "," << zone.b;
   EXPECT_THAT(img.at(480, 892), NearColor(Rgb{0xff, 0xff, 0xff}, 6));  // the handle, dragged to the right end
-  fs::remove_all(dir);
 }

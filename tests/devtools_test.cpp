@@ -18,8 +18,6 @@
 #include "platform/scene/engine.h"
 #include "platform/storage/data_folder.h"
 #include "platform/ui/graphic.h"
-#include "png_support.h"
-#include "program_support.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -157,108 +155,6 @@ TEST(ScreenshotMakerFolder, PlainNamesUnderTheBaseDirectory) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
-}
-
-// A scratch folder with an assets folder whose Level1 carries a screenshot maker; everything
-// else links to the real assets.
-struct ScreenshotRuns : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("cupful-shots-" + std::to_string(::getpid()));
-  fs::path assets = dir / "assets";
-  fs::path shots = dir / "data" / "screenshots" / "shots";
-
-  ScreenshotRuns() {
-    fs::remove_all(dir);
-    fs::create_directories(assets / "scenes");
-    const fs::path real = fs::path(CUPFUL_TEST_DIR).parent_path() / "assets";
-    for (const auto& entry : fs::directory_iterator(real))
-      if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
-    for (const char* scene : {"Level1", "TestScene"}) {
-      nlohmann::json j = nlohmann::json::parse(std::ifstream(real / "scenes" / (std::string(scene) + ".json")));
-      j["objects"].push_back({{"id", "shooter"},
-                              {"components", {{{"type", "ScreenshotMaker"}, {"minDelay", 0.5}, {"maxDelay", 0.5},
-                                               {"folderName", "shots"}}}}});
-      std::ofstream(assets / "scenes" / (std::string(scene) + ".json")) << j.dump();
-    }
-  }
-  ~ScreenshotRuns() override { fs::remove_all(dir); }
-
-  nlohmann::json run(const char* scene = "Level1") {
-    auto r = testing_support::runCupful("--headless --seconds 1.6 --scene " + std::string(scene) + " --assets " +
-                                        assets.string() + " --data-dir " + (dir / "data").string() + " --report " +
-                                        (dir / "r.json").string());
-    EXPECT_EQ(r.status, 0) << r.output;
-    return nlohmann::json::parse(std::ifstream(dir / "r.json"), nullptr, false);
-  }
-  static bool notBlank(const fs::path& file) {
-    testing_support::Image img = testing_support::loadPng(file);
-    if (img.data.empty() || img.channels != 3) return false;
-    const testing_support::Rgb first = img.at(0, 0);
-    for (int y = 0; y < img.height; y += 7)
-      for (int x = 0; x < img.width; x += 7) {
-        const testing_support::Rgb p = img.at(x, y);
-        if (p.r != first.r || p.g != first.g || p.b != first.b) return true;
-      }
-    return false;
-  }
-};
-
-TEST_F(ScreenshotRuns, NumberedCapturesContinueAcrossRunsAndNeverOverwrite) {
-  // A file already there keeps its bytes; its number is skipped.
-  fs::create_directories(shots);
-  std::ofstream(shots / "Screenshot_2.png") << "keep";
-
-  nlohmann::json first = run();
-  EXPECT_EQ(first["prefs"]["ScreenshotNumber"], 4);  // captures at 0.5, 1.0 and 1.5 s: 1, 3, 4
-  for (int n : {1, 3, 4}) EXPECT_TRUE(notBlank(shots / ("Screenshot_" + std::to_string(n) + ".png"))) << n;
-  EXPECT_EQ(fs::file_size(shots / "Screenshot_2.png"), 4u);
-
-  nlohmann::json second = run();
-  EXPECT_EQ(second["prefs"]["ScreenshotNumber"], 7);
-  for (int n : {5, 6, 7}) EXPECT_TRUE(notBlank(shots / ("Screenshot_" + std::to_string(n) + ".png"))) << n;
-  size_t files = 0;
-  for (const auto& e : fs::directory_iterator(shots)) files += e.path().extension() == ".png";
-  EXPECT_EQ(files, 7u);  // no leftover capture under a temporary name
-}
-
-TEST_F(ScreenshotRuns, AScreenWithoutALevelWritesNothing) {
-  nlohmann::json report = run("TestScene");
-  EXPECT_FALSE(report["prefs"].contains("ScreenshotNumber"));
-  EXPECT_FALSE(fs::exists(shots));
-}
-
-TEST(TestSceneProgram, ResultsAreLoggedAndAFailureShows) {
-  const fs::path dir = fs::temp_directory_path() / ("cupful-testscene-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  auto resultLines = [&](const std::string& assetsArg) {
-    auto r = testing_support::runCupful("--headless --frames 3 --scene TestScene " + assetsArg + " --data-dir " +
-                                        (dir / "data").string() + " --report " + (dir / "r.json").string());
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<std::string> lines;
-    const nlohmann::json report = nlohmann::json::parse(std::ifstream(dir / "r.json"));
-    for (const auto& l : report["log"]) {
-      const std::string t = l["text"];
-      if (t.rfind("<color=", 0) == 0) lines.push_back(t);
-    }
-    return lines;
-  };
-  EXPECT_EQ(resultLines(""), (std::vector<std::string>{
-                                 "<color=green> Passed: GameData exists</color>",
-                                 "<color=green> Passed: GameStateMachine works</color>",
-                                 "<color=green> Passed: </color>",
-                                 "<color=green> Passed: The creation step runs at every scene load</color>",
-                             }));
-
-  // The same scene with a GameData that fails its check.
-  const fs::path assets = dir / "assets";
-  fs::create_directories(assets / "scenes");
-  fs::create_directories(assets / "data");
-  fs::copy_file(fs::path(CUPFUL_TEST_DIR).parent_path() / "assets" / "scenes" / "TestScene.json",
-                assets / "scenes" / "TestScene.json");
-  std::ofstream(assets / "data" / "GameData.json") << R"({"defaultFixedDeltaTime": -1})";
-  const auto failing = resultLines("--assets " + assets.string());
-  ASSERT_EQ(failing.size(), 4u);
-  EXPECT_EQ(failing[0], "<color=red> Failed: GameData exists</color>");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // The record is read back from the save-game store after every run.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,36 +20,26 @@ using cupful::InfinityModeData;
 namespace {
 
 struct EndlessPlay : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("cupful-endless-play-" + std::to_string(::getpid()));
-  EndlessPlay() {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~EndlessPlay() override { fs::remove_all(dir); }
+  testing_support::ProgramRuns work{"endless-play"};
 
   // Runs `scene` for `seconds` with the script tests/levels/`script` (if any) followed by a
   // click on `thenClick` at `clickAt`; returns the run report.
-  nlohmann::json run(const std::string& scene, double seconds, const std::string& script = "",
-                     const std::string& thenClick = "", double clickAt = 0) {
-    nlohmann::json events = nlohmann::json::array();
+  nlohmann::ordered_json run(const std::string& scene, double seconds, const std::string& script = "",
+                             const std::string& thenClick = "", double clickAt = 0) {
+    nlohmann::ordered_json events = nlohmann::ordered_json::array();
     if (!script.empty()) {
       std::ifstream in(fs::path(CUPFUL_TEST_DIR) / "levels" / script);
-      events = nlohmann::json::parse(in)["events"];
+      events = nlohmann::ordered_json::parse(in)["events"];
     }
     if (!thenClick.empty()) events.push_back({{"t", clickAt}, {"click", thenClick}});
-    std::ofstream(dir / "script.json") << nlohmann::json{{"events", events}}.dump();
-    auto r = testing_support::runCupful("--headless --scene " + scene + " --seconds " + std::to_string(seconds) +
-                                        " --script " + (dir / "script.json").string() + " --data-dir " +
-                                        (dir / "data").string() + " --report " + (dir / "r.json").string());
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::ifstream in(dir / "r.json");
-    nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
-    for (const auto& line : report["log"]) EXPECT_EQ(line["level"], "info") << line["text"];
-    return report;
+    const testing_support::PlayRun r = work.play({"--scene", scene, "--seconds", std::to_string(seconds)}, events);
+    EXPECT_EQ(r.program.status, 0) << r.program.output;
+    for (const auto& line : r.report["log"]) EXPECT_EQ(line["level"], "info") << line["text"];
+    return r.report;
   }
 
   InfinityModeData record() {
-    auto prefs = engine::PrefStore::open(dir / "data" / "prefs.sqlite");
+    auto prefs = engine::PrefStore::open(work.data() / "prefs.sqlite");
     engine::SaveStore saves(*prefs);
     std::optional<InfinityModeData> d = cupful::ReadInfinityModeData(&saves);
     EXPECT_TRUE(d.has_value());
@@ -62,8 +51,8 @@ struct EndlessPlay : ::testing::Test {
 
 TEST_F(EndlessPlay, AWinCarriesTheRunOnAndALossStartsItOverKeepingTheBests) {
   // Stage 1 from the menu's entry scene: Play, fill the cup, win, Next.
-  nlohmann::json r = run("InfinityMode", 13.5, "Endless1.win.json", "NextButton", 13);
-  EXPECT_EQ(r["scenes"], nlohmann::json::array({"InfinityMode", "InfinityModeActual"}));
+  nlohmann::ordered_json r = run("InfinityMode", 13.5, "Endless1.win.json", "NextButton", 13);
+  EXPECT_EQ(r["scenes"], nlohmann::ordered_json::array({"InfinityMode", "InfinityModeActual"}));
   const InfinityModeData won = record();
   EXPECT_GT(won.score, 0);
   EXPECT_EQ(won.completedLevels, 1);
@@ -72,7 +61,7 @@ TEST_F(EndlessPlay, AWinCarriesTheRunOnAndALossStartsItOverKeepingTheBests) {
 
   // Stage 2: a little more area, then a shape too big for the cup stays on the fill line.
   r = run("InfinityModeActual", 15, "Endless2.lose.json", "RetryButton", 14);
-  EXPECT_EQ(r["scenes"], nlohmann::json::array({"InfinityModeActual", "InfinityModeActual"}));
+  EXPECT_EQ(r["scenes"], nlohmann::ordered_json::array({"InfinityModeActual", "InfinityModeActual"}));
   const InfinityModeData lost = record();
   EXPECT_EQ(lost.score, 0);
   EXPECT_EQ(lost.completedLevels, 0);

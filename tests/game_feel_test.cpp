@@ -269,7 +269,8 @@ TEST_F(GameFeelTest, APressThatStartsNothingWherePressedIsAnswered) {
 }
 
 TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
-  for (int level : {4, 30}) {  // level 30 is the last: the endless button instead of Next
+  const int last = cupful::LevelsData::Instance()->levelsNumber;  // the endless button instead of Next
+  for (int level : {4, last}) {
     SCOPED_TRACE(level);
     enter("Level" + std::to_string(level));
     eng.scene().find<cupful::GameStateMachine>()->CurrentState(GameState::Win);
@@ -280,7 +281,7 @@ TEST_F(GameFeelTest, TheWinWindowsButtonsStayCentredWhenNextIsGone) {
     const std::optional<glm::vec2> next = ui->centerOf("NextButton");
     const std::optional<glm::vec2> endless = ui->centerOf("EndlessButton");
     EXPECT_EQ(next.has_value(), level == 4);
-    EXPECT_EQ(endless.has_value(), level == 30);
+    EXPECT_EQ(endless.has_value(), level == last);
     const std::optional<glm::vec2> other = next ? next : endless;
     ASSERT_TRUE(other);
     EXPECT_NEAR((menu->x + other->x) / 2, 270, 1);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "app/run.h"
 #include "cups/cup_calculators.h"
@@ -17,6 +20,7 @@
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
+#include "program_support.h"
 
 namespace fs = std::filesystem;
 
@@ -87,4 +91,23 @@ TEST_F(ContentTest, EverySceneStartsWithoutAWarning) {
     for (int i = 0; i < 10; ++i) eng.frame();
     for (const auto& l : engine::Log::lines()) EXPECT_EQ(l.level, engine::LogLevel::Info) << l.text;
   }
+}
+
+// Every level has its win script (each is a LevelWin test, tests/scenarios/README.md) and its
+// line in tests/levels/levels.json, which says what the win shows; nothing more.
+TEST(LevelTestFiles, EveryLevelHasItsWinScriptAndManifestLine) {
+  const fs::path dir = fs::path(CUPFUL_TEST_DIR) / "levels";
+  std::ifstream in(dir / "levels.json");
+  const nlohmann::json manifest = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(manifest.is_array());
+  std::vector<int> listed;
+  for (const auto& level : manifest) listed.push_back(level["level"]);
+  std::vector<int> expected;
+  for (int n = 1; n <= testing_support::shippedLevelCount(); ++n) {
+    expected.push_back(n);
+    EXPECT_TRUE(fs::exists(dir / ("Level" + std::to_string(n) + ".win.json"))) << "Level" << n;
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_FALSE(fs::exists(dir / ("Level" + std::to_string(expected.size() + 1) + ".win.json")))
+      << "a win script for a level the game's data does not have";
 }

@@ -36,8 +36,7 @@ bool isSpike(double before, double here, double after) {
 TEST(LevelCurve, EveryLevelIsMeasured) {
   const json t = table();
   ASSERT_TRUE(t.is_object() && t["levels"].is_array()) << "tests/levels/difficulty.json";
-  std::ifstream in(std::string(CUPFUL_ASSET_DIR) + "/data/LevelsData.json");
-  const int count = json::parse(in)["levelsNumber"];
+  const int count = testing_support::shippedLevelCount();
   ASSERT_EQ(t["levels"].size(), static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const json& row = t["levels"][i];
@@ -90,9 +89,9 @@ TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
   const json t = table();
   const json& row = t["levels"][level - 1];
   const std::string n = std::to_string(level);
-  auto r = testing_support::runCupful("solve --scene Level" + n + " --seed 0 --difficulty " +
-                                      std::to_string(t["checkAttempts"].get<int>()) + " --plan " CUPFUL_TEST_DIR
-                                      "/levels/Level" + n + ".win.json");
+  auto r = testing_support::runCupful({"solve", "--scene", "Level" + n, "--seed", "0", "--difficulty",
+                                       std::to_string(t["checkAttempts"].get<int>()), "--plan",
+                                       CUPFUL_TEST_DIR "/levels/Level" + n + ".win.json"});
   ASSERT_EQ(r.status, 0) << r.output;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.output, m, std::regex("won ([0-9]+) of"))) << r.output;
@@ -100,5 +99,5 @@ TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
       << "Level" << n << " plays differently from its row: run tools/levels/measure_levels.py --levels " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelCurveCheck, testing::Range(1, 31),
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelCurveCheck, testing::Range(1, testing_support::shippedLevelCount() + 1),
                          [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });

@@ -297,18 +297,12 @@ TEST_F(MenuTest, WinningLevelOneOpensLevelTwoFromTheGrid) {
   script["events"].push_back({{"t", end + 9}, {"pointer", "down"}, {"x", at.x}, {"y", at.y}});
   script["events"].push_back({{"t", end + 9.05}, {"pointer", "up"}});
 
-  const fs::path dir = fs::temp_directory_path() / ("cupful-menu-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::ofstream(dir / "script.json") << script.dump();
-  auto r = testing_support::runCupful("--headless --scene Level1 --seconds " + std::to_string(end + 10) + " --script " +
-                                      (dir / "script.json").string() + " --data-dir " + (dir / "data").string() +
-                                      " --report " + (dir / "r.json").string());
-  ASSERT_EQ(r.status, 0) << r.output;
-  std::ifstream rin(dir / "r.json");
-  const nlohmann::json report = nlohmann::json::parse(rin);
-  fs::remove_all(dir);
-  EXPECT_EQ(report["scenes"], nlohmann::json::array({"Level1", "MainMenu", "Level2"}));
+  testing_support::ProgramRuns work("menu");
+  const testing_support::PlayRun run =
+      work.play({"--scene", "Level1", "--seconds", std::to_string(end + 10)}, nlohmann::ordered_json(script["events"]));
+  ASSERT_EQ(run.program.status, 0) << run.program.output;
+  const nlohmann::ordered_json& report = run.report;
+  EXPECT_EQ(report["scenes"], nlohmann::ordered_json::array({"Level1", "MainMenu", "Level2"}));
   EXPECT_EQ(report["prefs"]["LevelCompleted_1"], 1);
   EXPECT_EQ(report["prefs"]["LastLevel_"], 2);
 }

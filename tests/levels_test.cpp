@@ -31,7 +31,6 @@
 #include "platform/ui/ui_system.h"
 #include "shapes/spawn_starter.h"
 #include "levels_support.h"
-#include "program_support.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -547,52 +546,4 @@ TEST_F(LevelsTest, PressesOnReloadControlsNeverSpawnAShape) {
   loader().FinishSceneLoading();
   leave();
   EXPECT_EQ(pref("LevelAttempts_1"), 2);
-}
-
-// ---------------------------------------------------------------- the program, from scene files
-
-TEST(LevelsProgram, ALostLevelRetriedFromItsSceneFileCountsTwoAttemptsAndReportsItsEvents) {
-  const fs::path dir = fs::temp_directory_path() / ("cupful-levels-program-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "assets" / "scenes");
-  fs::create_directories(dir / "assets" / "data");
-  std::ofstream(dir / "assets" / "data" / "GameData.json") << kGameData;
-  std::ofstream(dir / "assets" / "data" / "LevelsData.json") << kLevelsData;
-  std::ofstream(dir / "assets" / "data" / "AnalyticsSettings.json") << R"({"projectKey": "0123456789abcdef0123456789abcdef"})";
-  std::ofstream(dir / "assets" / "scenes" / "Level1.json") << R"({"objects": [
-    {"id": "machine", "components": [{"type": "GameStateMachine"}, {"type": "RunGameOnStart"}]},
-    {"id": "level", "components": [{"type": "Level", "levelNumber": 1, "_isExpo": false}, {"type": "LevelDB"},
-      {"type": "PlayerDB"}, {"type": "SceneLoader", "loadSceneImmediately": true}, {"type": "AnalyticsSetuper", "_isMenu": false}]},
-    {"id": "bomb", "components": [{"type": "LoseGameOnDestroy"}]},
-    {"id": "loseWindow", "active": false},
-    {"id": "windows", "components": [{"type": "LoseWindowHandler", "loseWindow": "loseWindow"}]},
-    {"id": "canvas", "components": [{"type": "Canvas"}]},
-    {"id": "loseNow", "name": "LoseNow", "parent": "canvas", "components": [
-      {"type": "RectTransform", "sizeDelta": [300, 150], "anchoredPosition": [0, 300]}, {"type": "Image"},
-      {"type": "Button", "onClick": [{"target": "bomb", "call": "SceneObject.Destroy"}]}]},
-    {"id": "retry", "name": "Retry", "parent": "canvas", "components": [
-      {"type": "RectTransform", "sizeDelta": [300, 150], "anchoredPosition": [0, -300]}, {"type": "Image"},
-      {"type": "Button"}, {"type": "ReloadSceneOnClick"}]}
-  ]})";
-  std::ofstream(dir / "script.json") << R"({"events": [{"t": 0.3, "click": "LoseNow"}, {"t": 0.6, "click": "Retry"}]})";
-
-  const auto r = testing_support::runCupful("--headless --seconds 1 --dt 0.02 --scene Level1 --assets " +
-                                            (dir / "assets").string() + " --data-dir " + (dir / "data").string() +
-                                            " --script " + (dir / "script.json").string() + " --report " +
-                                            (dir / "r.json").string());
-  ASSERT_EQ(r.status, 0) << r.output;
-  const auto rep = nlohmann::ordered_json::parse(std::ifstream(dir / "r.json"));
-  EXPECT_EQ(rep["scenes"], nlohmann::ordered_json::array({"Level1", "Level1"}));
-  EXPECT_EQ(rep["state"], "Running");
-  EXPECT_EQ(rep["prefs"]["LevelAttempts_1"], 2);
-  EXPECT_EQ(rep["prefs"]["LastLevel_"], 1);
-  std::vector<std::string> names;
-  for (const auto& e : rep["analytics"]) names.push_back(e["name"]);
-  EXPECT_THAT(names, ElementsAre("Start level:  1", "Start level", "Lose level: 1", "Lose level", "Start level:  1",
-                                 "Start level"));
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : rep["analytics"][2]["properties"].items()) keys.push_back(k);
-  EXPECT_THAT(keys, ElementsAre("LevelNumber", "ElapsedTime", "Taps", "SquareGained", "Proportion"));
-  EXPECT_TRUE(fs::exists(dir / "data" / "analytics.jsonl"));
-  fs::remove_all(dir);
 }

@@ -19,15 +19,19 @@ struct ProgramTest : ::testing::Test {
   void scene(const std::string& name, const std::string& text) {
     std::ofstream(dir / "assets" / "scenes" / (name + ".json")) << text;
   }
-  std::string common() const {
-    return "--headless --frames 5 --assets " + (dir / "assets").string() + " --data-dir " + (dir / "data").string();
+  // The flags of a short headless run on this test's folders, then `more`.
+  std::vector<std::string> common(std::vector<std::string> more = {}) const {
+    std::vector<std::string> args = {"--headless", "--frames", "5", "--assets", (dir / "assets").string(),
+                                     "--data-dir", (dir / "data").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
   }
 };
 }  // namespace
 
 TEST_F(ProgramTest, HeadlessRunWritesItsReport) {
   scene("Tiny", R"({"objects": [{"id": "a"}]})");
-  auto r = runCupful(common() + " --scene Tiny --dt 0.02 --report " + (dir / "r.json").string());
+  auto r = runCupful(common({"--scene", "Tiny", "--dt", "0.02", "--report", (dir / "r.json").string()}));
   ASSERT_EQ(r.status, 0) << r.output;
   nlohmann::json rep = nlohmann::json::parse(std::ifstream(dir / "r.json"));
   EXPECT_EQ(rep["scene"], "Tiny");
@@ -43,25 +47,26 @@ TEST_F(ProgramTest, BadArgumentsAndBadFilesExitWithAMessage) {
   scene("Broken", R"({"objects": [{"id": "a", "components": [{"type": "NoSuchThing"}]}]})");
   scene("Tiny", R"({"objects": [{"id": "a"}]})");
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     int status;
     const char* message;
   };
   const Case cases[] = {
-      {"--nope", 2, "unknown option '--nope'"},
-      {"--headless --frames x", 2, "--frames needs a whole number"},
-      {common() + " --scene Broken", 1, "Broken.json: object 'a', component 'NoSuchThing': unknown component type"},
-      {common() + " --scene Absent", 1, "scene 'Absent' does not exist"},
-      {common() + " --scene ../x", 2, "--scene needs a plain scene name"},
-      {common() + " --data-dir ''", 2, "--data-dir needs a value, not an empty text"},
-      {common() + " --scene Tiny --screenshot /dev/full", 1, "cannot write '/dev/full': it is not a regular file"},
+      {{"--nope"}, 2, "unknown option '--nope'"},
+      {{"--headless", "--frames", "x"}, 2, "--frames needs a whole number"},
+      {common({"--scene", "Broken"}), 1, "Broken.json: object 'a', component 'NoSuchThing': unknown component type"},
+      {common({"--scene", "Absent"}), 1, "scene 'Absent' does not exist"},
+      {common({"--scene", "../x"}), 2, "--scene needs a plain scene name"},
+      {common({"--data-dir", ""}), 2, "--data-dir needs a value, not an empty text"},
+      {common({"--scene", "Tiny", "--screenshot", "/dev/full"}), 1, "cannot write '/dev/full': it is not a regular file"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     auto r = runCupful(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
   }
-  auto help = runCupful("--help");
+  auto help = runCupful({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* flag : {"--headless", "--scene", "--frames", "--seconds", "--dt", "--seed", "--script", "--screenshot",
                            "--report", "--data-dir", "--assets"})
@@ -70,24 +75,27 @@ TEST_F(ProgramTest, BadArgumentsAndBadFilesExitWithAMessage) {
 
 TEST_F(ProgramTest, WithoutADisplayAWindowRunFallsBackToAHeadlessOneOfTheLengthAskedFor) {
   scene("Tiny", R"({"objects": [{"id": "a"}]})");
-  const std::string where = "--scene Tiny --assets " + (dir / "assets").string() + " --data-dir " + (dir / "data").string();
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     const char* says;
     int frames;
   };
   const Case cases[] = {
-      {"", "for 180 frames", 180},
-      {"--frames 4", "for 4 frames", 4},
-      {"--seconds 0.1 --dt 0.025", "for 0.1 seconds", 4},
+      {{}, "for 180 frames", 180},
+      {{"--frames", "4"}, "for 4 frames", 4},
+      {{"--seconds", "0.1", "--dt", "0.025"}, "for 0.1 seconds", 4},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");
-    auto r = runCupful(where + " " + c.args + " --report " + (dir / "r.json").string(), "SDL_VIDEODRIVER=no_such_driver");
-    ASSERT_EQ(r.status, 0) << c.args << "\n" << r.output;
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"--scene", "Tiny", "--assets", (dir / "assets").string(), "--data-dir",
+                                     (dir / "data").string(), "--report", (dir / "r.json").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = runCupful(args, {"SDL_VIDEODRIVER=no_such_driver"});
+    ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("no window could be opened"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
-    EXPECT_TRUE(fs::exists(dir / "data" / "screenshots" / "Tiny.png")) << c.args;
-    EXPECT_EQ(nlohmann::json::parse(std::ifstream(dir / "r.json"))["frames"], c.frames) << c.args;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "data" / "screenshots" / "Tiny.png"));
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(dir / "r.json"))["frames"], c.frames);
   }
 }

@@ -19,7 +19,6 @@
 #include "platform/storage/pref_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
-#include "program_support.h"
 #include "settings/music.h"
 #include "settings/settings.h"
 #include "shapes/shape.h"
@@ -376,50 +375,4 @@ TEST_F(Audible, APressPlaysFromTheStartAndADragStopsIt) {
   sound.onPointerDown(e);
   EXPECT_NEAR(press.time(), 0, 1e-9);
   EXPECT_EQ(started(), (std::vector<std::string>{"b", "b"}));
-}
-
-// ---------------------------------------------------------------- the real program
-
-TEST(GameSounds, TheRealProgramPlaysMusicAcrossLoadsPressesLandingsAndTicks) {
-  // The menu, level 1 (a shape thrown into the cup), back to the menu through the pause panel,
-  // and the settings screen; then level 1 lost on the fill line. The report lists every
-  // playback the audio service started.
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("cupful-sounds-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  auto run = [&](const std::string& args, const char* script) {
-    const auto r = testing_support::runCupful("--headless " + args + " --script " + std::string(CUPFUL_TEST_DIR) +
-                                              "/levels/" + script + " --data-dir " + (dir / "data").string() +
-                                              " --report " + (dir / "r.json").string());
-    EXPECT_EQ(r.status, 0) << r.output;
-    return nlohmann::json::parse(std::ifstream(dir / "r.json"));
-  };
-  auto clips = [](const nlohmann::json& report, const std::string& clip) {
-    std::vector<nlohmann::json> out;
-    for (const auto& s : report["sounds"])
-      if (s["clip"] == clip) out.push_back(s);
-    return out;
-  };
-
-  const nlohmann::json tour = run("--seconds 6", "sounds.json");
-  EXPECT_EQ(tour["scenes"], nlohmann::json::array({"MainMenu", "Level1", "MainMenu"}));
-  std::vector<std::string> music;
-  for (const auto& s : tour["sounds"])
-    if (s["clip"].get<std::string>().rfind("music_", 0) == 0) music.push_back(s["clip"]);
-  EXPECT_EQ(music, std::vector<std::string>{"music_1"});  // started once, never restarted by a load
-  EXPECT_TRUE(clips(tour, "music_1").at(0)["end"].is_null());
-  EXPECT_EQ(clips(tour, "press").size(), 4u);  // play, pause, menu, settings
-  EXPECT_EQ(clips(tour, "throw").size(), 1u);
-  ASSERT_EQ(clips(tour, "cup_enter").size(), 1u);
-  EXPECT_GT(clips(tour, "cup_enter")[0]["start"].get<double>(), clips(tour, "throw")[0]["start"].get<double>());
-  EXPECT_NEAR(tour["prefs"]["GlobalMusicVolume"].get<double>(), 0.4, 1e-12);
-  EXPECT_NEAR(tour["prefs"]["SoundsVolume"].get<double>(), 1.0, 1e-12);
-  EXPECT_NEAR(tour["prefs"]["ShapeGrowSpeed"].get<double>(), 1.0, 1e-12);  // shown on its slider
-  for (const auto& line : tour["log"]) EXPECT_EQ(line["level"], "info") << line["text"];
-
-  const nlohmann::json lost = run("--scene Level1 --seconds 7", "Level1.lose.json");
-  EXPECT_EQ(lost["state"], "Lose");
-  EXPECT_EQ(clips(lost, "tick").size(), 3u);  // 3, 2, 1
-  EXPECT_EQ(clips(lost, "lose").size(), 1u);
-  fs::remove_all(dir);
 }

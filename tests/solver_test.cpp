@@ -20,67 +20,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch(const std::string& tag) {
-  fs::path dir = fs::temp_directory_path() / ("cupful-solver-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-// Every level scene of the game, in level order.
+// Level 1 to the last level of the game's data.
 std::vector<std::string> levelScenes() {
-  std::vector<std::pair<int, std::string>> found;
-  const std::regex name("Level([0-9]+)\\.json");
-  for (const auto& e : fs::directory_iterator(fs::path(CUPFUL_ASSET_DIR) / "scenes")) {
-    std::smatch m;
-    const std::string file = e.path().filename().string();
-    if (std::regex_match(file, m, name)) found.emplace_back(std::stoi(m[1]), "Level" + m[1].str());
-  }
-  std::sort(found.begin(), found.end());
   std::vector<std::string> out;
-  for (auto& [n, s] : found) out.push_back(s);
+  for (int n = 1; n <= testing_support::shippedLevelCount(); ++n) out.push_back("Level" + std::to_string(n));
   return out;
 }
 
-// Plays `script` in the program on a fresh data folder; the run report's state.
-std::string stateAfter(const std::string& scene, uint32_t seed, const fs::path& script, const fs::path& dir) {
-  const fs::path report = dir / "report.json";
-  auto r = testing_support::runCupful("--headless --scene " + scene + " --seed " + std::to_string(seed) +
-                                      " --frames 1800 --script " + script.string() + " --data-dir " +
-                                      (dir / "data").string() + " --report " + report.string());
-  if (r.status != 0) return "exit " + std::to_string(r.status) + ": " + r.output;
-  std::ifstream in(report);
-  const auto j = nlohmann::json::parse(in, nullptr, false);
-  return j.is_object() && j["state"].is_string() ? j["state"].get<std::string>() : "no report";
+// Plays `script` in the program on `work`'s data folder; the run report's state.
+std::string stateAfter(testing_support::ProgramRuns& work, const std::string& scene, uint32_t seed,
+                       const fs::path& script) {
+  const testing_support::PlayRun r =
+      work.play({"--scene", scene, "--seed", std::to_string(seed), "--frames", "1800", "--script", script.string()});
+  if (r.program.status != 0) return "exit " + std::to_string(r.program.status) + ": " + r.program.output;
+  return r.report.is_object() && r.report["state"].is_string() ? r.report["state"].get<std::string>() : "no report";
 }
 
 }  // namespace
 
 TEST(SolverCommand, RefusesBadInputWithAMessage) {
   struct Case {
-    const char* args;
+    std::vector<std::string> args;
     int status;
     const char* says;
   };
   const Case cases[] = {
-      {"solve", 2, "--scene is required"},
-      {"solve --scene", 2, "--scene needs a value"},
-      {"solve --scene Level1 --budget 0", 2, "--budget needs a number of seconds"},
-      {"solve --scene Level1 --budget soon", 2, "--budget needs a number of seconds"},
-      {"solve --scene Level1 --seed -1", 2, "--seed needs a whole number"},
-      {"solve --scene Level1 --search soon", 2, "--search needs a whole number"},
-      {"solve --scene Level1 --speed 2", 2, "unknown option '--speed'"},
-      {"solve --scene ../Level1", 2, "is not a plain name"},
-      {"solve --scene Level99", 1, "no scene 'Level99'"},
-      {"solve --scene MainMenu --budget 5", 1, "'MainMenu' is not a level"},
-      {"solve --scene Level1 --budget 30 --out /nonexistent-dir/x.json", 1, "/nonexistent-dir/x.json"},
-      {"solve --scene Level1 --difficulty 0", 2, "--difficulty needs a number of attempts"},
-      {"solve --scene Level1 --plan x.json", 2, "--plan is for --difficulty"},
-      {"solve --scene Level1 --difficulty 3 --plan /nonexistent.json", 1, "can't read '/nonexistent.json'"},
-      {"solve --scene Level1 --difficulty 3 --plan " CUPFUL_ASSET_DIR "/data/LevelsData.json", 1, "not a script"},
+      {{"solve"}, 2, "--scene is required"},
+      {{"solve", "--scene"}, 2, "--scene needs a value"},
+      {{"solve", "--scene", "Level1", "--budget", "0"}, 2, "--budget needs a number of seconds"},
+      {{"solve", "--scene", "Level1", "--budget", "soon"}, 2, "--budget needs a number of seconds"},
+      {{"solve", "--scene", "Level1", "--seed", "-1"}, 2, "--seed needs a whole number"},
+      {{"solve", "--scene", "Level1", "--search", "soon"}, 2, "--search needs a whole number"},
+      {{"solve", "--scene", "Level1", "--speed", "2"}, 2, "unknown option '--speed'"},
+      {{"solve", "--scene", "../Level1"}, 2, "is not a plain name"},
+      {{"solve", "--scene", "Level99"}, 1, "no scene 'Level99'"},
+      {{"solve", "--scene", "MainMenu", "--budget", "5"}, 1, "'MainMenu' is not a level"},
+      {{"solve", "--scene", "Level1", "--budget", "30", "--out", "/nonexistent-dir/x.json"}, 1, "/nonexistent-dir/x.json"},
+      {{"solve", "--scene", "Level1", "--difficulty", "0"}, 2, "--difficulty needs a number of attempts"},
+      {{"solve", "--scene", "Level1", "--plan", "x.json"}, 2, "--plan is for --difficulty"},
+      {{"solve", "--scene", "Level1", "--difficulty", "3", "--plan", "/nonexistent.json"}, 1, "can't read '/nonexistent.json'"},
+      {{"solve", "--scene", "Level1", "--difficulty", "3", "--plan", CUPFUL_ASSET_DIR "/data/LevelsData.json"}, 1, "not a script"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
+    SCOPED_TRACE(c.says);
     auto r = testing_support::runCupful(c.args);
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
@@ -90,9 +72,9 @@ TEST(SolverCommand, RefusesBadInputWithAMessage) {
 
 // The command writes a script that wins, and says what it found.
 TEST(SolverCommand, WritesAWinningScript) {
-  const fs::path dir = scratch("cmd");
-  const fs::path out = dir / "Level2.json";
-  auto r = testing_support::runCupful("solve --scene Level2 --seed 5 --budget 120 --out " + out.string());
+  testing_support::ProgramRuns work("solver-cmd");
+  const fs::path out = work.dir() / "Level2.json";
+  auto r = testing_support::runCupful({"solve", "--scene", "Level2", "--seed", "5", "--budget", "120", "--out", out.string()});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("cupful solve: Level2 won with"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("frames/s"), std::string::npos) << r.output;
@@ -100,8 +82,7 @@ TEST(SolverCommand, WritesAWinningScript) {
   const auto script = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(script.is_object() && script["events"].is_array()) << r.output;
   EXPECT_EQ(script["events"][0]["click"], "PlayButton") << "level 2 waits behind its guide panel";
-  EXPECT_EQ(stateAfter("Level2", 5, out, dir), "Win");
-  fs::remove_all(dir);
+  EXPECT_EQ(stateAfter(work, "Level2", 5, out), "Win");
 }
 
 TEST(Solver, ReadsAScriptBackIntoAPlan) {
@@ -126,8 +107,8 @@ TEST(Solver, ReadsAScriptBackIntoAPlan) {
 
 // The model player over level 2's shipped script: a share, said plainly.
 TEST(SolverCommand, MeasuresTheModelPlayer) {
-  auto r = testing_support::runCupful("solve --scene Level2 --seed 0 --difficulty 4 --plan " CUPFUL_TEST_DIR
-                                      "/levels/Level2.win.json");
+  auto r = testing_support::runCupful({"solve", "--scene", "Level2", "--seed", "0", "--difficulty", "4", "--plan",
+                                       CUPFUL_TEST_DIR "/levels/Level2.win.json"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Level2: the model player won "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(" of 4 attempts ("), std::string::npos) << r.output;
@@ -145,7 +126,7 @@ TEST_P(SolverProves, TheLevelOnAnotherSeed) {
   if (level != "Level1" && level != "Level2") GTEST_SKIP() << "too slow under the sanitizers";
 #endif
   constexpr uint32_t kSeed = 3;
-  const fs::path dir = scratch("prove-" + level);
+  testing_support::ProgramRuns work("solver-prove-" + level);
   cupful::app::LevelPlayer player({level, kSeed});
   cupful::app::SolveOptions options;
   options.budgetSeconds = 600;
@@ -155,13 +136,12 @@ TEST_P(SolverProves, TheLevelOnAnotherSeed) {
   ASSERT_TRUE(cupful::app::solveLevel(player, options, result, error)) << error;
   ASSERT_TRUE(result.won) << result.stats.plays << " plays";
   EXPECT_EQ(result.outcome.state, cupful::GameState::Win);
-  const fs::path script = dir / (level + ".json");
+  const fs::path script = work.dir() / (level + ".json");
   {
     std::ofstream f(script);
     f << cupful::app::scriptText(result.plan);
   }
-  EXPECT_EQ(stateAfter(level, kSeed, script, dir), "Win") << cupful::app::scriptText(result.plan);
-  fs::remove_all(dir);
+  EXPECT_EQ(stateAfter(work, level, kSeed, script), "Win") << cupful::app::scriptText(result.plan);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, SolverProves, testing::ValuesIn(levelScenes()),

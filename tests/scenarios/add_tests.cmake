@@ -1,0 +1,18 @@
+# Read by ctest as it starts (tests/CMakeLists.txt): one test per scenario folder and one per
+# level win script, as the files are now.
+file(GLOB _scenarios LIST_DIRECTORIES true "${CUPFUL_TEST_DIR}/scenarios/*")
+foreach(_dir IN LISTS _scenarios)
+  if(EXISTS "${_dir}/script.json")
+    get_filename_component(_name "${_dir}" NAME)
+    add_test("Scenario.${_name}" "${CUPFUL_SCENARIOS}" "${_dir}")
+    set_tests_properties("Scenario.${_name}" PROPERTIES LABELS scenario)
+  endif()
+endforeach()
+file(GLOB _wins "${CUPFUL_TEST_DIR}/levels/Level*.win.json")
+foreach(_script IN LISTS _wins)
+  get_filename_component(_file "${_script}" NAME)
+  if(_file MATCHES "^Level([0-9]+)\\.win\\.json$")
+    add_test("LevelWin.Level${CMAKE_MATCH_1}" "${CUPFUL_SCENARIOS}" --level "${CMAKE_MATCH_1}")
+    set_tests_properties("LevelWin.Level${CMAKE_MATCH_1}" PROPERTIES LABELS scenario)
+  endif()
+endforeach()
