@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <stdexcept>
+#include <map>
 
 #include "app/run.h"
-#include "economy/suggestions.h"
+#include "levels/level_builder.h"
 #include "levels/game_data.h"
 #include "platform/data/data_assets.h"
+#include "platform/data/safe_io.h"
 #include "platform/data/scene_files.h"
-#include "platform/scene/authored.h"
 #include "platform/scene/scene_source.h"
 
 namespace cupful::app {
@@ -21,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kUsage = "usage: cupful author buy-level --scene NAME [--attempts N] [--assets DIR]";
+constexpr const char* kUsage = "usage: cupful author levels [--check] [--assets DIR]";
 
 // Python's json.dumps with its default separators, as the level tool writes.
 std::string dumps(const Json& v) {
@@ -40,55 +39,6 @@ std::string dumps(const Json& v) {
     return out + "]";
   }
   return v.dump(-1, ' ', true);
-}
-
-bool readJson(const fs::path& path, Json& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "can't read '" + path.string() + "'";
-    return false;
-  }
-  try {
-    out = Json::parse(in);
-  } catch (const Json::parse_error& e) {
-    error = path.string() + ": malformed JSON: " + e.what();
-    return false;
-  }
-  if (!out.is_object() || !out.contains("objects") || !out["objects"].is_array()) {
-    error = path.string() + ": expected an object with an \"objects\" array";
-    return false;
-  }
-  return true;
-}
-
-Json* componentOf(Json& object, std::string_view type) {
-  if (!object.contains("components") || !object["components"].is_array()) return nullptr;
-  for (Json& c : object["components"])
-    if (c.is_object() && c.value("type", "") == type) return &c;
-  return nullptr;
-}
-
-// The id by which the scene's MainCanvas object is reachable: a plain object of the scene, or
-// an object of a template copy ("copy" for the copy's root, "copy/inner" otherwise).
-std::string mainCanvasId(Json& scene, const fs::path& assets) {
-  size_t index = 0;
-  for (Json& o : scene["objects"]) {
-    const std::string id = o.value("id", "#" + std::to_string(index));
-    ++index;
-    if (componentOf(o, "MainCanvas")) return id;
-    if (!o.contains("template") || !o["template"].is_string()) continue;
-    const std::string name = o["template"].get<std::string>();
-    if (!engine::isPlainName(name)) continue;
-    Json t;
-    std::string ignored;
-    if (!readJson(assets / "templates" / (name + ".json"), t, ignored)) continue;
-    bool root = true;
-    for (Json& inner : t["objects"]) {
-      if (componentOf(inner, "MainCanvas")) return root ? id : id + "/" + inner.value("id", "");
-      root = false;
-    }
-  }
-  return {};
 }
 
 int fail(int status, const std::string& message) {
@@ -126,97 +76,141 @@ std::string formatSceneDocument(const Json& doc) {
 
 bool isAuthorCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "author"; }
 
+bool BuildLevelFiles(const fs::path& assets, std::vector<GeneratedFile>& files, std::string& error) {
+  files.clear();
+  const fs::path folder = assets / "levels";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    error = "no level folder '" + folder.string() + "'";
+    return false;
+  }
+  std::map<int, fs::path> levels;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    if (e.path().extension() != ".json") continue;
+    const int n = LevelNumberFromName(e.path().stem().string());
+    if (n == 0) {
+      error = e.path().string() + ": a level document is named LevelN.json (N from 1)";
+      return false;
+    }
+    levels[n] = e.path();
+  }
+  if (ec) {
+    error = "can't list '" + folder.string() + "': " + ec.message();
+    return false;
+  }
+  if (levels.empty()) {
+    error = "no level documents in '" + folder.string() + "'";
+    return false;
+  }
+  if (levels.rbegin()->first != static_cast<int>(levels.size())) {
+    for (int n = 1;; ++n)
+      if (!levels.count(n)) {
+        error = "levels are numbered 1, 2, 3 and on without a gap: there is no Level" + std::to_string(n) + ".json";
+        return false;
+      }
+  }
+
+  const GameData* data = GameData::Instance();
+  const std::string form = data && !data->buyLevelTemplate.name.empty() ? data->buyLevelTemplate.name : "BuyLevel";
+  engine::SceneFileSource source(assets);
+  std::string rewards, manifest;
+  for (const auto& [n, path] : levels) {
+    std::string text;
+    Json doc;
+    if (!engine::readTextFile(path, text, error)) {
+      error = path.string() + ": " + error;
+      return false;
+    }
+    try {
+      doc = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+      error = path.string() + ": malformed JSON: " + e.what();
+      return false;
+    }
+    BuiltLevel built;
+    if (!BuildLevel(doc, n, built, error, form)) {
+      error = path.string() + ": " + error;
+      return false;
+    }
+    // A scene that would not load is never written.
+    const std::string scene = formatSceneDocument(built.scene);
+    const fs::path scenePath = assets / "scenes" / ("Level" + std::to_string(n) + ".json");
+    engine::StagedObjects staged;
+    if (!source.buildFromText(scene, scenePath.string(), staged, error)) {
+      error = path.string() + ": its scene would not load: " + error;
+      return false;
+    }
+    files.push_back({scenePath, scene});
+    rewards += (rewards.empty() ? "" : ",\n") + std::string("    {\"completionReward\": ") + std::to_string(built.reward) + "}";
+    Json row{{"level", n}, {"guide", built.guide}, {"required", built.required}};
+    manifest += (manifest.empty() ? "" : ",\n") + std::string("  ") + dumps(row);
+  }
+  files.push_back({assets / "data" / "LevelsData.json", "{\n  \"levelsNumber\": " + std::to_string(levels.size()) +
+                                                          ",\n  \"levelDatas\": [\n" + rewards + "\n  ]\n}\n"});
+  files.push_back({assets.parent_path() / "tests" / "levels" / "levels.json", "[\n" + manifest + "\n]\n"});
+
+  // The main menu's level grid has a button for every level.
+  const fs::path menuPath = assets / "scenes" / ((data ? data->mainMenuSceneName : std::string("MainMenu")) + ".json");
+  std::string text;
+  if (!engine::readTextFile(menuPath, text, error)) {
+    error = menuPath.string() + ": " + error;
+    return false;
+  }
+  Json menu = Json::parse(text, nullptr, false);
+  bool grid = false;
+  if (menu.is_object() && menu["objects"].is_array())
+    for (Json& o : menu["objects"])
+      if (o.is_object() && o.contains("components") && o["components"].is_array())
+        for (Json& c : o["components"])
+          if (c.is_object() && c.value("type", "") == "LevelGrid") {
+            c["levelButtonNumber"] = levels.size();
+            grid = true;
+          }
+  if (!grid) {
+    error = menuPath.string() + ": no LevelGrid to give a button for each level";
+    return false;
+  }
+  files.push_back({menuPath, formatSceneDocument(menu)});
+  return true;
+}
+
 int runAuthor(const std::vector<std::string>& args) {
-  if (args.size() < 2 || args[1] != "buy-level") return fail(2, kUsage);
-  std::string scene;
-  std::optional<int> attempts;
+  if (args.size() < 2 || args[1] != "levels") return fail(2, kUsage);
   fs::path assets = CUPFUL_ASSET_DIR;
+  bool check = false;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
-    const std::string& v = args[++i];
-    if (a == "--scene") scene = v;
-    else if (a == "--assets") assets = v;
-    else if (a == "--attempts") {
-      try {
-        size_t used = 0;
-        const long n = std::stol(v, &used);
-        if (used != v.size() || n < 0 || n > 1000000) throw std::invalid_argument(v);
-        attempts = static_cast<int>(n);
-      } catch (const std::exception&) {
-        return fail(2, "--attempts needs a whole number from 0 to 1000000 (got '" + v + "')");
-      }
+    if (a == "--check") {
+      check = true;
+    } else if (a == "--assets") {
+      if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
+      assets = args[++i];
     } else {
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
     }
   }
-  if (scene.empty()) return fail(2, kUsage);
-  if (!engine::isPlainName(scene)) return fail(2, "scene name '" + scene + "' is not a plain name");
 
   registerAllComponents();
   engine::DataAssets::setDirectory(assets / "data");
-  const GameData* data = GameData::Instance();
-  if (!data || data->buyLevelTemplate.name.empty()) return fail(1, "GameData names no buyLevelTemplate");
-  const std::string form = data->buyLevelTemplate.name;
-
-  const fs::path path = assets / "scenes" / (scene + ".json");
-  Json doc;
+  std::vector<GeneratedFile> files;
   std::string error;
-  if (!readJson(path, doc, error)) return fail(1, error);
-
-  Json* buy = nullptr;
-  for (Json& o : doc["objects"])
-    if ((buy = componentOf(o, "BuyLevel"))) break;
-  if (!buy) return fail(1, path.string() + ": the scene has no BuyLevel suggestion");
-  if (attempts) (*buy)["_attemptsToShow"] = *attempts;
-  const Json& authored = (*buy)["_attemptsToShow"];
-  const int n = authored.is_number_integer() ? authored.get<int>() : Kite::BuyLevel{}._attemptsToShow;
-
-  // An existing form is updated; otherwise a copy of the template goes under the MainCanvas.
-  bool updated = false;
-  for (Json& o : doc["objects"]) {
-    if (o.value("template", "") == form) {
-      o["overrides"]["SuggestionWindowHandler"]["attemptsToShow"] = n;
-      updated = true;
-    } else if (componentOf(o, "BuyLevelForm")) {
-      if (Json* h = componentOf(o, "SuggestionWindowHandler")) (*h)["attemptsToShow"] = n;
-      updated = true;
+  if (!BuildLevelFiles(assets, files, error)) return fail(1, error);
+  int stale = 0;
+  for (const GeneratedFile& f : files) {
+    std::string now, ignored;
+    if (engine::readTextFile(f.path, now, ignored) && now == f.text) continue;
+    ++stale;
+    if (check) {
+      std::printf("%s: differs from what its level documents build\n", f.path.string().c_str());
+      continue;
     }
-    if (updated) break;
+    std::error_code ec;
+    fs::create_directories(f.path.parent_path(), ec);
+    if (!engine::writeFileAtomically(f.path, f.text, error)) return fail(1, error);
+    std::printf("%s: written\n", f.path.string().c_str());
   }
-  if (!updated) {
-    const std::string canvas = mainCanvasId(doc, assets);
-    if (canvas.empty()) return fail(1, path.string() + ": the scene has no MainCanvas to put the buy-level form under");
-    std::string id = "buyLevelForm";
-    for (int k = 2;; ++k) {
-      bool taken = false;
-      for (const Json& o : doc["objects"]) taken = taken || o.value("id", "") == id;
-      if (!taken) break;
-      id = "buyLevelForm" + std::to_string(k);
-    }
-    Json entry = Json::object();
-    entry["id"] = id;
-    entry["template"] = form;
-    entry["parent"] = canvas;
-    entry["overrides"]["SuggestionWindowHandler"]["attemptsToShow"] = n;
-    doc["objects"].push_back(std::move(entry));
-  }
-
-  // The result must load before it replaces the file.
-  const std::string text = formatSceneDocument(doc);
-  engine::SceneFileSource source(assets);
-  engine::StagedObjects staged;
-  if (!source.buildFromText(text, path.string(), staged, error)) return fail(1, "the result would not load: " + error);
-  const fs::path temp = path.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) return fail(1, "can't write '" + temp.string() + "'");
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) return fail(1, "can't replace '" + path.string() + "': " + ec.message());
-  std::printf("%s: buy-level form %s, attemptsToShow %d\n", path.string().c_str(), updated ? "updated" : "added", n);
+  if (check && stale) return fail(1, std::to_string(stale) + " file(s) differ: run 'cupful author levels'");
+  std::printf("%zu level(s), %d file(s) %s\n", files.size() - 3, stale, check ? "differ" : "written");
   return 0;
 }
 

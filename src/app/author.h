@@ -1,16 +1,17 @@
 #pragma once
 /// @file
-/// `cupful author …`: edit-time steps on scene files, run by the level tool (never by the game).
+/// `cupful author …`: edit-time steps, never run by the game.
 ///
-///   cupful author buy-level --scene NAME [--attempts N] [--assets DIR]
+///   cupful author levels [--check] [--assets DIR]
 ///
-/// buy-level: the scene's BuyLevel suggestion gets its window from the buy-level form template
-/// (GameData.buyLevelTemplate). The first run adds a copy of the template under the scene's
-/// MainCanvas; later runs update the copy. `--attempts` sets the suggestion's _attemptsToShow
-/// first; the form's SuggestionWindowHandler.attemptsToShow is written from it. The rest of the
-/// file is kept; the result is loaded once before it is written, and nothing is written when it
-/// would not load.
+/// levels: builds every level document (<assets>/levels/LevelN.json) into its scene
+/// (<assets>/scenes/LevelN.json) with the level builder, and writes the level data
+/// (<assets>/data/LevelsData.json: the number of levels and their rewards) and the play tests'
+/// list of levels (tests/levels/levels.json beside the assets). Only files whose text changes
+/// are written, each atomically; nothing is written when any level fails to build or its scene
+/// would not load. `--check` writes nothing and fails when a file differs.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ bool isAuthorCommand(const std::vector<std::string>& args);
 /// Runs it; returns the exit status (0 done, 2 bad arguments, 1 a file that can't be used),
 /// with a one-line message on standard error when it fails.
 int runAuthor(const std::vector<std::string>& args);
+
+/// A file the level documents make, and its text.
+struct GeneratedFile {
+  std::filesystem::path path;
+  std::string text;
+};
+
+/// Builds every file `cupful author levels` writes, without writing any; false with `error`
+/// naming the document at fault.
+bool BuildLevelFiles(const std::filesystem::path& assets, std::vector<GeneratedFile>& files, std::string& error);
 
 /// A scene document written the way the level tool writes them: one object per line group, one
 /// component per line, JSON with ", " and ": " separators and ASCII-only text.

@@ -171,7 +171,7 @@ class AdSuggestionPurchaseOnClick : public ButtonListener {
 namespace Kite {
 
 /// A level purchase whose window comes from the buy-level form template. Its attempts are
-/// written into the form by the authoring command (`cupful author buy-level`), not at run time.
+/// written into the form by the level builder (`cupful author levels`), not at run time.
 class BuyLevel : public cupful::Suggestion {
  public:
   int _attemptsToShow = 2;

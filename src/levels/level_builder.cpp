@@ -1,0 +1,624 @@
+#include "levels/level_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace cupful {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The inside of each cup template (width x height, world units) and the level's shared layout.
+struct CupSize {
+  double width, height;
+};
+const std::map<std::string, CupSize, std::less<>> kCups = {
+    {"CupSmall", {1.6, 1.2}}, {"CupMedium", {2.2, 1.5}}, {"CupLarge", {2.8, 1.8}}};
+const std::vector<std::string> kCupKinds = {"CupSmall",        "CupMedium",       "CupLarge",
+                                            "CupMediumMoving", "CupLargeMoving",  "CupMediumRocking",
+                                            "CupLargeRocking"};
+constexpr double kCupTop = -2.0;        // every cup's top, so one fill line lies across them all
+constexpr double kFillLineAbove = 0.65; // the fill line's middle over the cups' tops
+constexpr double kFillLineHeight = 0.5; // thicker than a falling shape moves in one step
+constexpr double kFreezeHeight = 0.2;   // the freezing strip over a cup's floor
+
+constexpr const char* kWhite = "#ffffff";
+constexpr const char* kSoft = "#c8cde0";
+constexpr const char* kAccent = "#f2b33d";
+constexpr const char* kWall = "#e8ecf5";
+constexpr const char* kObstacle = "#8f9bc4";
+
+// Rounded to 4 decimals so the scenes stay readable; whole numbers are written as integers.
+Json R(double x) {
+  const double v = std::round(x * 10000.0) / 10000.0;
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return static_cast<long long>(v);
+  return v;
+}
+Json RV(double x, double y) { return Json::array({R(x), R(y)}); }
+
+std::string capitalised(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
+Json flash(double to) {
+  return Json{{"id", "Flash"}, {"kind", "Fade"},   {"to", to},         {"from", true},
+              {"duration", 0.6}, {"ease", "OutQuad"}, {"autoplay", true}};
+}
+
+Json tweens(Json list) { return Json{{"type", "TweenList"}, {"tweens", std::move(list)}}; }
+
+Json loop(Json tween) {
+  tween["loops"] = -1;
+  tween["loopType"] = "BackAndForth";
+  return tween;
+}
+
+// A piece of the document being read: typed field access with messages naming the piece.
+class Piece {
+ public:
+  Piece(const Json& j, std::string where) : j_(j), where_(std::move(where)) {}
+
+  bool has(const char* key) const { return j_.contains(key); }
+  double number(const char* key) const {
+    const Json* v = find(key);
+    if (!v->is_number()) throw std::runtime_error(where_ + ": '" + key + "' must be a number");
+    const double d = v->get<double>();
+    if (!std::isfinite(d)) throw std::runtime_error(where_ + ": '" + key + "' must be finite");
+    return d;
+  }
+  double number(const char* key, double fallback) const { return has(key) ? number(key) : fallback; }
+  double positive(const char* key) const {
+    const double d = number(key);
+    if (!(d > 0)) throw std::runtime_error(where_ + ": '" + key + "' must be more than 0");
+    return d;
+  }
+  double positive(const char* key, double fallback) const { return has(key) ? positive(key) : fallback; }
+  int whole(const char* key) const {
+    const Json* v = find(key);
+    if (!v->is_number_integer() || v->get<long long>() < 0 || v->get<long long>() > 1000000)
+      throw std::runtime_error(where_ + ": '" + key + "' must be a whole number from 0 to 1000000");
+    return v->get<int>();
+  }
+  int whole(const char* key, int fallback) const { return has(key) ? whole(key) : fallback; }
+  std::string text(const char* key) const {
+    const Json* v = find(key);
+    if (!v->is_string()) throw std::runtime_error(where_ + ": '" + key + "' must be a text");
+    return v->get<std::string>();
+  }
+  std::string text(const char* key, const std::string& fallback) const { return has(key) ? text(key) : fallback; }
+  bool flag(const char* key) const {
+    const Json* v = find(key);
+    if (!v->is_boolean()) throw std::runtime_error(where_ + ": '" + key + "' must be true or false");
+    return v->get<bool>();
+  }
+  std::string oneOf(const char* key, const std::vector<std::string>& values) const {
+    const std::string v = text(key);
+    if (std::find(values.begin(), values.end(), v) != values.end()) return v;
+    std::string list;
+    for (const std::string& s : values) list += (list.empty() ? "" : ", ") + s;
+    throw std::runtime_error(where_ + ": '" + key + "' is '" + v + "'; it must be one of " + list);
+  }
+  Piece object(const char* key) const {
+    const Json* v = find(key);
+    if (!v->is_object()) throw std::runtime_error(where_ + ": '" + key + "' must be an object");
+    return Piece(*v, where_ + ", " + key);
+  }
+  const std::string& where() const { return where_; }
+  const Json& json() const { return j_; }
+
+ private:
+  const Json* find(const char* key) const {
+    auto it = j_.find(key);
+    if (it == j_.end()) throw std::runtime_error(where_ + ": '" + key + "' is missing");
+    return &*it;
+  }
+  const Json& j_;
+  std::string where_;
+};
+
+void checkFields(const Piece& p, const std::vector<std::string>& required, const std::vector<std::string>& optional) {
+  for (const auto& [key, value] : p.json().items()) {
+    if (std::find(required.begin(), required.end(), key) != required.end()) continue;
+    if (std::find(optional.begin(), optional.end(), key) != optional.end()) continue;
+    throw std::runtime_error(p.where() + ": unknown field '" + key + "'");
+  }
+  for (const std::string& key : required)
+    if (!p.has(key.c_str())) throw std::runtime_error(p.where() + ": '" + key + "' is missing");
+}
+
+Json object(const std::string& id, Json components) {
+  return Json{{"id", id}, {"components", std::move(components)}};
+}
+
+// A straight bar: static, or kinematic when something moves or turns it.
+Json bar(const std::string& id, const std::string& name, double x, double y, double w, double h, const char* color,
+         bool kinematic, Json extra = Json::array()) {
+  Json comps = Json::array();
+  if (kinematic) comps.push_back({{"type", "Rigidbody2D"}, {"bodyType", "Kinematic"}});
+  comps.push_back({{"type", "BoxCollider2D"}, {"size", RV(w, h)}, {"friction", 0.3}});
+  comps.push_back({{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(w, h)},
+                   {"cornerRadius", R(std::min(w, h) / 2)}, {"color", color}, {"outlineWidth", 0.03},
+                   {"outlineColor", "#00000040"}, {"sortingOrder", 6}});
+  for (Json& c : extra) comps.push_back(std::move(c));
+  return Json{{"id", id}, {"name", name}, {"position", RV(x, y)}, {"components", std::move(comps)}};
+}
+
+// Soft background circles in random faint tints. Drifting ones wander about their places and two
+// bubbles rise and pop; their draws come from the game's random stream, so a level's backdrop is
+// part of what its scripts were timed with.
+void backdrop(bool drift, Json& objects) {
+  const Json tints = Json::array({"#ffffff07", "#7fd3ff0a", "#f2b33d08", "#f27b9b08", "#9be36b07"});
+  struct Spot {
+    double x, y, d;
+    const char* color;
+  };
+  const Spot spots[] = {{-2.0, 3.4, 1.6, "#ffffff07"}, {2.2, 1.0, 2.2, "#ffffff05"}, {-1.6, -1.0, 1.2, "#ffffff06"},
+                        {1.5, 4.2, 0.8, "#ffffff08"}};
+  int i = 0;
+  for (const Spot& s : spots) {
+    Json comps = Json::array(
+        {{{"type", "SpriteRenderer"}, {"shape", "Circle"}, {"size", {s.d, s.d}}, {"color", s.color}, {"sortingOrder", -10}},
+         {{"type", "RandomColorOnStart"}, {"colors", tints}}});
+    if (drift)
+      comps.push_back({{"type", "Mover"}, {"minX", R(s.x - 0.5)}, {"maxX", R(s.x + 0.5)}, {"minY", R(s.y - 0.4)},
+                       {"maxY", R(s.y + 0.4)}, {"swiftMinX", -0.2}, {"swiftMaxX", 0.2}, {"swiftMinY", -0.2},
+                       {"swiftMaxY", 0.2}, {"minSpeed", 0.06}, {"maxSpeed", 0.12}});
+    objects.push_back(Json{{"id", "decor" + std::to_string(i++)}, {"position", {s.x, s.y}}, {"components", comps}});
+  }
+  if (!drift) return;
+  const double bubbles[][2] = {{-1.9, -3.2}, {2.0, -0.8}};
+  i = 0;
+  for (const auto& b : bubbles)
+    objects.push_back(Json{{"id", "bubble" + std::to_string(i++)},
+                           {"template", "Bubble"},
+                           {"position", {b[0], b[1]}},
+                           {"overrides",
+                            {{"Mover",
+                              {{"minX", R(b[0] - 0.6)}, {"maxX", R(b[0] + 0.6)}, {"minY", R(b[1] + 3)},
+                               {"maxY", R(b[1] + 4.5)}}}}}});
+}
+
+// The floor, and walls just outside the view's sides so shapes stay in view.
+void bounds(Json& objects) {
+  objects.push_back(Json::parse(R"({"id": "floor", "position": [0, -4.8], "components": [
+    {"type": "BoxCollider2D", "size": [6.4, 0.5]},
+    {"type": "SpriteRenderer", "shape": "Box", "size": [6.4, 0.5], "color": "#2a3148", "cornerRadius": 0}]})"));
+  const double wall = 5.0 * 1080 / 1920 + 0.25;  // half the view's width at orthographic size 5, and half a wall
+  for (const char* side : {"wallL", "wallR"})
+    objects.push_back(Json{{"id", side},
+                           {"position", {R(side[4] == 'L' ? -wall : wall), 1}},
+                           {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", {0.5, 12}}}})}});
+}
+
+// The start screen of a level that teaches: the level waits in Pregame until Play is pressed;
+// the help button brings the panel back.
+void guidePanel(const std::string& text, Json& objects) {
+  Json panel = Json::parse(R"([
+    {"id": "guide", "name": "GuidePanel", "parent": "ui", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0], "anchoredPosition": [0, 0]},
+      {"type": "Image", "color": "#0b0e18d0", "raycastTarget": true},
+      {"type": "ModalWindow", "onBack": [{"target": "playButton", "call": "Button.Click"}]}]},
+    {"id": "guideCard", "parent": "guide", "components": [
+      {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [900, 900], "anchoredPosition": [0, 80]},
+      {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": "#2d3550", "shadow": true}]},
+    {"id": "guideTitle", "parent": "guideCard", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 140], "anchoredPosition": [0, -60]},
+      {"type": "Text", "text": "How to play", "fontSize": 80, "bold": true, "color": "#f2b33d"}]},
+    {"id": "guideText", "parent": "guideCard", "components": [
+      {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [800, 420], "anchoredPosition": [0, 40]},
+      {"type": "Text", "text": "", "fontSize": 48, "bold": false, "color": "#ffffff"}]},
+    {"id": "playButton", "name": "PlayButton", "parent": "guide", "components": [
+      {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [420, 150], "anchoredPosition": [0, -240]},
+      {"type": "Image", "shape": "RoundedRect", "cornerRadius": 44, "color": "#6fd08c", "shadow": true},
+      {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": false}, {"target": "helpButton", "call": "SceneObject.SetActive", "arg": true}]},
+      {"type": "PlaySoundOnPointerDown", "audioSource": "ui/press"},
+      {"type": "StartGameOnClick", "helpButton": "helpButton"}]},
+    {"id": "playButtonLabel", "parent": "playButton", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0], "anchoredPosition": [0, 0]},
+      {"type": "Text", "text": "Play", "fontSize": 60, "bold": true, "color": "#2b2118"}]},
+    {"id": "helpButton", "name": "HelpButton", "parent": "ui", "active": false, "components": [
+      {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [132, 132], "anchoredPosition": [-196, -38]},
+      {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
+      {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": true}]},
+      {"type": "PlaySoundOnPointerDown", "audioSource": "ui/press"}]},
+    {"id": "helpLabel", "parent": "helpButton", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0], "anchoredPosition": [0, 0]},
+      {"type": "Text", "text": "?", "fontSize": 72, "bold": true, "color": "#ffffff"}]}])");
+  panel[3]["components"][1]["text"] = text;
+  for (Json& o : panel) objects.push_back(std::move(o));
+}
+
+const std::vector<PieceFields> kPieces = {
+    {"cup", {"id", "kind", "x", "share"}, {"scale", "rotation", "moveTo", "speed"}},
+    {"spawner", {"id", "x", "y", "radius"}, {}},
+    {"peg", {"id", "x", "y"}, {"size"}},
+    {"bar", {"id", "x", "y", "width"}, {"height"}},
+    {"spinner", {"id", "x", "y", "length", "speed"}, {}},
+    {"slider", {"id", "from", "to", "y", "width", "seconds"}, {}},
+    {"lava", {"id", "x", "width"}, {"y", "height", "label"}},
+    {"lid", {"id", "x", "width", "seconds"}, {}},
+    {"freezeZone", {"kind", "x"}, {}},
+    {"table", {"id", "x", "y", "width", "area", "share"}, {}},
+    {"growthLimit", {"maxScale"}, {}},
+    {"fillLine", {}, {"y", "width", "checkTime"}},
+    {"tip", {"text", "y"}, {"x"}},
+    {"text", {"id", "x", "y", "text", "size"}, {"color", "bold", "order"}},
+    {"help", {"kind", "cost"}, {"attempts", "title", "body", "ghost"}},
+};
+
+const PieceFields& fieldsOf(const Piece& p) {
+  const std::string type = p.text("type");
+  for (const PieceFields& f : kPieces)
+    if (f.type == type) return f;
+  std::string list;
+  for (const PieceFields& f : kPieces) list += (list.empty() ? "" : ", ") + f.type;
+  throw std::runtime_error(p.where() + ": unknown piece type '" + type + "' (one of " + list + ")");
+}
+
+std::string baseCup(std::string kind) {
+  for (const char* suffix : {"Moving", "Rocking"}) {
+    const std::string s = suffix;
+    if (kind.size() > s.size() && kind.compare(kind.size() - s.size(), s.size(), s) == 0) kind.resize(kind.size() - s.size());
+  }
+  return kind;
+}
+
+class Builder {
+ public:
+  Builder(int number, std::string buyLevelTemplate) : number_(number), buyLevelTemplate_(std::move(buyLevelTemplate)) {}
+
+  void build(const Json& document, BuiltLevel& out) {
+    if (!document.is_object()) throw std::runtime_error("a level document is a JSON object");
+    const Piece level(document, "the level");
+    checkFields(level, {"about", "reward", "pieces"}, {"$schema", "backdrop", "guide", "cupTop"});
+    top_ = level.number("cupTop", kCupTop);
+    out.reward = level.whole("reward");
+    const bool drift = level.has("backdrop") && level.oneOf("backdrop", {"still", "drifting"}) == "drifting";
+    const bool guide = level.has("guide");
+    out.guide = guide;
+
+    Json objects = Json::array();
+    objects.push_back(Json{{"id", "level"}, {"name", "Level"},
+                           {"components", Json::array({{{"type", "Level"}, {"levelNumber", number_}}})}});
+    objects.push_back(Json{{"id", "systems"}, {"template", "LevelSystems"}});
+    objects.push_back(Json{{"id", "ui"}, {"template", "LevelUI"},
+                           {"overrides", {{"levelLabel/LevelNumberText", {{"level", "level"}}}}}});
+    if (!guide) objects.push_back(object("start", Json::array({{{"type", "RunGameOnStart"}}})));
+    backdrop(drift, objects);
+    bounds(objects);
+
+    const Json& pieces = document["pieces"];
+    if (!pieces.is_array()) throw std::runtime_error("the level: 'pieces' must be a list");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (!pieces[i].is_object()) throw std::runtime_error("piece " + std::to_string(i + 1) + " must be an object");
+      const std::string type = pieces[i].value("type", "");
+      piece(Piece(pieces[i], "piece " + std::to_string(i + 1) + (type.empty() ? "" : " (" + type + ")")), objects);
+    }
+    if (fillLines_ != 1)
+      throw std::runtime_error("a level has exactly one fillLine piece (this one has " + std::to_string(fillLines_) + ")");
+
+    // Answers a press that starts no shape: a ring where it was pressed, and a flash of the
+    // fill line or of the spawners' circles.
+    objects.push_back(Json{{"id", "pressFeedback"},
+                           {"components", Json::array({{{"type", "PressFeedback"}, {"marker", "pressMarker"},
+                                                        {"fillLine", "fillLineMark"}, {"circles", circles_}}})}});
+    objects.push_back(Json::parse(R"({"id": "pressMarker", "position": [0, -30], "components": [
+      {"type": "SpriteRenderer", "shape": "Circle", "size": [0.7, 0.7], "color": "#ffffff00", "outlineWidth": 0.05, "outlineColor": "#ffffff00", "sortingOrder": 22},
+      {"type": "TweenList", "tweens": [{"id": "Show", "kind": "Fade", "to": 0.5, "from": true, "duration": 0.45, "ease": "OutQuad", "autoplay": false}, {"id": "Show", "kind": "Scale", "to": 0.3, "from": true, "duration": 0.45, "ease": "OutQuad", "autoplay": false}]}]})"));
+    if (guide) guidePanel(level.text("guide"), objects);
+    if (buyLevelAttempts_ >= 0)
+      objects.push_back(Json{{"id", "buyLevelForm"}, {"template", buyLevelTemplate_}, {"parent", "ui"},
+                             {"overrides", {{"SuggestionWindowHandler", {{"attemptsToShow", buyLevelAttempts_}}}}}});
+
+    std::set<std::string> ids;
+    for (const Json& o : objects) {
+      const std::string id = o["id"].get<std::string>();
+      if (!ids.insert(id).second)
+        throw std::runtime_error("two objects of the level are named '" + id + "' (give the pieces different ids)");
+    }
+    out.scene = Json{{"comment", "Level " + std::to_string(number_) + ": " + level.text("about")},
+                     {"objects", std::move(objects)}};
+    out.required = R(required_).get<double>();
+  }
+
+ private:
+  void piece(const Piece& p, Json& objects) {
+    const PieceFields& f = fieldsOf(p);
+    std::vector<std::string> optional = f.optional;
+    optional.push_back("type");
+    checkFields(p, f.required, optional);
+    const std::string& type = f.type;
+    if (type == "cup") cup(p, objects);
+    else if (type == "spawner") spawner(p, objects);
+    else if (type == "peg") {
+      const double d = p.positive("size", 0.42);
+      objects.push_back(Json{{"id", p.text("id")}, {"name", "Peg"}, {"position", RV(p.number("x"), p.number("y"))},
+                             {"components", Json::array({{{"type", "CircleCollider2D"}, {"radius", R(d / 2)}, {"friction", 0.3}},
+                                                         {{"type", "SpriteRenderer"}, {"shape", "Circle"}, {"size", RV(d, d)},
+                                                          {"color", kObstacle}, {"outlineWidth", 0.03},
+                                                          {"outlineColor", "#00000040"}, {"sortingOrder", 6}}})}});
+    } else if (type == "bar") {
+      objects.push_back(bar(p.text("id"), "Bar", p.number("x"), p.number("y"), p.positive("width"),
+                            p.positive("height", 0.2), kObstacle, false));
+    } else if (type == "spinner") {
+      // Turned about its middle by a Rotator, through its kinematic body.
+      const std::string id = p.text("id");
+      const double speed = p.number("speed");
+      objects.push_back(bar(id, "Spinner", p.number("x"), p.number("y"), p.positive("length"), 0.22, kAccent, true,
+                            Json::array({{{"type", "Rotator"}, {"minSpeed", R(speed)}, {"maxSpeed", R(speed)}}})));
+      objects.push_back(Json{{"id", id + "Hub"}, {"parent", id},
+                             {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "Circle"}, {"size", {0.3, 0.3}},
+                                                         {"color", kWall}, {"sortingOrder", 7}}})}});
+    } else if (type == "slider") {
+      // Slides from `from` to `to` and back: a position tween of its kinematic body.
+      const double y = p.number("y");
+      objects.push_back(bar(p.text("id"), "Slider", p.number("from"), y, p.positive("width"), 0.24, kAccent, true,
+                            Json::array({tweens(Json::array({loop(Json{{"id", "Slide"}, {"kind", "Move"},
+                                                                        {"to", RV(p.number("to"), y)},
+                                                                        {"duration", R(p.positive("seconds"))},
+                                                                        {"ease", "InOutSine"}})}))})));
+    } else if (type == "lava") lava(p, objects);
+    else if (type == "lid") lid(p, objects);
+    else if (type == "freezeZone") {
+      // Only a thin strip over the floor freezes: a shape there lies on the floor, flat. Higher
+      // up, a shape still tumbling on the pile can pass a speed of 0 at the top of a wobble and
+      // would freeze in a pose it could never rest in.
+      const std::string kind = p.oneOf("kind", {"CupSmall", "CupMedium", "CupLarge"});
+      const CupSize c = kCups.find(kind)->second;
+      objects.push_back(Json{{"id", "freezeZone"}, {"position", {R(p.number("x")), R(top_ - c.height + kFreezeHeight / 2)}},
+                             {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", RV(c.width, kFreezeHeight)}, {"isTrigger", true}},
+                                                         {{"type", "ShapeKinematicZone"}},
+                                                         {{"type", "SpriteRenderer"}, {"shape", "Box"}, {"size", RV(c.width, kFreezeHeight)},
+                                                          {"color", "#7fd3ff30"}, {"cornerRadius", 0}, {"sortingOrder", 2}}})}});
+    } else if (type == "table") table(p, objects);
+    else if (type == "growthLimit") {
+      objects.push_back(object("limiter", Json::array({{{"type", "ShapeScaleLimiter"}, {"maxShapeScale", R(p.positive("maxScale"))}}})));
+    } else if (type == "fillLine") fillLine(p, objects);
+    else if (type == "tip") tip(p, objects);
+    else if (type == "text") {
+      Json mesh{{"type", "TextMesh"}, {"text", p.text("text")}, {"fontSize", R(p.positive("size"))},
+                {"color", p.text("color", kWhite)}};
+      if (p.has("bold")) mesh["bold"] = p.flag("bold");
+      if (p.has("order")) mesh["sortingOrder"] = R(p.number("order"));
+      objects.push_back(Json{{"id", p.text("id")}, {"position", RV(p.number("x"), p.number("y"))},
+                             {"components", Json::array({mesh})}});
+    } else if (type == "help") help(p, objects);
+  }
+
+  // A cup template placed with its top on the level's cup line; a scaled one carries the area of
+  // its inside at that scale. A moving cup wanders between its place and `moveTo`.
+  void cup(const Piece& p, Json& objects) {
+    const std::string kind = p.oneOf("kind", kCupKinds);
+    const std::string base = baseCup(kind);
+    const CupSize c = kCups.find(base)->second;
+    const double scale = p.positive("scale", 1.0);
+    const double y = R(top_ - c.height * scale / 2).get<double>();
+    Json o{{"id", p.text("id")}, {"template", kind}, {"position", {R(p.number("x")), R(y)}}};
+    if (p.has("rotation")) o["rotation"] = R(p.number("rotation"));
+    const double share = p.number("share");
+    if (!(share > 0 && share <= 1)) throw std::runtime_error(p.where() + ": 'share' must be more than 0 and at most 1");
+    Json square{{"squareFactor", R(share)}};
+    double area = c.width * c.height * scale * scale;
+    if (scale != 1.0) {
+      area = R(area).get<double>();
+      square["precalculatedCupSquare"] = R(area);
+      o["scale"] = R(scale);
+    }
+    required_ += area * share;
+    o["overrides"] = Json{{"CupSquareCalculator", square}};
+    const bool moving = kind != base && kind.find("Moving") != std::string::npos;
+    if (p.has("moveTo") || p.has("speed")) {
+      if (!moving) throw std::runtime_error(p.where() + ": only a moving cup (" + base + "Moving) has 'moveTo' and 'speed'");
+      Json mover{{"minX", R(p.number("moveTo"))}, {"maxX", R(p.number("moveTo"))}, {"minY", R(y)}, {"maxY", R(y)}};
+      if (p.has("speed")) {
+        mover["minSpeed"] = R(p.positive("speed"));
+        mover["maxSpeed"] = R(p.positive("speed"));
+      }
+      o["overrides"]["Mover"] = mover;
+    } else if (moving) {
+      throw std::runtime_error(p.where() + ": a moving cup needs 'moveTo', the other end of its way");
+    }
+    objects.push_back(std::move(o));
+  }
+
+  void spawner(const Piece& p, Json& objects) {
+    const std::string id = p.text("id");
+    const double radius = p.positive("radius");
+    objects.push_back(Json{{"id", id}, {"name", capitalised(id)}, {"position", RV(p.number("x"), p.number("y"))},
+                           {"components", Json::array({{{"type", "RandomObjectSpawner"},
+                                                        {"templates", {"ShapeSquare", "ShapeCircle", "ShapeTriangle"}}},
+                                                       {{"type", "ShapeSpawnStarter"}, {"delayToNextSpawn", 0.25},
+                                                        {"spawnerRadius", R(radius)}},
+                                                       {{"type", "TouchPositionModifier"}}})}});
+    objects.push_back(Json{{"id", id + "Zone"}, {"parent", id},
+                           {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "Circle"},
+                                                        {"size", RV(2 * radius, 2 * radius)}, {"color", "#ffffff0f"},
+                                                        {"outlineWidth", 0.035}, {"outlineColor", "#ffffff4d"},
+                                                        {"sortingOrder", -5}},
+                                                       tweens(Json::array({flash(0.3)}))})}});
+    circles_.push_back(id + "Zone");
+  }
+
+  // A pool that loses the level when a shape touches it, with a glowing label over it.
+  void lava(const Piece& p, Json& objects) {
+    const std::string id = p.text("id");
+    const double x = p.number("x"), w = p.positive("width");
+    const double y = p.number("y", -4.35), h = p.positive("height", 0.4);
+    objects.push_back(Json{{"id", id}, {"name", "Lava"}, {"position", RV(x, y)},
+                           {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", RV(w, h)}, {"isTrigger", true}},
+                                                       {{"type", "Lava"}},
+                                                       {{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(w, h)},
+                                                        {"color", "#ff7a3d"}, {"cornerRadius", R(std::min(0.2, h / 2))},
+                                                        {"sortingOrder", 3}},
+                                                       tweens(Json::array({loop(Json{{"id", "Glow"}, {"kind", "Color"},
+                                                                                     {"to", "#ffb13d"}, {"duration", 0.9},
+                                                                                     {"ease", "InOutSine"}})}))})}});
+    const std::string label = p.text("label", "lava!");
+    if (label.empty()) return;
+    objects.push_back(Json{{"id", id + "Label"}, {"position", RV(x, y + h / 2 + 0.3)},
+                           {"components", Json::array({{{"type", "TextMesh"}, {"text", label}, {"fontSize", 0.3},
+                                                        {"color", "#ffb13d"}, {"bold", true}}})}});
+  }
+
+  // A glass lid over a cup's top: a static body whose health a Lifetimer ends after `seconds`,
+  // leaving a puff; it flickers for the last second or so. Until then what lands on it lies in
+  // the fill line.
+  void lid(const Piece& p, Json& objects) {
+    const double w = p.positive("width"), seconds = p.positive("seconds");
+    objects.push_back(Json{{"id", p.text("id")}, {"name", "Lid"}, {"position", RV(p.number("x"), top_ + 0.06)},
+                           {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", RV(w, 0.12)}, {"friction", 0.4}},
+                                                       {{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(w, 0.12)},
+                                                        {"cornerRadius", 0.06}, {"color", "#9fe0ffb0"}, {"outlineWidth", 0.03},
+                                                        {"outlineColor", "#ffffffa0"}, {"sortingOrder", 6}},
+                                                       {{"type", "Health"}, {"maxHP", 1}},
+                                                       {{"type", "Lifetimer"}, {"minLifetime", R(seconds)}, {"maxLifetime", R(seconds)}},
+                                                       {{"type", "HealthVFX"}, {"DestroyVFX", {"BubblePop"}}},
+                                                       tweens(Json::array({{{"id", "Crack"}, {"kind", "Fade"}, {"to", 0.35},
+                                                                            {"delay", R(std::max(0.0, seconds - 1.2))},
+                                                                            {"duration", 0.2}, {"loops", 6},
+                                                                            {"loopType", "BackAndForth"}}}))})}});
+  }
+
+  // An open cup: a table top on a leg, and a cup that counts every shape at rest anywhere in the
+  // level (CupExpandedSquareCalculator) with the area chosen for the level.
+  void table(const Piece& p, Json& objects) {
+    const std::string id = p.text("id");
+    const double x = p.number("x"), y = p.number("y"), area = p.positive("area"), share = p.number("share");
+    objects.push_back(bar(id + "Top", "Table", x, y, p.positive("width"), 0.24, kWall, false));
+    objects.push_back(bar(id + "Leg", "TableLeg", x, R(y - 0.75).get<double>(), 0.24, 1.3, "#aab3cf", false));
+    objects.push_back(Json{{"id", id}, {"name", "OpenCup"}, {"position", RV(x, y + 0.5)},
+                           {"components", Json::array({{{"type", "CupExpandedSquareCalculator"},
+                                                        {"precalculatedCupSquare", R(area)}, {"squareFactor", R(share)}}})}});
+    required_ += R(area).get<double>() * share;
+  }
+
+  // The fill line, drawn as what it is: a translucent band of the trigger's full extent. The
+  // shape it counts down for pulses red and carries the count.
+  void fillLine(const Piece& p, Json& objects) {
+    ++fillLines_;
+    const double y = p.number("y", top_ + kFillLineAbove), width = p.positive("width", 5.8);
+    const Json size = RV(width, kFillLineHeight);
+    objects.push_back(Json{{"id", "fillLine"}, {"name", "FillLine"}, {"position", {0, R(y)}},
+                           {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", size}, {"isTrigger", true}},
+                                                       {{"type", "CheckFullLine"}, {"checkTime", R(p.positive("checkTime", 3))}},
+                                                       {{"type", "CheckFullLineTimeText"}, {"textMesh", "ui/countdown"},
+                                                        {"checkFullLine", "fillLine"}},
+                                                       {{"type", "AudioSource"}, {"clip", "tick"}, {"volume", 0.7}},
+                                                       {{"type", "PlaySoundOnCountdownTick"}, {"checkFullLine", "fillLine"},
+                                                        {"audioSource", "fillLine"}},
+                                                       {{"type", "FillLineShapeMarker"}, {"checkFullLine", "fillLine"},
+                                                        {"countText", "fillLineCount"}}})}});
+    objects.push_back(Json{{"id", "fillLineMark"}, {"parent", "fillLine"},
+                           {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "Box"}, {"size", size},
+                                                        {"color", "#ff6b6b26"}, {"cornerRadius", 0}, {"outlineWidth", 0.025},
+                                                        {"outlineColor", "#ff6b6b99"}, {"sortingOrder", 2}},
+                                                       tweens(Json::array({flash(0.55)}))})}});
+    objects.push_back(Json{{"id", "fillLineCount"}, {"active", false},
+                           {"components", Json::array({{{"type", "TextMesh"}, {"text", ""}, {"fontSize", 0.42},
+                                                        {"color", kWhite}, {"bold", true}, {"sortingOrder", 25}}})}});
+  }
+
+  // A bobbing line of advice under the spawners that hides at the first press (SpawnerHint).
+  void tip(const Piece& p, Json& objects) {
+    objects.push_back(Json{{"id", "hint"}, {"position", RV(p.number("x", 0), p.number("y"))},
+                           {"components", Json::array({{{"type", "SpawnerHint"}, {"hideAnim", "hintText"}, {"hintText", "hintText"}}})}});
+    objects.push_back(Json{{"id", "hintText"}, {"parent", "hint"},
+                           {"components", Json::array({{{"type", "TextMesh"}, {"text", p.text("text")}, {"fontSize", 0.36},
+                                                        {"color", kSoft}, {"sortingOrder", 20}},
+                                                       tweens(Json::array({loop(Json{{"id", "Bob"}, {"kind", "LocalMove"},
+                                                                                     {"to", {0, 0.12}}, {"relative", true},
+                                                                                     {"duration", 0.9}, {"ease", "InOutSine"}}),
+                                                                           {{"id", "Hide"}, {"kind", "Fade"}, {"to", 0},
+                                                                            {"duration", 0.25}, {"autoplay", false}}}))})}});
+  }
+
+  // The level's one suggestion, offered in place of the lose window every few attempts, and its
+  // window: a SuggestionWindow copy under the level UI's canvas, or for buyLevel the buy-level
+  // form. A hint shows a ghost of one shape big enough, standing where it should land.
+  void help(const Piece& p, Json& objects) {
+    if (helps_++) throw std::runtime_error(p.where() + ": a level has one help piece");
+    const std::string kind = p.oneOf("kind", {"hint", "skip", "countAsDone", "buyLevel"});
+    const int cost = p.whole("cost");
+    const int attempts = p.whole("attempts", 2);
+    Json component;
+    if (kind == "hint") {
+      const Piece g = p.object("ghost");
+      checkFields(g, {"x", "bottom", "size"}, {"textGap", "text"});
+      const double size = g.positive("size");
+      objects.push_back(Json{{"id", "hintGhost"}, {"name", "HintGhost"}, {"position", RV(g.number("x"), g.number("bottom") + size / 2)},
+                             {"active", false},
+                             {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(size, size)},
+                                                          {"cornerRadius", 0.1}, {"color", "#5ec8f230"}, {"outlineWidth", 0.06},
+                                                          {"outlineColor", "#ffffffc0"}, {"sortingOrder", 3}},
+                                                         tweens(Json::array({loop(Json{{"id", "Pulse"}, {"kind", "Fade"}, {"to", 0.45},
+                                                                                       {"duration", 0.8}, {"ease", "InOutSine"}})}))})}});
+      objects.push_back(Json{{"id", "hintGhostText"}, {"parent", "hintGhost"}, {"position", {0, R(size / 2 + g.number("textGap", 1.1))}},
+                             {"components", Json::array({{{"type", "TextMesh"},
+                                                          {"text", g.text("text", "grow one this big\nand drop it here")},
+                                                          {"fontSize", 0.3}, {"color", kWhite}, {"bold", true}, {"sortingOrder", 20}}})}});
+      component = Json{{"type", "Hint"}, {"cost", cost}, {"hintObject", "hintGhost"}};
+    } else if (p.has("ghost")) {
+      throw std::runtime_error(p.where() + ": only a hint has a 'ghost'");
+    }
+    if (kind == "skip") component = Json{{"type", "LevelPurchaser"}, {"cost", cost}};
+    if (kind == "countAsDone") component = Json{{"type", "AtLeastFull"}, {"cost", cost}, {"cupAndShapesProportionThreshold", 0.75}};
+    if (kind == "buyLevel") {
+      if (p.has("title") || p.has("body"))
+        throw std::runtime_error(p.where() + ": the buy-level form has its own texts (no 'title' or 'body')");
+      component = Json{{"type", "BuyLevel"}, {"cost", cost}, {"_attemptsToShow", attempts}};
+      buyLevelAttempts_ = attempts;
+    }
+    objects.push_back(Json{{"id", "help"}, {"name", "Help"}, {"components", Json::array({component})}});
+    if (kind == "buyLevel") return;
+    const bool next = kind != "hint";  // a bought hint replays the level; the others go on to the next
+    objects.push_back(Json{{"id", "helpWindow"}, {"template", "SuggestionWindow"}, {"parent", "ui/canvas"},
+                           {"overrides", {{"SuggestionWindowHandler", {{"attemptsToShow", attempts}}},
+                                          {"title/Text", {{"text", p.text("title")}}},
+                                          {"body/Text", {{"text", p.text("body")}}},
+                                          {"payButton/MoneySuggestionPurchaseOnClick", {{"loadNextLevelAfterClick", next}}},
+                                          {"watchButton/AdSuggestionPurchaseOnClick", {{"loadNextLevelAfterClick", next}}}}}});
+  }
+
+  int number_;
+  std::string buyLevelTemplate_;
+  double top_ = kCupTop;
+  double required_ = 0;
+  int fillLines_ = 0;
+  int helps_ = 0;
+  int buyLevelAttempts_ = -1;
+  Json circles_ = Json::array();
+};
+
+}  // namespace
+
+int LevelNumberFromName(std::string_view name) {
+  constexpr std::string_view prefix = "Level";
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.size() > 6 || digits[0] == '0') return 0;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+bool BuildLevel(const nlohmann::ordered_json& document, int number, BuiltLevel& out, std::string& error,
+                const std::string& buyLevelTemplate) {
+  try {
+    Builder(number, buyLevelTemplate).build(document, out);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+const std::vector<PieceFields>& LevelPieceFields() { return kPieces; }
+
+}  // namespace cupful

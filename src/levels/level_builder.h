@@ -1,0 +1,47 @@
+#pragma once
+/// @file
+/// The level builder: a level document (assets/levels/LevelN.json, described in docs/levels.md
+/// and docs/level.schema.json) names what a designer thinks in — cups, spawners, obstacles, the
+/// fill line, help, tips and texts — and this turns it into the level's scene document, with
+/// every object, component and computed value (cup areas, wall and zone places, the press
+/// feedback's circles) the scene needs. `cupful author levels` writes the scenes it builds.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace cupful {
+
+/// What the builder reads of a level beyond its scene: the parts the level data and the play
+/// tests need.
+struct BuiltLevel {
+  nlohmann::ordered_json scene;
+  /// The level's completion reward (its LevelsData entry).
+  int reward = 0;
+  /// Whether the level opens behind its guide panel (waits in Pregame until Play).
+  bool guide = false;
+  /// The area its cups require: each cup's area times its share, summed.
+  double required = 0;
+};
+
+/// The level number in a level name "LevelN" (N from 1, no leading zero), or 0 for any other name.
+int LevelNumberFromName(std::string_view name);
+
+/// Builds level `number`'s scene from its document. The number comes from the file's name, never
+/// from the document, so a copied document becomes the level it is saved as. On a bad document
+/// returns false with `error` naming the piece and field; `out` is then unspecified. A buyLevel
+/// help gets a copy of `buyLevelTemplate` (GameData.buyLevelTemplate) as its window.
+bool BuildLevel(const nlohmann::ordered_json& document, int number, BuiltLevel& out, std::string& error,
+                const std::string& buyLevelTemplate = "BuyLevel");
+
+/// The piece types of a level document and the fields each accepts (the schema lists the same).
+struct PieceFields {
+  std::string type;
+  std::vector<std::string> required;
+  std::vector<std::string> optional;
+};
+const std::vector<PieceFields>& LevelPieceFields();
+
+}  // namespace cupful
