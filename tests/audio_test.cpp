@@ -19,6 +19,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/ogg.h"
 #include "platform/audio/wav.h"
 #include "platform/data/scene_files.h"
 #include "platform/log/log.h"
@@ -413,6 +414,85 @@ TEST_F(AudioTest, AClipOfAFileIsMeasuredFromItsHeadersAndReadOnFirstUse) {
   const engine::VoiceId v = device.play(*gone, 1.0f, false);
   EXPECT_TRUE(device.isPlaying(v));  // on the frame clock, silently
   EXPECT_TRUE(logged(engine::LogLevel::Error, {"ramp", "plays silently"}));
+}
+
+// ---------------------------------------------------------------- clips whose files come later
+
+// tests/audio/tone.ogg: 0.3 s of a 440 Hz tone, 11025 Hz mono (3307 frames), encoded by oggenc.
+TEST_F(AudioTest, ALaterClipHasItsLengthAtOnceAndIsHeardWhenItsFileArrives) {
+  const fs::path tone = fs::path(CUPFUL_TEST_DIR) / "audio" / "tone.ogg";
+  std::ofstream(dir / "audio" / "later.json") << R"({
+    "song": {"file": "song.ogg", "rate": 11025, "channels": 1, "frames": 3307},
+    "broken": {"file": "broken.ogg", "rate": 11025, "channels": 1, "frames": 3307},
+    "outside": {"file": "../song.ogg", "rate": 11025, "channels": 1, "frames": 3307},
+    "norate": {"file": "x.ogg", "channels": 1, "frames": 3307},
+    "stereo3": {"file": "x.ogg", "rate": 11025, "channels": 3, "frames": 3307},
+    "empty": {"file": "x.ogg", "rate": 11025, "channels": 1, "frames": 0}
+  })";
+  for (const char* bad : {"outside", "norate", "stereo3", "empty"}) {
+    std::string error;
+    EXPECT_EQ(audio->clip(bad, &error), nullptr) << bad;
+    EXPECT_THAT(error, HasSubstr("later.json")) << bad;
+  }
+  std::string error;
+  EXPECT_EQ(audio->clip("unlisted", &error), nullptr);
+  EXPECT_THAT(error, HasSubstr("unlisted.wav"));
+
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  Audio device(eng.time(), AudioConfig{dir / "audio", true});
+  ASSERT_TRUE(device.hasDevice());
+  const engine::AudioClip* song = device.clip("song");
+  ASSERT_NE(song, nullptr);
+  EXPECT_DOUBLE_EQ(song->length(), 3307.0 / 11025);
+  EXPECT_FALSE(song->arrived());
+  EXPECT_TRUE(song->pcm().samples.empty());
+  const engine::VoiceId v = device.play(*song, 1.0f, false);
+  device.clipArrived("song");  // said too early: nothing is there yet
+  EXPECT_TRUE(device.isPlaying(v));
+
+  // The file arrives: the voice goes to the device, which ends it after the tone while the
+  // frame clock, which has not moved, would still have it playing.
+  fs::copy_file(tone, dir / "audio" / "song.ogg");
+  device.clipArrived("song");
+  ASSERT_TRUE(song->arrived());
+  EXPECT_EQ(song->pcm().frames(), 3307u);
+  EXPECT_EQ(song->pcm().channels, 1);
+  EXPECT_GT(*std::max_element(song->pcm().samples.begin(), song->pcm().samples.end()), 8000);
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ended = !device.isPlaying(v);
+  }
+  EXPECT_TRUE(ended);
+
+  // A file that is not Ogg Vorbis is said once and plays silently.
+  std::ofstream(dir / "audio" / "broken.ogg") << "not a song";
+  const engine::AudioClip* broken = device.clip("broken");
+  ASSERT_NE(broken, nullptr);
+  device.clipArrived("broken");
+  EXPECT_TRUE(broken->pcm().samples.empty());
+  EXPECT_TRUE(logged(engine::LogLevel::Error, {"broken", "plays silently"}));
+}
+
+TEST(Ogg, DecodesWhatTheEncoderWroteAndRefusesTheRest) {
+  std::ifstream in(fs::path(CUPFUL_TEST_DIR) / "audio" / "tone.ogg", std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  PcmData pcm;
+  std::string error;
+  ASSERT_TRUE(engine::decodeOgg(bytes.data(), bytes.size(), pcm, error)) << error;
+  EXPECT_EQ(pcm.sampleRate, 11025);
+  EXPECT_EQ(pcm.frames(), 3307u);
+  // Nothing, the first header alone, or not a stream at all: refused, `out` left alone.
+  const std::vector<uint8_t> riff{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  for (auto [data, keep] : {std::pair{bytes.data(), size_t{0}}, std::pair{bytes.data(), size_t{40}},
+                            std::pair{riff.data(), riff.size()}}) {
+    PcmData untouched;
+    untouched.samples = {1, 2, 3};
+    std::string why;
+    EXPECT_FALSE(engine::decodeOgg(data, keep, untouched, why)) << keep;
+    EXPECT_FALSE(why.empty()) << keep;
+    EXPECT_EQ(untouched.samples, (std::vector<int16_t>{1, 2, 3})) << keep;
+  }
 }
 
 TEST(Wav, ReadsTheUsualPcmEncodingsToSixteenBits) {

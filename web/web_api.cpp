@@ -1,19 +1,24 @@
 // What the page and its tests may ask the running game in a browser (exported to JavaScript as
-// Module._cupful_report, _cupful_ui_point and _cupful_count, called through Module.ccall). Nothing here
-// changes the game.
+// Module._cupful_report, _cupful_ui_point and _cupful_count, called through Module.ccall), and what
+// the page tells it: the phone's back gesture, the page being hidden, a song that has arrived.
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten.h>
 
+#include <SDL.h>
+
 #include <string>
 
 #include "app/report.h"
+#include "core/game_state_machine.h"
+#include "platform/audio/audio.h"
 #include "platform/render/screen.h"
 #include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/ui_system.h"
 
 namespace {
@@ -24,9 +29,52 @@ std::string& answer() {
   return text;
 }
 
+// The phone's back button, as the next frame's input reads it.
+void pushBackKey() {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = SDLK_AC_BACK;
+  e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
 }  // namespace
 
 extern "C" {
+
+/// The active scene's name ("" before the game runs): cheap enough to ask a few times a second.
+EMSCRIPTEN_KEEPALIVE const char* cupful_scene() {
+  engine::Engine* e = engine::browserLoopEngine();
+  answer() = e ? e->activeSceneName() : "";
+  return answer().c_str();
+}
+
+/// The phone's back gesture: the game's back action runs at the next frame.
+EMSCRIPTEN_KEEPALIVE void cupful_back() { pushBackKey(); }
+
+/// The page is hidden (or turned to landscape): a level being played pauses, as its back action
+/// does, so the pause window is there when the player returns. Nothing happens elsewhere (a
+/// menu's back action leaves it) or while a window is open. Returns whether it paused.
+EMSCRIPTEN_KEEPALIVE int cupful_pause() {
+  engine::Engine* e = engine::browserLoopEngine();
+  if (!e) return 0;
+  const auto* machine = e->scene().find<cupful::GameStateMachine>();
+  if (!machine || machine->CurrentState() != cupful::GameState::Running) return 0;
+  if (engine::ModalWindow::top(e->scene()) || !engine::BackAction::current(e->scene())) return 0;
+  pushBackKey();
+  return 1;
+}
+
+/// The file of clip `name` (listed in assets/audio/later.json) has been written: it is heard
+/// from now on, a song already playing from where it is.
+EMSCRIPTEN_KEEPALIVE void cupful_clip_arrived(const char* name) {
+  engine::Engine* e = engine::browserLoopEngine();
+  if (auto* audio = e && name ? e->get<engine::Audio>() : nullptr) audio->clipArrived(name);
+}
 
 /// The run report so far, as JSON text (as --report writes it); "null" before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* cupful_report() {

@@ -1,5 +1,5 @@
 // The web build in headless Chromium, as a phone (390 x 844 at 3 pixels a point, touch): the
-// page draws at the screen's own pixels, the menu opens, Play is tapped, a shape is grown by
+// page draws at 2 pixels a point, the menu opens, Play is tapped, a shape is grown by
 // holding a finger down and dropped by lifting it, level 1 is won by its script, the progress is
 // still there after a reload and after the browser is restarted, a mouse click opens the
 // settings, and a setting changed by touch just before the browser is killed is kept.
@@ -143,13 +143,13 @@ try {
     console.log(`  start-up, from loading the page to the main menu: ${((Date.now() - t0) / 1000).toFixed(2)} s`);
     const r = await report(page);
     check(r.prefs.LevelCompleted_1 === 1, 'after a reload, level 1 is still completed');
-    // Drawn at the phone's own pixels: the canvas holds css size x devicePixelRatio pixels.
+    // Drawn at 2 pixels a point on this 3x screen (the page caps the drawing resolution there).
     const c = await page.evaluate(() => {
       const e = document.getElementById('canvas');
       return { w: e.width, h: e.height, cw: e.clientWidth, ch: e.clientHeight, dpr: devicePixelRatio };
     });
-    check(c.dpr === 3 && c.w === Math.floor(c.cw * c.dpr) && c.h === Math.floor(c.ch * c.dpr),
-          `the canvas is drawn at the screen's pixels (${c.w} x ${c.h} for ${c.cw} x ${c.ch} at ${c.dpr}x)`);
+    check(c.dpr === 2 && c.w === Math.floor(c.cw * 2) && c.h === Math.floor(c.ch * 2),
+          `the canvas is drawn at 2 pixels a point (${c.w} x ${c.h} for ${c.cw} x ${c.ch})`);
     await page.waitForTimeout(500);
     await page.screenshot({ path: path.join(out, 'web-menu.png') });
 

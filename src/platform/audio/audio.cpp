@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "platform/audio/audio_backend.h"
 #include "platform/log/log.h"
@@ -19,7 +20,7 @@ constexpr double kEndTolerance = 1e-6;
 class SilentBackend final : public AudioBackend {
  public:
   const char* name() const override { return "silent"; }
-  int start(const AudioClip&, float, bool, float) override { return -1; }
+  int start(const AudioClip&, float, bool, float, double) override { return -1; }
   void stop(int) override {}
   void setVolume(int, float) override {}
   bool ended(int) const override { return false; }
@@ -62,16 +63,67 @@ const AudioClip* Audio::clip(std::string_view name, std::string* error) {
     const auto file = config_.clipDirectory / (std::string(name) + ".wav");
     WavInfo info;
     std::string readError;
+    std::error_code ec;
     if (readWavInfo(file, info, readError)) {
       auto& slot = clips_[std::string(name)];
       slot = std::make_unique<AudioClip>(std::string(name), file, info);
       return slot.get();
     }
+    if (!std::filesystem::exists(file, ec))
+      if (const AudioClip* c = laterClip(name, readError)) return c;
     why = "audio clip '" + std::string(name) + "': " + readError;
   }
   failures_.emplace(std::string(name), why);
   if (error) *error = why; else Log::error(why);
   return nullptr;
+}
+
+const AudioClip* Audio::laterClip(std::string_view name, std::string& why) {
+  if (!later_) {
+    later_ = nlohmann::json();
+    std::ifstream in(config_.clipDirectory / "later.json");
+    if (in) {
+      try {
+        later_ = nlohmann::json::parse(in);
+      } catch (const std::exception& e) {
+        Log::error("audio: " + (config_.clipDirectory / "later.json").string() + " is not JSON: " + e.what());
+      }
+      if (!later_->is_object()) later_ = nlohmann::json();
+    }
+  }
+  if (!later_->contains(name)) return nullptr;
+  const nlohmann::json& j = (*later_)[std::string(name)];
+  const auto number = [&](const char* key) {
+    return j.is_object() && j.contains(key) && j[key].is_number_integer() ? j[key].get<long long>() : -1;
+  };
+  const std::string file = j.is_object() && j.contains("file") && j["file"].is_string() ? j["file"].get<std::string>() : "";
+  WavInfo info;
+  info.sampleRate = static_cast<int>(number("rate"));
+  info.channels = static_cast<int>(number("channels"));
+  const long long frames = number("frames");
+  if (file.empty() || file.find('/') != std::string::npos || file.find('\\') != std::string::npos || file[0] == '.' ||
+      info.channels < 1 || info.channels > 2 || info.sampleRate < 1000 || info.sampleRate > 384000 || frames < 1) {
+    why = "its entry in later.json needs a plain \"file\" name, 1 or 2 \"channels\", a \"rate\" of 1000 to 384000 Hz and "
+          "\"frames\"";
+    return nullptr;
+  }
+  info.frames = static_cast<size_t>(frames);
+  auto& slot = clips_[std::string(name)];
+  slot = std::make_unique<AudioClip>(std::string(name), config_.clipDirectory / file, info, true);
+  return slot.get();
+}
+
+void Audio::clipArrived(std::string_view name) {
+  auto it = clips_.find(name);
+  if (it == clips_.end() || !it->second->arrived()) return;
+  const AudioClip& c = *it->second;
+  if (c.pcm().samples.empty()) return;  // unreadable: logged by the clip
+  for (Voice& v : voices_) {
+    if (!v.live || v.clip != &c || v.backendVoice >= 0 || finished(v)) continue;
+    double from = (clockSeconds() - v.startedAt) * v.pitch;
+    if (v.loop) from = std::fmod(from, c.length());
+    v.backendVoice = backend_->start(c, v.volume, v.loop, v.pitch, from);
+  }
 }
 
 const AudioClip* Audio::addClip(std::string name, PcmData pcm) {

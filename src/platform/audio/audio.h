@@ -16,9 +16,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/scene/system.h"
@@ -31,7 +34,8 @@ class GameTime;
 /// How the Audio service starts. The defaults are silent, with no clip folder: only clips added
 /// in code exist (installPlatform() passes the game's assets/audio).
 struct AudioConfig {
-  /// Folder holding the clips as NAME.wav; empty: only clips added in code exist.
+  /// Folder holding the clips as NAME.wav; empty: only clips added in code exist. Clips whose
+  /// files arrive while the game runs are listed in its "later.json" (see Audio::clip()).
   std::filesystem::path clipDirectory;
   /// True: open the sound device through SDL_mixer (falling back to silent, with a log line,
   /// when it can't be opened). False: silent, no device touched.
@@ -81,7 +85,13 @@ class Audio final : public EngineSystem {
   /// that is not a plain name, a missing file or a file that is not a readable WAV gives
   /// nullptr; the reason goes into `error` when given, otherwise to Log::error. Failures are
   /// remembered too: the file is not read again.
+  /// With no NAME.wav, a clip listed in <clipDirectory>/later.json is made from what the list
+  /// says of it: {"NAME": {"file": "NAME.ogg", "rate": HZ, "channels": 1 or 2, "frames": N}}.
+  /// It has its length at once and plays silently until its file is there (clipArrived()).
   const AudioClip* clip(std::string_view name, std::string* error = nullptr);
+  /// The file of a clip listed in later.json has arrived: its samples are read, and the voices
+  /// playing it silently are heard from where they are.
+  void clipArrived(std::string_view name);
   /// Adds a clip built in code (tools, tests). Refused (nullptr, Log::error) when the name is
   /// taken or the data is empty or malformed.
   const AudioClip* addClip(std::string name, PcmData pcm);
@@ -137,6 +147,7 @@ class Audio final : public EngineSystem {
     uint64_t record = 0;  // sequence number of its PlayRecord
   };
   const Voice* find(VoiceId id) const;
+  const AudioClip* laterClip(std::string_view name, std::string& why);
   bool finished(const Voice& v) const;
   void release(Voice& v);
 
@@ -145,6 +156,7 @@ class Audio final : public EngineSystem {
   std::unique_ptr<AudioBackend> backend_;
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
   std::map<std::string, std::string, std::less<>> failures_;  // name → why it could not load
+  std::optional<nlohmann::json> later_;  // later.json, once read (null when there is none)
   std::vector<Voice> voices_;
   std::vector<uint32_t> freeVoices_;
   std::deque<PlayRecord> history_;

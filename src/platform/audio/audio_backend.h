@@ -20,8 +20,9 @@ class AudioBackend {
   /// "silent" or "sdl_mixer".
   virtual const char* name() const = 0;
   /// Starts `clip` from its beginning at `volume` (0..1) and `pitch` (playback-rate factor,
-  /// already limited by the caller). Returns the voice (>= 0), or -1 if it can't be heard.
-  virtual int start(const AudioClip& clip, float volume, bool loop, float pitch) = 0;
+  /// already limited by the caller), `from` seconds into it (a looping voice goes on from its
+  /// beginning). Returns the voice (>= 0), or -1 if it can't be heard.
+  virtual int start(const AudioClip& clip, float volume, bool loop, float pitch, double from = 0) = 0;
   /// Silences a voice at once.
   virtual void stop(int voice) = 0;
   virtual void setVolume(int voice, float volume) = 0;

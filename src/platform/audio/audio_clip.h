@@ -22,8 +22,11 @@ class AudioClip {
  public:
   /// A clip of samples in memory.
   AudioClip(std::string name, PcmData pcm);
-  /// A clip of a WAV file that readWavInfo() accepted as `info`.
-  AudioClip(std::string name, std::filesystem::path file, const WavInfo& info);
+  /// A clip of a WAV file that readWavInfo() accepted as `info`, or of an Ogg Vorbis file
+  /// (".ogg") said to hold that. A `later` clip's file may arrive after the clip is made (the
+  /// web page fetches its songs once the game runs): until it exists the clip has its length
+  /// but no samples, and pcm() looks again on each call.
+  AudioClip(std::string name, std::filesystem::path file, const WavInfo& info, bool later = false);
   AudioClip(const AudioClip&) = delete;
   AudioClip& operator=(const AudioClip&) = delete;
 
@@ -41,6 +44,8 @@ class AudioClip {
   /// file can no longer be read as it was when the clip was made, that is logged once and the
   /// samples are empty (the clip plays silently).
   const PcmData& pcm() const;
+  /// False while a `later` clip's file has not arrived.
+  bool arrived() const;
 
  private:
   std::string name_;
@@ -50,6 +55,7 @@ class AudioClip {
   std::filesystem::path file_;  // empty once the samples are in pcm_
   mutable PcmData pcm_;
   mutable bool loaded_;
+  bool later_ = false;
 };
 
 }  // namespace engine

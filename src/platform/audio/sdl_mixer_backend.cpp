@@ -2,9 +2,9 @@
 // converted once (per pitch) to the device's format — 16-bit stereo at the device rate — and
 // the converted buffers stay owned here, so chunks are made with Mix_QuickLoad_RAW.
 //
-// SDL_mixer is linked statically in every build, with its WAVE decoder only (the game's clips
-// are all WAV; scripts/native-libs and scripts/web-build build it), so it brings no shared
-// library of its own to start-up.
+// SDL_mixer is linked statically in every build, with its WAVE decoder only (clips are decoded
+// by the Audio service: WAV, and Ogg Vorbis for the web's songs; scripts/native-libs and
+// scripts/web-build build it), so it brings no shared library of its own to start-up.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -34,6 +34,7 @@ class SdlMixerBackend final : public AudioBackend {
   }
   ~SdlMixerBackend() override {
     Mix_HaltChannel(-1);
+    for (auto& [ch, tail] : tails_) Mix_FreeChunk(tail);
     for (auto& [key, converted] : chunks_) Mix_FreeChunk(converted.chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -42,12 +43,23 @@ class SdlMixerBackend final : public AudioBackend {
 
   const char* name() const override { return "sdl_mixer"; }
 
-  int start(const AudioClip& clip, float volume, bool loop, float pitch) override {
+  int start(const AudioClip& clip, float volume, bool loop, float pitch, double from) override {
     Mix_Chunk* chunk = chunkFor(clip, pitch);
     if (!chunk) return -1;
     const int ch = freeChannel();
     if (ch < 0) return -1;
     Mix_HaltChannel(ch);  // a released channel may still be playing its last milliseconds
+    dropTail(ch);
+    // A start part-way in plays the rest of the converted buffer (a chunk of its own over the
+    // same samples); a looping one goes on from the beginning, so it starts there.
+    const size_t skip = !loop && from > 0 ? static_cast<size_t>(from * rate_) * 2 * sizeof(int16_t) : 0;
+    if (skip > 0) {
+      if (skip >= chunk->alen) return -1;
+      Mix_Chunk* tail = Mix_QuickLoad_RAW(chunk->abuf + skip, chunk->alen - static_cast<Uint32>(skip));
+      if (!tail) return -1;
+      tails_[ch] = tail;
+      chunk = tail;
+    }
     Mix_Volume(ch, toMixVolume(volume));
     if (Mix_PlayChannelTimed(ch, chunk, loop ? -1 : 0, -1) < 0) return -1;
     owned_[static_cast<size_t>(ch)] = true;
@@ -66,6 +78,15 @@ class SdlMixerBackend final : public AudioBackend {
     std::vector<int16_t> samples;  // stereo at the device rate
     Mix_Chunk* chunk = nullptr;
   };
+
+  // The part-way chunk a channel last played, freed once the channel plays something else (the
+  // samples stay: they belong to the whole clip's chunk).
+  void dropTail(int ch) {
+    if (auto it = tails_.find(ch); it != tails_.end()) {
+      Mix_FreeChunk(it->second);
+      tails_.erase(it);
+    }
+  }
 
   static int toMixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
 
@@ -131,6 +152,7 @@ class SdlMixerBackend final : public AudioBackend {
   int channels_ = 0;
   std::vector<bool> owned_;  // channel held by a voice of the Audio service
   std::map<std::pair<const AudioClip*, int>, Converted> chunks_;
+  std::map<int, Mix_Chunk*> tails_;  // channel → the part-way chunk it plays
 };
 
 }  // namespace

@@ -146,6 +146,18 @@ struct Renderer::Impl {
     drawnOnce = false;
   }
 
+  // A window draws into a texture of its size, copied to the window when the frame is done, so
+  // a screenshot reads the whole frame whatever the window system did to it. In a browser the
+  // canvas is only presented after the frame returns, so the frame is drawn straight into it:
+  // a full-screen copy less per frame, and a screenshot taken before the present reads it.
+  bool wantTarget() const {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return SDL_RenderTargetSupported(sdl);
+#endif
+  }
+
   // Makes sure the drawing target matches the window (or, headless, the Screen's size).
   bool ensureTarget() {
     Screen& s = screen();
@@ -155,7 +167,7 @@ struct Renderer::Impl {
       if (w > 0 && h > 0 && (w != s.width() || h != s.height())) s.setSize(w, h);
     }
     int w = s.width(), h = s.height();
-    if (w == width && h == height && sdl && (headless || target || !SDL_RenderTargetSupported(sdl))) return true;
+    if (w == width && h == height && sdl && (headless || target || !wantTarget())) return true;
     if (headless) {
       destroyTarget();
       surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
@@ -168,8 +180,7 @@ struct Renderer::Impl {
       canvas.setRenderer(nullptr);
       if (target) SDL_DestroyTexture(target);
       target = nullptr;
-      if (SDL_RenderTargetSupported(sdl))
-        target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (wantTarget()) target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       drawnOnce = false;
     }
     width = w;
@@ -467,8 +478,10 @@ void Renderer::render() {
     });
     m.canvas.setBaseClip(&vp);
     for (Drawable* d : m.order) d->draw(m.canvas, view);
-    m.canvas.setBaseClip(nullptr);
   }
+  // The user interface is drawn next, inside the view too: a level grid's next page, waiting
+  // beside the view, stays out of the bars of a wide window.
+  m.canvas.setBaseClip(&vp);
   m.canvas.flush();
   m.drawnOnce = true;
   ++m.framesDrawn;
