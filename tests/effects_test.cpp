@@ -419,8 +419,15 @@ TEST_F(Effects, ParticlesAreWidenedOnlyAboveTheTabletWidth) {
 }
 
 TEST_F(Effects, HealthEffectsArePlacedWhereTheHitAndTheDeathHappen) {
+  // Each effect bursts on waking, as the shipped ones do: its particles show where it was placed.
   for (const char* name : {"Spark", "Puff"})
-    source->templates[name] = [name](engine::StagedObjects& s) { testing_support::stage(s, name); };
+    source->templates[name] = [name](engine::StagedObjects& s) {
+      auto& burst = testing_support::stage(s, name).addComponent<engine::ParticleSystem>();
+      burst.playOnAwake = true;
+      burst.startSpeed = 0;
+      burst.emissionRadius = 0;
+      burst.gravity = 0;
+    };
   struct Case {
     const char* name;
     std::vector<const char*> damage, destroy;
@@ -451,6 +458,9 @@ TEST_F(Effects, HealthEffectsArePlacedWhereTheHitAndTheDeathHappen) {
           names.push_back(o->name());
           EXPECT_NEAR(glm::length(o->transform().position() - glm::vec3(2, 3, 0)), 0, 1e-5);
           EXPECT_NEAR(o->transform().eulerAngles().z, 30, 1e-3);
+          const auto* burst = o->getComponent<engine::ParticleSystem>();
+          EXPECT_GT(burst->aliveCount(), 0u);
+          for (const auto& p : burst->particles()) EXPECT_LT(glm::length(p.position - glm::vec2(2, 3)), 0.2f);
         }
       return names;
     };

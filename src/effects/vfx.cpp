@@ -50,10 +50,8 @@ void HealthVFX::PlayAllDestroyVFX() { place(DestroyVFX); }
 void HealthVFX::place(const std::vector<engine::TemplateRef>& effects) {
   const engine::Transform& t = transform();
   for (const engine::TemplateRef& effect : effects) {
-    engine::SceneObject* copy = engine().instantiate(effect.name);
-    if (!copy) continue;  // the engine has said why
-    copy->transform().setPosition(t.position());
-    copy->transform().setRotation(t.rotation());
+    // Placed before it wakes: a burst that plays on awake starts where the hit or death was.
+    engine().instantiate(effect.name, engine::Engine::Pose{t.position(), t.rotation()});
   }
 }
 

@@ -203,6 +203,14 @@ SceneObject* Engine::adopt(StagedObjects staged) {
 }
 
 SceneObject* Engine::instantiate(std::string_view templateName, SceneObject* parent) {
+  return instantiateAt(templateName, parent, nullptr);
+}
+
+SceneObject* Engine::instantiate(std::string_view templateName, const Pose& pose, SceneObject* parent) {
+  return instantiateAt(templateName, parent, &pose);
+}
+
+SceneObject* Engine::instantiateAt(std::string_view templateName, SceneObject* parent, const Pose* pose) {
   // A copy that makes another copy of itself (at once in awake(), or more of them every frame)
   // would grow without end: copies made inside copies nest at most kMaxCopyNesting deep, and at
   // most kMaxCopiesPerFrame are made in one frame.
@@ -242,6 +250,11 @@ SceneObject* Engine::instantiate(std::string_view templateName, SceneObject* par
     SceneObject* root = staged.root();
     root->transform().parent_ = parent;
     parent->transform().children_.push_back(root);
+  }
+  if (pose) {
+    Transform& t = staged.root()->transform();
+    t.setPosition(pose->position);
+    t.setRotation(pose->rotation);
   }
   return adopt(std::move(staged));
 }

@@ -67,6 +67,14 @@ class Engine {
   static constexpr int kMaxCopyNesting = 32;
   static constexpr int kMaxCopiesPerFrame = 2000;
   SceneObject* instantiate(std::string_view templateName, SceneObject* parent = nullptr);
+  /// World position and rotation for a copy's root.
+  struct Pose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  /// The same, with the copy's root placed at `pose` before it wakes, so whatever it does on
+  /// waking or enabling (a particle burst, a body joining the physics world) happens there.
+  SceneObject* instantiate(std::string_view templateName, const Pose& pose, SceneObject* parent = nullptr);
   /// Adds built objects to the current scene and runs awake()/onEnable() on the active ones.
   /// Returns the first object.
   SceneObject* adopt(StagedObjects staged);
@@ -151,6 +159,7 @@ class Engine {
   void destroyNow(SceneObject& object);
   void destroyNow(Component& component);
   void unloadScene();
+  SceneObject* instantiateAt(std::string_view templateName, SceneObject* parent, const Pose* pose);
   bool replaceScene(std::string_view name, std::string& error);
   void compactComponents();
 
