@@ -259,6 +259,18 @@ TEST_F(LevelsTest, LevelWithoutARewardEntryPaysNothingAndSaysWhy) {
   EXPECT_EQ(prefs.getInt("Money", 0), 0);
 }
 
+// A level scene copied by hand under a new name keeps the number of the level it came from:
+// the level says so, since its wins and attempts go to that level's entries in the save.
+TEST_F(LevelsTest, ALevelWhoseNumberIsNotItsScenesSaysSo) {
+  levelScene("Level31", 30);
+  enter("Level31");
+  EXPECT_TRUE(logged("Level in scene 'Level31': levelNumber is 30, not the number in the scene's name"));
+  engine::Log::clear();
+  levelScene("Level30", 30);
+  enter("Level30");
+  EXPECT_FALSE(logged("not the number in the scene's name"));
+}
+
 TEST_F(LevelsTest, MoneyIsNeverNegativeAndEveryWriteIsAnnouncedWithTheStoredValue) {
   enter("Level1");
   PlayerDB& player = the<PlayerDB>();

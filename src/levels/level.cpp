@@ -6,6 +6,7 @@
 #include <string>
 
 #include "levels/game_data.h"
+#include "levels/level_builder.h"
 #include "levels/level_db.h"
 #include "levels/level_seams.h"
 #include "levels/number_format.h"
@@ -42,6 +43,13 @@ void Level::start() {
   levelDb = scene().find<LevelDB>();
   isLevelWasCompleted = levelDb && levelDb->IsCurrentLevelCompleted();
   _timeFromStart = engine().time().time();
+  // A level scene copied by hand keeps the number of the level it was copied from, and would
+  // save its wins and attempts as that level's.
+  const int named = LevelNumberFromName(scene().name());
+  if (named > 0 && named != levelNumber)
+    engine::Log::warning("Level in scene '" + scene().name() + "': levelNumber is " + std::to_string(levelNumber) +
+                         ", not the number in the scene's name; its progress is saved as level " +
+                         std::to_string(levelNumber) + "'s");
 
   const engine::AnalyticsProperties properties{{"LevelNumber", std::int64_t{levelNumber}}};
   LogEvents("Start experimental", FormatPattern("{0} {1}", {"Start level: ", std::to_string(levelNumber)}), "Start level",
