@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "app/run.h"
@@ -22,7 +21,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kUsage = "usage: cupful author levels [--check] [--assets DIR]";
 
-// Python's json.dumps with its default separators, as the level tool writes.
+// One JSON value on one line, with ", " and ": " separators and ASCII-only text: the layout of
+// the scene files, which keeps their diffs readable.
 std::string dumps(const Json& v) {
   if (v.is_object()) {
     std::string out = "{";
@@ -150,7 +150,8 @@ bool BuildLevelFiles(const fs::path& assets, std::vector<GeneratedFile>& files, 
   files.push_back({assets.parent_path() / "tests" / "levels" / "levels.json", "[\n" + manifest + "\n]\n"});
 
   // The main menu's level grid has a button for every level.
-  const fs::path menuPath = assets / "scenes" / ((data ? data->mainMenuSceneName : std::string("MainMenu")) + ".json");
+  const std::string menuName = data && !data->mainMenuSceneName.empty() ? data->mainMenuSceneName : "MainMenu";
+  const fs::path menuPath = assets / "scenes" / (menuName + ".json");
   std::string text;
   if (!engine::readTextFile(menuPath, text, error)) {
     error = menuPath.string() + ": " + error;

@@ -36,7 +36,7 @@ struct GeneratedFile {
 /// naming the document at fault.
 bool BuildLevelFiles(const std::filesystem::path& assets, std::vector<GeneratedFile>& files, std::string& error);
 
-/// A scene document written the way the level tool writes them: one object per line group, one
+/// A scene document in the layout of the scene files: one object per line group, one
 /// component per line, JSON with ", " and ": " separators and ASCII-only text.
 std::string formatSceneDocument(const nlohmann::ordered_json& doc);
 
