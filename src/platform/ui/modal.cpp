@@ -5,6 +5,7 @@
 
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/ui_internal.h"
 
 namespace engine {
 
@@ -48,8 +49,17 @@ void unindex(T* c, bool indexed) {
 
 }  // namespace
 
-ModalWindow::~ModalWindow() { unindex(this, indexed_); }
-void ModalWindow::awake() { index(this, indexed_); }
+ModalWindow::~ModalWindow() {
+  unindex(this, indexed_);
+  if (indexedOn_) ui_detail::Index::global().remove(indexedOn_, this);
+}
+void ModalWindow::awake() {
+  index(this, indexed_);
+  if (!indexedOn_) {
+    indexedOn_ = &gameObject();
+    ui_detail::Index::global().add(indexedOn_, this);
+  }
+}
 void ModalWindow::onEnable() { order_ = nextOrder(); }
 void ModalWindow::onDisable() { order_ = 0; }
 ModalWindow* ModalWindow::top(const Scene& scene) { return newest(scene, &ModalWindow::openedOrder); }

@@ -24,6 +24,7 @@
 namespace engine {
 
 class Scene;
+class SceneObject;
 
 /// Makes its object a modal window while the component is enabled and the object is active.
 /// Scene-file name "ModalWindow".
@@ -47,6 +48,7 @@ class ModalWindow final : public Component {
  private:
   std::uint64_t order_ = 0;
   bool indexed_ = false;
+  const SceneObject* indexedOn_ = nullptr;  // the object it is listed on in the UI index
 };
 
 /// A screen's own answer to the back key, used when no modal window is open: the level's

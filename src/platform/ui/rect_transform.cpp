@@ -58,6 +58,12 @@ void Index::remove(const SceneObject* o, const Graphic* g) {
   prune(o);
 }
 
+void Index::remove(const SceneObject* o, const ModalWindow* w) {
+  auto it = nodes_.find(o);
+  if (it != nodes_.end()) std::erase(it->second.windows, w);
+  prune(o);
+}
+
 }  // namespace ui_detail
 
 namespace {

@@ -15,6 +15,7 @@ namespace engine {
 
 class Canvas;
 class Graphic;
+class ModalWindow;
 class RectTransform;
 class SceneObject;
 
@@ -36,7 +37,10 @@ struct Node {
   RectTransform* rect = nullptr;
   Canvas* canvas = nullptr;
   std::vector<Graphic*> graphics;
-  bool empty() const { return !rect && !canvas && graphics.empty(); }
+  /// The object's modal windows (one, as a rule), so that a walk of the user interface asks
+  /// whether an object is a window without searching its components.
+  std::vector<ModalWindow*> windows;
+  bool empty() const { return !rect && !canvas && graphics.empty() && windows.empty(); }
 };
 
 /// Process-wide, like the handle table: components add themselves when woken and leave when
@@ -48,9 +52,11 @@ class Index {
   void add(const SceneObject* o, RectTransform* rt) { nodes_[o].rect = rt; }
   void add(const SceneObject* o, Canvas* c);
   void add(const SceneObject* o, Graphic* g) { nodes_[o].graphics.push_back(g); }
+  void add(const SceneObject* o, ModalWindow* w) { nodes_[o].windows.push_back(w); }
   void remove(const SceneObject* o, const RectTransform* rt);
   void remove(const SceneObject* o, const Canvas* c);
   void remove(const SceneObject* o, const Graphic* g);
+  void remove(const SceneObject* o, const ModalWindow* w);
 
   const Node* node(const SceneObject* o) const {
     auto it = nodes_.find(o);

@@ -55,13 +55,13 @@ struct Deferred {
 void collect(const SceneObject& o, const ui_detail::Frame& parent, const Screen& screen, float k,
              std::vector<UISystem::DrawItem>& out, std::vector<Deferred>& deferred, bool root = false) {
   if (!o.activeSelf()) return;
-  if (!root)
-    if (const ModalWindow* m = o.getComponent<ModalWindow>(); m && m->isActiveAndEnabled()) {
+  const ui_detail::Index& index = ui_detail::Index::global();
+  const ui_detail::Node* node = index.node(&o);
+  if (!root && node && !node->windows.empty())
+    if (const ModalWindow* m = node->windows.front(); m->isActiveAndEnabled()) {
       deferred.push_back({&o, parent, m->openedOrder()});
       return;
     }
-  const ui_detail::Index& index = ui_detail::Index::global();
-  const ui_detail::Node* node = index.node(&o);
   ui_detail::Frame frame = parent;
   if (node && node->canvas) frame = ui_detail::Frame{};
   else if (node && node->rect) frame = ui_detail::childFrame(*node->rect, parent);
