@@ -1,12 +1,8 @@
 #include "app/solver.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +12,7 @@
 #include "cups/cup_calculators.h"
 #include "levels/guide_start.h"
 #include "platform/data/data_assets.h"
+#include "platform/data/scene_files.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
@@ -77,27 +74,13 @@ std::string scriptText(const Plan& plan) {
   return out + "\n]}\n";
 }
 
-LevelPlayer::LevelPlayer(Setup setup) : setup_(std::move(setup)) {
-  static std::atomic<int> counter{0};
-  scriptFile_ = std::filesystem::temp_directory_path() /
-                ("cupful-solve-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
-}
+LevelPlayer::LevelPlayer(Setup setup)
+    : setup_(std::move(setup)), scenes_(std::make_shared<engine::SceneFileSource>(setup_.assets)) {}
 
-LevelPlayer::~LevelPlayer() {
-  std::error_code ec;
-  std::filesystem::remove(scriptFile_, ec);
-}
+LevelPlayer::~LevelPlayer() = default;
 
 bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string& error) {
-  {
-    std::ofstream f(scriptFile_, std::ios::binary | std::ios::trunc);
-    f << scriptText(plan);
-    if (!f) {
-      error = "can't write the trial script '" + scriptFile_.string() + "'";
-      return false;
-    }
-  }
-  auto eng = start(scriptFile_.string(), error);
+  auto eng = start(scriptText(plan), error);
   if (!eng) return false;
   auto* machine = eng->scene().find<GameStateMachine>();
   out = Outcome{};
@@ -115,7 +98,7 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
   return true;
 }
 
-std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& scriptFile, std::string& error) const {
+std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& script, std::string& error) const {
   registerAllComponents();
   engine::DataAssets::setDirectory(setup_.assets / "data");
   Options o;
@@ -125,7 +108,10 @@ std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& scriptFile
   engine::PlatformConfig config;
   config.headless = true;
   config.assetsDir = setup_.assets;
-  config.scriptFile = scriptFile;  // no data folder: the store is a fresh one in memory
+  // The trial script is handed over in memory, named as `cupful solve` would write it; no data
+  // folder: the store is a fresh one in memory.
+  if (!script.empty()) config.scriptFile = "trial script", config.scriptText = script;
+  config.scenes = scenes_;  // each scene and template read and checked once for every play
   auto eng = makeEngine(o, config, error);
   if (eng && !eng->loadSceneNow(setup_.scene, &error)) eng.reset();
   return eng;

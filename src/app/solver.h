@@ -25,6 +25,7 @@
 
 namespace engine {
 class Engine;
+class SceneFileSource;
 }
 
 namespace cupful::app {
@@ -93,12 +94,12 @@ class LevelPlayer {
   const Setup& setup() const { return setup_; }
 
  private:
-  // A headless engine with the level loaded, its input scripted by `scriptFile` when one is
-  // given; nullptr with `error` when it can't start.
-  std::unique_ptr<engine::Engine> start(const std::string& scriptFile, std::string& error) const;
+  // A headless engine with the level loaded, its input scripted by `script` (a script's text)
+  // when one is given; nullptr with `error` when it can't start.
+  std::unique_ptr<engine::Engine> start(const std::string& script, std::string& error) const;
 
   Setup setup_;
-  std::filesystem::path scriptFile_;
+  std::shared_ptr<engine::SceneFileSource> scenes_;  // shared by every play
   int64_t frames_ = 0;
 };
 

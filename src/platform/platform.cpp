@@ -38,7 +38,7 @@ void registerPlatformComponents() {
 
 bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& error) {
   registerPlatformComponents();
-  engine.setSceneSource(std::make_shared<SceneFileSource>(config.assetsDir));
+  engine.setSceneSource(config.scenes ? config.scenes : std::make_shared<SceneFileSource>(config.assetsDir));
   engine.emplace<Screen>(config.windowWidth, config.windowHeight);
   engine.emplace<SdlEventHub>();  // window events; the renderer pumps it
   // Systems in frame order: input, physics, tweens, rendering, user interface, audio.

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace engine {
 
 class Engine;
+class SceneSource;
 
 struct PlatformConfig {
   /// No window: offscreen rendering (only for frames that are captured), silent audio.
@@ -22,6 +24,13 @@ struct PlatformConfig {
   int windowWidth = 540, windowHeight = 960;
   /// Scripted input file (JSON timeline); empty for live input (or none headless).
   std::string scriptFile;
+  /// A script given as text instead of a file (used when not empty; `scriptFile` then only names
+  /// it in messages): a caller that plays many scripts hands them over without writing files.
+  std::string scriptText;
+  /// Where scenes and templates come from; empty for the scene files of `assetsDir`. A caller
+  /// that starts many engines on the same assets passes one source to all of them, so that
+  /// each scene and template is read and checked once.
+  std::shared_ptr<SceneSource> scenes;
 };
 
 /// Registers the platform's component types (rigid bodies, colliders, sprites, UI, audio,

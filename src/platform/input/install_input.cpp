@@ -14,9 +14,12 @@ namespace engine {
 
 bool installInput(Engine& engine, const PlatformConfig& config, std::string& error) {
   std::unique_ptr<InputBackend> backend;
-  if (!config.scriptFile.empty()) {
+  if (!config.scriptFile.empty() || !config.scriptText.empty()) {
     auto script = std::make_unique<ScriptedInput>(engine);
-    if (!script->loadScript(config.scriptFile, error)) return false;
+    const bool loaded = config.scriptText.empty()
+                            ? script->loadScript(config.scriptFile, error)
+                            : script->loadScriptText(config.scriptText, config.scriptFile.empty() ? "script" : config.scriptFile, error);
+    if (!loaded) return false;
     backend = std::move(script);
   } else if (!config.headless) {
     if (!engine.get<Screen>()) engine.emplace<Screen>(config.windowWidth, config.windowHeight);
