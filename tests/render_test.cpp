@@ -101,8 +101,9 @@ struct RenderTest : ::testing::Test {
   }
 };
 
-// Counts visibility calls on its object.
+// Counts visibility calls on its object (in every frame: it listens).
 struct VisibilityProbe : engine::Component {
+  VisibilityProbe() { listenToVisibility(true); }
   int visible = 0, invisible = 0;
   void onBecameVisible() override { ++visible; }
   void onBecameInvisible() override { ++invisible; }
@@ -535,6 +536,7 @@ TEST_F(RenderTest, VisibilityIsTestedAgainForEveryKindOfChangeWhileTheCameraStan
   fx.gravity = -40;  // the particles rise into the view
   fx.lifetime = 2;
   fx.count = 4;
+  parent.addComponent<VisibilityProbe>();  // so that every frame runs the pass under test
   for (int i = 0; i < 3; ++i) engine.frame();
   ASSERT_TRUE(child.isVisible());
   ASSERT_FALSE(wide.isVisible());

@@ -110,6 +110,11 @@ engine::Routine KiteAnimation::PlayLooped() {
   }
 }
 
+void KiteAnimation::onEnable() {
+  // Waits to be seen, in frames nobody sees too (headless runs play the same).
+  if (_playMode == AnimationPlayMode::PlayOnVisible && !_isAlreadyAnimated) listenToVisibility(true);
+}
+
 void KiteAnimation::start() {
   if (_playMode == AnimationPlayMode::PlayOnStart) Play();
 }
@@ -118,6 +123,7 @@ void KiteAnimation::onBecameVisible() {
   if (_playMode != AnimationPlayMode::PlayOnVisible || _isAlreadyAnimated) return;
   Play();
   _isAlreadyAnimated = true;
+  listenToVisibility(false);  // played once: nothing more to wait for
 }
 
 // ---------------------------------------------------------------- the four kinds

@@ -84,6 +84,7 @@ class KiteAnimation : public engine::Component {
   /// can't (then the calling Play, Restart or Stop ends there).
   virtual engine::Tween CreateAnimation() = 0;
 
+  void onEnable() override;
   void start() override;
   void onBecameVisible() override;
 

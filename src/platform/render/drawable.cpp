@@ -10,6 +10,12 @@ void Drawable::onEnable() {
   onEnabled();
 }
 
+bool Drawable::isVisible() const {
+  if (inRenderer_)
+    if (Renderer* r = engine().get<Renderer>()) r->refreshVisibility();
+  return visible_;
+}
+
 void Drawable::boundsChanged() {
   if (!inRenderer_) return;
   if (Renderer* r = engine().get<Renderer>()) r->drawableChanged(*this);

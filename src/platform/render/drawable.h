@@ -21,8 +21,9 @@ class Drawable : public Component {
 
   /// The world-space box the drawing covers now, from the object's world transform.
   virtual Bounds2D bounds() const = 0;
-  /// Whether the last visibility pass found it in the main camera's view.
-  bool isVisible() const { return visible_; }
+  /// Whether the main camera's view holds it: the last visibility pass's answer, brought up to
+  /// date first when passes were skipped since (frames nobody saw).
+  bool isVisible() const;
   /// True while bounds() can change only with a transform up the object's chain or a Watched
   /// field of the drawable: the visibility pass then tests it again only when one of those
   /// changed (or it calls boundsChanged()). Otherwise (the default) it is tested every frame.

@@ -85,6 +85,8 @@ struct Renderer::Impl {
   std::vector<Ref<Drawable>> fresh, loose, nextLoose;
   std::unordered_map<const SceneObject*, std::vector<Drawable*>> byObject;  // the signed-in drawables of each object
   bool watching = false;
+  // Set while passes were skipped (frames nobody sees, nobody listening): the answers are old.
+  bool stale = false;
   uint64_t seenWrites = 0;
   Ref<Camera> lastCamera;
   CameraView lastView;
@@ -105,6 +107,10 @@ struct Renderer::Impl {
         for (Drawable* d : it->second) test(*d, haveCamera, seen);
     for (SceneObject* child : o.transform().children()) testTree(*child, haveCamera, seen);
   }
+
+  // Calls onBecameVisible() / onBecameInvisible() for the objects whose answer changed since
+  // the last call, and starts the next pass.
+  void notifyChanges();
 
   // A drawable's answer changed to `visible`.
   void flip(Drawable& d, bool visible) {
@@ -364,12 +370,29 @@ void Renderer::beginFrame() {
 
 void Renderer::visibility() {
   Impl& m = *impl_;
+  if (!m.engine.frameDrawn() && m.engine.visibilityListeners() == 0) {
+    // Nobody sees this frame and nobody listens: the answers wait for a frame that needs them.
+    // Whatever changed meanwhile is found by testing every drawable then, so nothing is kept.
+    m.fresh.clear();
+    m.changed.clear();
+    m.watching = false;
+    m.stale = true;
+    ++m.pass;
+    return;
+  }
+  updateVisibility();
+  m.notifyChanges();
+}
+
+void Renderer::refreshVisibility() {
+  if (impl_->stale) updateVisibility();
+}
+
+void Renderer::updateVisibility() {
+  Impl& m = *impl_;
+  m.stale = false;
   Camera* cam = Camera::main(m.engine);
   CameraView view = cam ? cam->view() : CameraView();
-  std::vector<Ref<SceneObject>>& appeared = m.appeared;
-  std::vector<Ref<SceneObject>>& left = m.left;
-  appeared.clear();
-  left.clear();
   // The view's enclosing box once for the pass, not once per drawable (CameraView::sees makes
   // it anew each time); an upright view is that box, a turned one is tested in full.
   const Bounds2D viewBox = view.worldBounds();
@@ -403,6 +426,14 @@ void Renderer::visibility() {
   m.lastCamera = cam;
   m.lastView = view;
   Transform::watchChanges();
+}
+
+void Renderer::Impl::notifyChanges() {
+  Impl& m = *this;
+  std::vector<Ref<SceneObject>>& appeared = m.appeared;
+  std::vector<Ref<SceneObject>>& left = m.left;
+  appeared.clear();
+  left.clear();
   // An object is visible while any of its drawables is.
   for (Impl::Change& c : m.changed) {
     SceneObject* o = c.object.get();

@@ -5,10 +5,12 @@
 ///
 /// Each frame, in the engine's order:
 ///  - beginFrame(): pumps the SdlEventHub (window mode); quit and resize events are handled here.
-///  - visibility(): every frame, drawn or not, tests each enabled drawable's world bounds against
-///    the main camera view and calls onBecameVisible() / onBecameInvisible() on the components of
+///  - visibility(): in drawn frames, and in frames nobody sees while a running component listens
+///    (Component::listenToVisibility()), tests each enabled drawable's world bounds against the
+///    main camera view and calls onBecameVisible() / onBecameInvisible() on the components of
 ///    its object when the object's visibility changes (an object is visible when any of its
-///    drawables is).
+///    drawables is). Other frames skip it; Drawable::isVisible() then brings the answers up to
+///    date when asked.
 ///  - render(): only for drawn frames: clears the window to the bar colour, fills the letterboxed
 ///    viewport with the camera's background and draws the visible drawables by sortingOrder
 ///    (ties in creation order), clipped to the viewport. Systems added later (the user
@@ -110,11 +112,16 @@ class Renderer final : public EngineSystem {
   void removeDrawable(Drawable& d);
   /// Used by Drawable::boundsChanged(); not for game code.
   void drawableChanged(Drawable& d);
+  /// Used by Drawable::isVisible(): tests the drawables again if passes were skipped since the
+  /// last one (no calls are made from here; the next pass makes them). Not for game code.
+  void refreshVisibility();
 
  private:
   struct Impl;
   Renderer();
   bool start(const RendererConfig& config, std::string& error);
+  // Brings every drawable's answer up to date, noting the objects whose answer changed.
+  void updateVisibility();
   std::unique_ptr<Impl> impl_;
 };
 

@@ -93,6 +93,8 @@ class Component : public Object {
   /// During input dispatch, when a press lands on one of this object's colliders.
   virtual void onPointerDownOnCollider() {}
   /// In the first frame this object's renderer lies in the camera view (and when it leaves).
+  /// Visibility is worked out for drawn frames, and for frames nobody sees (headless runs,
+  /// the solver) only while some running component listens (listenToVisibility()).
   virtual void onBecameVisible() {}
   virtual void onBecameInvisible() {}
   virtual void onDestroy() {}
@@ -112,6 +114,10 @@ class Component : public Object {
   /// disabling do not undo a pause.
   void pauseUpdates();
   void resumeUpdates();
+  /// Asks for onBecameVisible() / onBecameInvisible() in every frame, drawn or not, while this
+  /// component runs (enabled on an active object); `false` when it no longer needs them. May
+  /// be called from the constructor.
+  void listenToVisibility(bool on);
 
  private:
   friend class SceneObject;
@@ -126,6 +132,7 @@ class Component : public Object {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyRequested_ = false;
+  bool hearsVisibility_ = false;  // listenToVisibility(true)
   uint8_t unusedSteps_ = 0;  // k*Step bits of the steps and calls the class does not override
   uint8_t pausedSteps_ = 0;  // k*Step bits of the steps it sits out for now
 };

@@ -84,6 +84,7 @@ void Engine::activateComponent(Component& c) {
   }
   if (c.enabled_ && !c.running_ && o.activeInHierarchy()) {
     c.running_ = true;
+    if (c.hearsVisibility_) ++visibilityListeners_;
     refreshStepBits(c);
     c.onEnable();
     if (!c.started_ && !c.startQueued_ && c.running_) {
@@ -96,6 +97,7 @@ void Engine::activateComponent(Component& c) {
 void Engine::deactivateComponent(Component& c) {
   if (!c.running_) return;
   c.running_ = false;
+  if (c.hearsVisibility_) --visibilityListeners_;
   refreshStepBits(c);
   c.onDisable();
 }
@@ -482,6 +484,7 @@ void Engine::runStep() {
 
 void Engine::frame(bool draw) {
   inFrame_ = true;
+  frameDrawn_ = draw;
   for (EngineSystem* s : systems_) s->beginFrame();
   time_.beginFrame(clock_->nextFrameSeconds());
   runPendingStarts();
@@ -508,6 +511,7 @@ void Engine::frame(bool draw) {
   routines_.runEndOfFrame();
   processDestroyQueue();
   inFrame_ = false;
+  frameDrawn_ = false;
 
   if (!pendingScene_.empty()) {
     std::string name = std::move(pendingScene_);

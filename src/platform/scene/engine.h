@@ -99,6 +99,11 @@ class Engine {
   // --- Frames ---
   /// Runs one frame. `draw` asks the systems to render this frame.
   void frame(bool draw = false);
+  /// Whether the frame being run was asked to be drawn (frame(true)).
+  bool frameDrawn() const { return frameDrawn_; }
+  /// Running components that asked for visibility calls in every frame
+  /// (Component::listenToVisibility()).
+  int visibilityListeners() const { return visibilityListeners_; }
   /// Asks for the program to end after this frame.
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
@@ -133,6 +138,7 @@ class Engine {
   void activeChanged(SceneObject& object, bool nowActive);
   void componentEnabledChanged(Component& c);
   void componentPausedChanged(Component& c) { refreshStepBits(c); }
+  void visibilityListenerChanged(bool on) { visibilityListeners_ += on ? 1 : -1; }
 
  private:
   void registerComponent(Component& c);
@@ -197,6 +203,8 @@ class Engine {
   bool shutDown_ = false;
   bool quitNotified_ = false;
   bool inFrame_ = false;  // between the start of frame() and its end-of-frame scene load
+  bool frameDrawn_ = false;
+  int visibilityListeners_ = 0;
   // Copies made by instantiate(): the current nesting, and the count in frame copyFrame_.
   int copyNesting_ = 0;
   int copiesThisFrame_ = 0;

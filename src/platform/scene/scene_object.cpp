@@ -210,6 +210,12 @@ void Component::resumeUpdates() {
   if (owner_ && owner_->scene()) engine().componentPausedChanged(*this);
 }
 
+void Component::listenToVisibility(bool on) {
+  if (hearsVisibility_ == on) return;
+  hearsVisibility_ = on;
+  if (running_) engine().visibilityListenerChanged(on);
+}
+
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
