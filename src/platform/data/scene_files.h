@@ -4,6 +4,11 @@
 /// docs/scene-format.md). Scenes live in <assets>/scenes/NAME.json, templates in
 /// <assets>/templates/NAME.json. A file that fails to load is refused whole, with one message
 /// naming the file, object, component and field; nothing of it is half-built.
+///
+/// Each template is read once and each scene once per text of its file: later copies are made
+/// from the prototype the first build recorded (scene_prototype.h), so loading a scene again or
+/// instantiating a template does not parse or check anything again. A scene file that changed
+/// on disk is built anew; templates are read once for the source's lifetime.
 
 #include <filesystem>
 #include <map>
@@ -11,11 +16,14 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/scene_source.h"
 
 namespace engine {
 
 class ComponentRegistry;
+class ScenePrototype;
 
 class SceneFileSource final : public SceneSource {
  public:
@@ -30,6 +38,12 @@ class SceneFileSource final : public SceneSource {
 
   /// Builds the objects of a scene document given as text; `file` names it in messages.
   bool buildFromText(std::string_view text, const std::string& file, StagedObjects& out, std::string& error);
+  /// Checks and builds a scene document given as parsed data, its first copy into `out`, and
+  /// returns its prototype for further copies (ScenePrototype::instantiate); nullptr with
+  /// `error` naming `file`, object, component and field when it does not load. The prototype
+  /// stays valid while the component registry does not change.
+  std::shared_ptr<const ScenePrototype> prototypeOf(nlohmann::json doc, const std::string& file, StagedObjects& out,
+                                                    std::string& error);
 
   const std::filesystem::path& assetsDir() const { return dir_; }
   std::filesystem::path scenePath(std::string_view name) const;

@@ -204,7 +204,15 @@ ComponentRegistry& ComponentRegistry::global() {
   return r;
 }
 
+namespace {
+uint64_t g_registryGeneration = 0;
+}  // namespace
+
+void registryChanged() { ++g_registryGeneration; }
+uint64_t ComponentRegistry::generation() { return g_registryGeneration; }
+
 TypeInfo& ComponentRegistry::entry(const std::string& name, std::type_index type) {
+  registryChanged();
   auto info = std::make_unique<TypeInfo>();
   info->name = name;
   TypeInfo& ref = *info;

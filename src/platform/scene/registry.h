@@ -419,6 +419,9 @@ struct TypeInfo {
   bool isA(std::string_view typeName) const;
 };
 
+/// Counts changes to the types and fields of any registry (see ComponentRegistry::generation()).
+void registryChanged();
+
 template <class T>
 class TypeBuilder {
  public:
@@ -444,6 +447,7 @@ class TypeBuilder {
   /// A field read by custom code with no member behind it: documented as "value", with no
   /// default. Prefer the form above, which takes the member.
   TypeBuilder& field(std::string name, std::function<void(T&, const Json&, LoadContext&)> read, std::string meaning = {}) {
+    registryChanged();
     info_.fields.push_back(FieldInfo{
         std::move(name), std::move(meaning),
         [read = std::move(read)](Component& c, const Json& j, LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); },
@@ -492,6 +496,7 @@ class TypeBuilder {
   template <class B, class F>
   TypeBuilder& add(std::string name, std::string meaning, F B::*member,
                    std::function<void(T&, const Json&, LoadContext&)> read) {
+    registryChanged();
     info_.fields.push_back(FieldInfo{
         std::move(name), std::move(meaning),
         [read = std::move(read)](Component& c, const Json& j, LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); },
@@ -530,6 +535,9 @@ class ComponentRegistry {
   /// with that registration; both null when there is none.
   std::pair<Component*, const TypeInfo*> firstOfType(const SceneObject& o, std::string_view typeName) const;
   std::vector<std::string> names() const;
+  /// Changes with every type registered and every field added: what holds on to TypeInfo or
+  /// FieldInfo records (scene prototypes) checks it before using them.
+  static uint64_t generation();
 
  private:
   TypeInfo& entry(const std::string& name, std::type_index type);

@@ -1,0 +1,162 @@
+#include "platform/data/scene_prototype.h"
+
+#include "platform/scene/registry.h"
+
+namespace engine {
+
+ScenePrototype::ScenePrototype(std::shared_ptr<const Json> doc) : doc_(std::move(doc)), scopes_(1) {}
+
+void ScenePrototype::recordObject(const std::string& name) {
+  Step s{Step::Object};
+  s.object = static_cast<uint32_t>(objects_++);
+  s.text = name;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordAttach(uint32_t object, const TypeInfo& type) {
+  Step s{Step::Attach};
+  s.object = object;
+  s.type = &type;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordField(uint32_t object, uint32_t component, const FieldInfo& field, const Json& value,
+                                 const std::string& where) {
+  Step s{Step::Field};
+  s.object = object;
+  s.component = component;
+  s.field = &field;
+  s.value = &value;
+  s.text = where;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordEnabled(uint32_t object, uint32_t component, bool enabled) {
+  Step s{Step::Enabled};
+  s.object = object;
+  s.component = component;
+  s.flag = enabled;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordPosition(uint32_t object, const glm::vec3& p) {
+  Step s{Step::Position};
+  s.object = object;
+  s.vec = p;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordRotation(uint32_t object, const glm::vec3& degrees) {
+  Step s{Step::Rotation};
+  s.object = object;
+  s.vec = degrees;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordScale(uint32_t object, const glm::vec3& scale) {
+  Step s{Step::Scale};
+  s.object = object;
+  s.vec = scale;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordActive(uint32_t object, bool active) {
+  Step s{Step::Active};
+  s.object = object;
+  s.flag = active;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordName(uint32_t object, const std::string& name) {
+  Step s{Step::Name};
+  s.object = object;
+  s.text = name;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordParent(uint32_t object, uint32_t parent) {
+  Step s{Step::Parent};
+  s.object = object;
+  s.other = parent;
+  steps_.push_back(std::move(s));
+}
+
+void ScenePrototype::recordTemplate(std::shared_ptr<const ScenePrototype> t, uint32_t firstObject) {
+  const uint32_t scopeBase = static_cast<uint32_t>(scopes_.size());
+  for (const auto& ids : t->scopes_) {
+    auto& placed = scopes_.emplace_back();
+    for (const auto& [id, index] : ids) placed.emplace_hint(placed.end(), id, index + firstObject);
+  }
+  steps_.reserve(steps_.size() + t->steps_.size());
+  for (const Step& s : t->steps_) {
+    Step& c = steps_.emplace_back(s);
+    c.object += firstObject;
+    if (c.kind == Step::Parent) c.other += firstObject;
+    if (c.kind == Step::Field || c.kind == Step::Fixups) c.other += scopeBase;
+  }
+  objects_ += t->objects_;
+  nesting_ = std::max(nesting_, t->nesting_ + 1);
+  parts_.push_back(std::move(t));
+}
+
+void ScenePrototype::recordFixups(std::map<std::string, uint32_t, std::less<>> ids) {
+  scopes_.front() = std::move(ids);
+  Step s{Step::Fixups};
+  s.other = 0;
+  steps_.push_back(std::move(s));
+}
+
+bool ScenePrototype::instantiate(StagedObjects& out, std::string& error) const {
+  const size_t base = out.objects.size();
+  std::vector<std::unique_ptr<SceneObject>>& objects = out.objects;
+  objects.reserve(base + objects_);
+  // One context per document, as each was read: its references wait for its own fixups. No
+  // template is looked up again (they existed when the prototype was built).
+  std::vector<LoadContext> contexts(scopes_.size());
+  auto undo = [&](const std::string& message) {
+    objects.resize(base);
+    error = message;
+    return false;
+  };
+  for (const Step& s : steps_) {
+    if (s.kind == Step::Object) {
+      objects.push_back(std::make_unique<SceneObject>(s.text));
+      continue;
+    }
+    if (s.kind == Step::Fixups) {
+      const auto& ids = scopes_[s.other];
+      auto resolve = [&](const std::string& id) -> SceneObject* {
+        auto it = ids.find(id);
+        return it == ids.end() ? nullptr : objects[base + it->second].get();
+      };
+      LoadContext& ctx = contexts[s.other];
+      if (!ctx.runFixups(resolve)) return undo(ctx.where + ": " + ctx.error());
+      continue;
+    }
+    SceneObject& o = *objects[base + s.object];
+    switch (s.kind) {
+      case Step::Object:
+      case Step::Fixups: break;
+      case Step::Attach: o.attach(s.type->create()); break;
+      case Step::Field: {
+        LoadContext& ctx = contexts[s.other];
+        ctx.where = s.text;
+        s.field->read(*o.components()[s.component], *s.value, ctx);
+        if (ctx.failed()) return undo(ctx.where + ": " + ctx.error());
+        break;
+      }
+      case Step::Enabled: o.components()[s.component]->setEnabled(s.flag); break;
+      case Step::Position: o.transform().setLocalPosition(s.vec); break;
+      case Step::Rotation: o.transform().setLocalEulerAngles(s.vec); break;
+      case Step::Scale: o.transform().setLocalScale(s.vec); break;
+      case Step::Active: o.setActive(s.flag); break;
+      case Step::Name: o.setName(s.text); break;
+      case Step::Parent:
+        if (!o.transform().setParent(objects[base + s.other].get(), false)) return undo("a copy could not link its parent");
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace engine
