@@ -158,6 +158,74 @@ TEST_F(SceneFilesTest, LoadsObjectsFieldsHierarchyTemplatesAndEvents) {
   EXPECT_FLOAT_EQ(copy->getComponent<Thing>()->speed, 2);  // templates are not changed by overrides
 }
 
+// A scene loaded again and a template copied again are made from what their first build
+// recorded: each copy must be that build object for object, field for field, with its
+// references (at every depth of templates) pointing into the copy itself.
+TEST_F(SceneFilesTest, CopiesFromThePrototypeEqualTheFirstBuild) {
+  write("templates/Lid.json", R"({"objects": [
+    {"id": "lid", "scale": 0.5, "components": [{"type": "Thing", "label": "lid", "buddy": "knob"}]},
+    {"id": "knob", "parent": "lid", "active": false, "components": [{"type": "Thing", "otherThing": "lid"}]}
+  ]})");
+  write("templates/Crate.json", R"({"objects": [
+    {"id": "root", "components": [{"type": "Thing", "speed": 2, "buddy": "top/knob", "enabled": false}]},
+    {"id": "top", "template": "Lid", "parent": "root", "position": [0, 1], "overrides": {"knob/Thing": {"count": 3}}}
+  ]})");
+  write("scenes/Good.json", R"({"objects": [
+    {"id": "world", "name": "World", "position": [1, 2, 3], "rotation": 90},
+    {"id": "a", "parent": "world", "components": [
+      {"type": "Thing", "tint": "#ff000080", "mood": "Angry", "weights": [0.5, 1], "otherThing": "box/top",
+       "spawn": "Crate", "onPoke": [{"target": "box", "call": "Thing.AddCount", "arg": 5}]}]},
+    {"id": "box", "template": "Crate", "parent": "world", "overrides": {"Thing": {"speed": 9}}},
+    {"id": "box2", "template": "Crate"}
+  ]})");
+  // Every object with its name, parent, flags, pose and fields; references as places in the copy.
+  auto describe = [](const engine::StagedObjects& staged) {
+    auto place = [&](const SceneObject* o) {
+      for (size_t i = 0; i < staged.objects.size(); ++i)
+        if (staged.objects[i].get() == o) return std::to_string(i);
+      return std::string(o ? "outside" : "none");
+    };
+    std::string out;
+    for (const auto& o : staged.objects) {
+      const engine::Transform& t = o->transform();
+      out += o->name() + " parent " + place(t.parent()) + (o->activeSelf() ? "" : " inactive") + " at " +
+             std::to_string(t.localPosition().x) + "," + std::to_string(t.localPosition().y) + " turned " +
+             std::to_string(t.localEulerAngles().z) + " scale " + std::to_string(t.localScale().x) + "\n";
+      for (const auto& c : o->components()) {
+        const engine::TypeInfo* info = engine::ComponentRegistry::global().typeOf(*c);
+        out += "  " + info->name + (c->enabled() ? "" : " disabled");
+        for (const auto& f : info->fields)
+          if (f.value) out += " " + f.name + "=" + f.value(*c).dump();
+        if (auto* thing = dynamic_cast<const Thing*>(c.get())) {
+          out += " buddy->" + place(thing->buddy.get());
+          out += " otherThing->" + place(thing->otherThing ? &thing->otherThing->gameObject() : nullptr);
+          for (const auto& call : thing->onPoke.calls) out += " call->" + place(call.target.get());
+        }
+        out += "\n";
+      }
+    }
+    return out;
+  };
+  auto build = [&](auto how) {
+    engine::StagedObjects staged;
+    std::string err;
+    EXPECT_TRUE(how(staged, err)) << err;
+    return describe(staged);
+  };
+  auto scene = [&](engine::StagedObjects& st, std::string& e) { return source->buildScene("Good", st, e); };
+  auto crate = [&](engine::StagedObjects& st, std::string& e) { return source->buildTemplate("Crate", st, e); };
+  const std::string first = build(scene);
+  EXPECT_THAT(first, testing::HasSubstr("count=3"));
+  EXPECT_EQ(build(scene), first);
+  const std::string firstCrate = build(crate);
+  EXPECT_EQ(build(crate), firstCrate);
+  EXPECT_THAT(firstCrate, testing::HasSubstr("Thing disabled speed=2"));
+
+  // A scene file that changed is built anew.
+  write("scenes/Good.json", R"({"objects": [{"id": "only", "components": [{"type": "Thing", "count": 8}]}]})");
+  EXPECT_THAT(build(scene), testing::HasSubstr("count=8"));
+}
+
 TEST_F(SceneFilesTest, AnObjectOfATemplateCopyIsAParentByItsInnerIdRootIncluded) {
   write("templates/Crate.json", R"({"objects": [
     {"id": "root", "components": [{"type": "Thing"}]},
