@@ -60,4 +60,33 @@ void BM_SolveLevel1(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveLevel1)->Unit(benchmark::kMillisecond);
 
+// Candidate plays per second of wall time: the solver's search on a level for a fixed number
+// of plays (level seed 3), each a fresh start of the level and a play of its trial script.
+// Every binary of the same game plays the same candidates, so the rates of two binaries compare.
+void BM_SolverPlays(benchmark::State& state) {
+  engine::Log::setEcho(false);
+  const std::string scene = "Level" + std::to_string(state.range(0));
+  int64_t plays = 0, frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    cupful::app::LevelPlayer player({scene, 3});
+    cupful::app::SolveOptions options;
+    options.maxPlays = 40;
+    options.budgetSeconds = 600;
+    cupful::app::SolveResult result;
+    std::string error;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!cupful::app::solveLevel(player, options, result, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    plays += result.stats.plays;
+    frames += player.framesPlayed();
+  }
+  state.counters["plays_per_second"] = seconds > 0 ? plays / seconds : 0;
+  state.counters["frames_per_play"] = plays > 0 ? static_cast<double>(frames) / plays : 0;
+}
+BENCHMARK(BM_SolverPlays)->Arg(1)->Arg(5)->Arg(12)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -75,7 +75,11 @@ std::string scriptText(const Plan& plan) {
 }
 
 LevelPlayer::LevelPlayer(Setup setup)
-    : setup_(std::move(setup)), scenes_(std::make_shared<engine::SceneFileSource>(setup_.assets)) {}
+    : setup_(std::move(setup)), scenes_(std::make_shared<engine::SceneFileSource>(setup_.assets)) {
+  // Once for every play: registering the types again would also drop the scene source's
+  // prototypes, which point into the registry.
+  registerAllComponents();
+}
 
 LevelPlayer::~LevelPlayer() = default;
 
@@ -99,8 +103,8 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
 }
 
 std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& script, std::string& error) const {
-  registerAllComponents();
-  engine::DataAssets::setDirectory(setup_.assets / "data");
+  // The data assets stay parsed from one play to the next (setting the folder empties them).
+  if (engine::DataAssets::directory() != setup_.assets / "data") engine::DataAssets::setDirectory(setup_.assets / "data");
   Options o;
   o.headless = true;
   o.dt = setup_.dt;
