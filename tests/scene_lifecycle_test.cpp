@@ -203,6 +203,35 @@ TEST_F(LifecycleTest, RememberedFindAllFollowsEveryChangeOfTheScene) {
   EXPECT_THAT(engine.scene().findAll<Probe>(), ElementsAre(&p1)) << "destroyed";
 }
 
+// Objects added at the end (copies adopted, objects created) only extend what finds remember:
+// the answers stay those of a search over the whole scene in creation order.
+TEST_F(LifecycleTest, FindsAfterObjectsAreAppendedMatchAFullSearch) {
+  struct Probe : engine::Component {};
+  auto copy = [&](bool active) {
+    engine::StagedObjects staged;
+    staged.objects.push_back(std::make_unique<SceneObject>("copy"));
+    Probe& p = staged.objects[0]->addComponent<Probe>();
+    staged.objects[0]->setActive(active);
+    engine.adopt(std::move(staged));
+    return &p;
+  };
+  engine::Scene& scene = engine.scene();
+  EXPECT_EQ(scene.find<Probe>(), nullptr);
+  EXPECT_TRUE(scene.findAll<Probe>().empty());
+  Probe* hidden = copy(false);
+  Probe* first = copy(true);
+  EXPECT_EQ(scene.find<Probe>(), first) << "a search that found none goes on";
+  Probe* second = copy(true);
+  SceneObject& made = scene.createObject("made");
+  EXPECT_EQ(scene.find<Probe>(), first) << "a later copy does not come first";
+  EXPECT_THAT(scene.findAll<Probe>(), ElementsAre(first, second));
+  Probe& third = made.addComponent<Probe>();
+  EXPECT_THAT(scene.findAll<Probe>(), ElementsAre(first, second, &third));
+  hidden->gameObject().setActive(true);
+  EXPECT_EQ(scene.find<Probe>(), hidden) << "an earlier object activated";
+  EXPECT_THAT(scene.findAll<Probe>(), ElementsAre(hidden, first, second, &third));
+}
+
 TEST_F(LifecycleTest, HierarchyPlacementAndSiblings) {
   SceneObject& parent = engine.scene().createObject("p");
   parent.transform().setPosition({10, 0, 0});

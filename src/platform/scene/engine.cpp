@@ -195,7 +195,7 @@ SceneObject* Engine::adopt(StagedObjects staged) {
   }
   for (SceneObject* o : added)
     for (auto& c : o->components_) registerComponent(*c);
-  s.structureChanged();
+  s.objectsAppended();
   // Every object exists now; wake the active ones in creation order.
   for (SceneObject* o : added) {
     if (!o->activeInHierarchy()) continue;

@@ -33,7 +33,10 @@ class Scene {
 
   /// Called by the engine whenever objects or components are added, removed, activated or
   /// deactivated; invalidates remembered finds.
-  void structureChanged() { ++version_; }
+  void structureChanged() { ++version_, ++layout_; }
+  /// Called by the engine when objects were added at the end of the scene and nothing else
+  /// changed: remembered finds stay as they were for the objects before them.
+  void objectsAppended() { ++version_; }
 
   /// Creates an empty active object (as a child of `parent` when given). Owned by the scene.
   SceneObject& createObject(std::string name = "Object", SceneObject* parent = nullptr);
@@ -54,11 +57,18 @@ class Scene {
     // the scene's structure changes.
     CachedFind& slot = cacheSlot(findCache_, typeSlot<T>());
     if (slot.version == version_) return static_cast<T*>(slot.hit);
+    // After objects were only appended, an answer found stays the first, and a search that
+    // found none goes on from the first object it has not seen.
+    const size_t from = slot.layout == layout_ ? slot.scanned : 0;
+    if (from == 0) slot.hit = nullptr;
     slot.version = version_;
-    slot.hit = nullptr;
-    for (const auto& o : objects_) {
-      if (!o->activeInHierarchy()) continue;
-      for (const auto& c : o->components_)
+    slot.layout = layout_;
+    slot.scanned = objects_.size();
+    if (slot.hit) return static_cast<T*>(slot.hit);
+    for (size_t i = from; i < objects_.size(); ++i) {
+      const SceneObject& o = *objects_[i];
+      if (!o.activeInHierarchy()) continue;
+      for (const auto& c : o.components_)
         if (T* t = dynamic_cast<T*>(c.get())) {
           slot.hit = t;
           return t;
@@ -94,27 +104,36 @@ class Scene {
   std::string name_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
+  // A remembered find: its answer at `version`, and the objects it had looked at then (the
+  // first `scanned`, while the layout stays `layout`).
   struct CachedFind {
-    uint64_t version = 0;
+    uint64_t version = 0, layout = 0;
+    size_t scanned = 0;
     void* hit = nullptr;  // a T* of the slot's type
   };
   struct CachedAll {
-    uint64_t version = 0;
+    uint64_t version = 0, layout = 0;
+    size_t scanned = 0;
     std::vector<void*> hits;  // each a T* of the slot's type
   };
   template <class T> const std::vector<void*>& cachedAll() const {
     CachedAll& slot = cacheSlot(findAllCache_, typeSlot<T>());
     if (slot.version == version_) return slot.hits;
+    const size_t from = slot.layout == layout_ ? slot.scanned : 0;
+    if (from == 0) slot.hits.clear();
     slot.version = version_;
-    slot.hits.clear();
-    for (const auto& o : objects_) {
-      if (!o->activeInHierarchy()) continue;
-      for (const auto& c : o->components_)
+    slot.layout = layout_;
+    slot.scanned = objects_.size();
+    for (size_t i = from; i < objects_.size(); ++i) {
+      const SceneObject& o = *objects_[i];
+      if (!o.activeInHierarchy()) continue;
+      for (const auto& c : o.components_)
         if (T* t = dynamic_cast<T*>(c.get())) slot.hits.push_back(t);
     }
     return slot.hits;
   }
   uint64_t version_ = 1;
+  uint64_t layout_ = 1;  // as version_, but not moved by objects appended (objectsAppended())
   // By typeSlot<T>(). Deques: growing one keeps the lists handed out by cachedAll() in place.
   template <class C> static C& cacheSlot(std::deque<C>& slots, size_t i) {
     if (i >= slots.size()) slots.resize(i + 1);

@@ -254,7 +254,7 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
   ref.scene_ = this;
   objects_.push_back(std::move(obj));
   roots_.push_back(&ref);
-  structureChanged();
+  objectsAppended();
   if (parent) ref.transform().setParent(parent, false);
   return ref;
 }
