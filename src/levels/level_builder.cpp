@@ -195,44 +195,6 @@ void bounds(Json& objects) {
                            {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", {0.5, 12}}}})}});
 }
 
-// The start screen of a level that teaches: the level waits in Pregame until Play is pressed;
-// the help button brings the panel back.
-void guidePanel(const std::string& text, Json& objects) {
-  Json panel = Json::parse(R"([
-    {"id": "guide", "name": "GuidePanel", "parent": "ui", "components": [
-      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0], "anchoredPosition": [0, 0]},
-      {"type": "Image", "color": "#0b0e18d0", "raycastTarget": true},
-      {"type": "ModalWindow", "onBack": [{"target": "playButton", "call": "Button.Click"}]}]},
-    {"id": "guideCard", "parent": "guide", "components": [
-      {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [900, 900], "anchoredPosition": [0, 80]},
-      {"type": "Image", "shape": "RoundedRect", "cornerRadius": 64, "color": "#2d3550", "shadow": true}]},
-    {"id": "guideTitle", "parent": "guideCard", "components": [
-      {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 140], "anchoredPosition": [0, -60]},
-      {"type": "Text", "text": "How to play", "fontSize": 80, "bold": true, "color": "#f2b33d"}]},
-    {"id": "guideText", "parent": "guideCard", "components": [
-      {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [800, 420], "anchoredPosition": [0, 40]},
-      {"type": "Text", "text": "", "fontSize": 48, "bold": false, "color": "#ffffff"}]},
-    {"id": "playButton", "name": "PlayButton", "parent": "guide", "components": [
-      {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [420, 150], "anchoredPosition": [0, -240]},
-      {"type": "Image", "shape": "RoundedRect", "cornerRadius": 44, "color": "#6fd08c", "shadow": true},
-      {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": false}, {"target": "helpButton", "call": "SceneObject.SetActive", "arg": true}]},
-      {"type": "PlaySoundOnPointerDown", "audioSource": "ui/press"},
-      {"type": "StartGameOnClick", "helpButton": "helpButton"}]},
-    {"id": "playButtonLabel", "parent": "playButton", "components": [
-      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0], "anchoredPosition": [0, 0]},
-      {"type": "Text", "text": "Play", "fontSize": 60, "bold": true, "color": "#2b2118"}]},
-    {"id": "helpButton", "name": "HelpButton", "parent": "ui", "active": false, "components": [
-      {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [132, 132], "anchoredPosition": [-196, -38]},
-      {"type": "Image", "shape": "RoundedRect", "cornerRadius": 38, "color": "#ffffff24"},
-      {"type": "Button", "onClick": [{"target": "guide", "call": "SceneObject.SetActive", "arg": true}]},
-      {"type": "PlaySoundOnPointerDown", "audioSource": "ui/press"}]},
-    {"id": "helpLabel", "parent": "helpButton", "components": [
-      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0], "anchoredPosition": [0, 0]},
-      {"type": "Text", "text": "?", "fontSize": 72, "bold": true, "color": "#ffffff"}]}])");
-  panel[3]["components"][1]["text"] = text;
-  for (Json& o : panel) objects.push_back(std::move(o));
-}
-
 const std::vector<PieceFields> kPieces = {
     {"cup", {"id", "kind", "x", "share"}, {"scale", "rotation", "moveTo", "speed"}},
     {"spawner", {"id", "x", "y", "radius"}, {}},
@@ -310,7 +272,10 @@ class Builder {
     objects.push_back(Json::parse(R"({"id": "pressMarker", "position": [0, -30], "components": [
       {"type": "SpriteRenderer", "shape": "Circle", "size": [0.7, 0.7], "color": "#ffffff00", "outlineWidth": 0.05, "outlineColor": "#ffffff00", "sortingOrder": 22},
       {"type": "TweenList", "tweens": [{"id": "Show", "kind": "Fade", "to": 0.5, "from": true, "duration": 0.45, "ease": "OutQuad", "autoplay": false}, {"id": "Show", "kind": "Scale", "to": 0.3, "from": true, "duration": 0.45, "ease": "OutQuad", "autoplay": false}]}]})"));
-    if (guide) guidePanel(level.text("guide"), objects);
+    // A level that teaches opens behind the guide panel (a template: its look is edited there).
+    if (guide)
+      objects.push_back(Json{{"id", "guide"}, {"template", "GuidePanel"}, {"parent", "ui"},
+                             {"overrides", {{"guideText/Text", {{"text", level.text("guide")}}}}}});
     if (buyLevelAttempts_ >= 0)
       objects.push_back(Json{{"id", "buyLevelForm"}, {"template", buyLevelTemplate_}, {"parent", "ui"},
                              {"overrides", {{"SuggestionWindowHandler", {{"attemptsToShow", buyLevelAttempts_}}}}}});
