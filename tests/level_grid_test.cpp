@@ -242,15 +242,25 @@ TEST_F(MenuTest, ThirtyAndSixtyLevelsAreReachedPageByPage) {
   }
 }
 
-TEST_F(MenuTest, MenuOpensOnThePageOfTheFirstOpenLevel) {
+TEST_F(MenuTest, MenuOpensOnThePageOfTheLevelJustLeftOrElseOfTheFirstOpenLevel) {
   struct Case {
     int completedUpTo;
+    const char* left;  // the scene the menu was loaded from, if any
     int page;
   };
-  for (Case c : {Case{0, 0}, Case{19, 0}, Case{20, 1}, Case{45, 2}, Case{60, 3}}) {
-    SCOPED_TRACE(c.completedUpTo);
+  const Case cases[] = {
+      {0, nullptr, 0},          {19, nullptr, 0},       {20, nullptr, 1}, {45, nullptr, 2}, {60, nullptr, 3},
+      {45, "Level3", 0},        {5, "Level27", 1},      {5, "InfinityMode", 3},
+      {45, "KitShowcase", 2},  // not a level: the first open level's page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.completedUpTo) + " " + (c.left ? c.left : "-"));
     prefs->deleteAll();
     for (int n = 1; n <= c.completedUpTo; ++n) prefs->setInt("LevelCompleted_" + std::to_string(n), 1);
+    std::string error;
+    if (c.left) {
+      EXPECT_TRUE(eng.loadSceneNow(c.left, &error)) << error;
+    }
     menu(60);
     EXPECT_EQ(pages().currentPage(), c.page);
   }

@@ -169,11 +169,15 @@ TEST_F(UiFixture, ButtonClickNeedsPressAndReleaseInsideAndPressesOnItNeverReachT
   }
 }
 
-TEST_F(UiFixture, PressAndReleaseInOneFrameStillClickAndPressedTintShowsOnlyWhileHeldOver) {
+TEST_F(UiFixture, PressAndReleaseInOneFrameStillClickAndTintsShowPressedAndDisabled) {
   SceneObject& c = canvas();
   SceneObject& o = box(c, "Ok", {0, 0}, {300, 300});
   Button& button = o.addComponent<Button>();
   Image& image = *o.getComponent<Image>();
+  Image& icon = *box(o, "Icon", {0, 0}, {100, 100}).getComponent<Image>();
+  SceneObject& inner = box(o, "Inner", {0, 100}, {50, 50});  // a button of its own inside
+  inner.addComponent<Button>();
+  Image& innerImage = *inner.getComponent<Image>();
   int clicks = 0;
   button.clicked.subscribe([&] { ++clicks; });
   queue->press(px(0, 0));
@@ -192,7 +196,12 @@ TEST_F(UiFixture, PressAndReleaseInOneFrameStillClickAndPressedTintShowsOnlyWhil
   button.interactable = false;
   frame();
   EXPECT_EQ(image.stateTint, button.disabledTint);
+  EXPECT_EQ(icon.stateTint, button.disabledTint);  // the label or icon dims with its button
+  EXPECT_EQ(innerImage.stateTint, engine::Color::white());
   EXPECT_EQ(clicks, 1);
+  button.interactable = true;
+  frame();
+  EXPECT_EQ(icon.stateTint, engine::Color::white());
 }
 
 // ---------------------------------------------------------------- hit order and bubbling

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "levels/game_data.h"
 #include "levels/level_db.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -78,13 +79,33 @@ void LevelGridFocus::start() {
                          "object and a PageView set; the grid stays on its first page");
     return;
   }
-  // The endless button (or the last level) once nothing is left to open.
-  int index = static_cast<int>(transform().childCount()) - 1;
-  for (int n = 1; n <= grid->ButtonCount(); ++n)
-    if (grid->KindOf(n) == LevelGrid::ButtonKind::Current) {
-      index = n - 1;
-      break;
+  const int endlessIndex = static_cast<int>(transform().childCount()) - 1;
+  int index = -1;
+  // Back from a level or the endless mode: the page of what was just left.
+  const std::vector<std::string>& scenes = engine().loadedScenes();
+  if (const GameData* data = GameData::Instance(); data && scenes.size() >= 2) {
+    const std::string& left = scenes[scenes.size() - 2];
+    const std::string& prefix = data->levelScenePrefix;
+    if (left == data->infinityModeSceneName || left == data->infinityModeActualSceneName) {
+      if (grid->SpawnInfinity) index = endlessIndex;
+    } else if (!prefix.empty() && left.starts_with(prefix)) {
+      const std::string digits = left.substr(prefix.size());
+      if (!digits.empty() && digits.size() <= 4 && digits.find_first_not_of("0123456789") == std::string::npos) {
+        const int n = std::stoi(digits);
+        if (n >= 1 && n <= grid->ButtonCount()) index = n - 1;
+      }
     }
+  }
+  // Otherwise the first level open and not completed; the endless button (or the last level)
+  // once nothing is left to open.
+  if (index < 0) {
+    index = endlessIndex;
+    for (int n = 1; n <= grid->ButtonCount(); ++n)
+      if (grid->KindOf(n) == LevelGrid::ButtonKind::Current) {
+        index = n - 1;
+        break;
+      }
+  }
   view->ShowPageAtOnce(layout->pageOf(index));
 }
 

@@ -78,8 +78,10 @@ class LevelButtonText : public engine::Component {
 };
 
 /// On the level grid's object, after its LevelGrid: on its first frame, turns `pageView` to the
-/// page holding the first level that is open and not completed (the last page, with the
-/// endless button, once every level is completed), so the menu opens where the player is.
+/// page of the level (or the endless mode) the player has just left, when the menu was loaded
+/// from one; otherwise to the page holding the first level that is open and not completed (the
+/// last page, with the endless button, once every level is completed), so the menu opens where
+/// the player is.
 class LevelGridFocus : public engine::Component {
  public:
   engine::Ref<engine::PageView> pageView;

@@ -19,14 +19,28 @@ void Button::awake() {
 void Button::onDisable() {
   pressed_ = hovered_ = false;
   if (Graphic* g = targetGraphic.get()) g->stateTint = Color::white();
+  if (childrenDimmed_) tintChildren(gameObject(), Color::white());
+  childrenDimmed_ = false;
 }
 
 void Button::lateUpdate() { refreshTint(); }
 
 void Button::refreshTint() {
-  Graphic* g = targetGraphic.get();
-  if (!g) return;
-  g->stateTint = !interactable ? disabledTint : (pressed_ && hovered_) ? pressedTint : Color::white();
+  if (Graphic* g = targetGraphic.get())
+    g->stateTint = !interactable ? disabledTint : (pressed_ && hovered_) ? pressedTint : Color::white();
+  // A disabled button looks disabled as a whole: its label or icon dims with it.
+  if (childrenDimmed_ != !interactable) {
+    childrenDimmed_ = !interactable;
+    tintChildren(gameObject(), childrenDimmed_ ? disabledTint : Color::white());
+  }
+}
+
+void Button::tintChildren(SceneObject& object, const Color& tint) {
+  for (SceneObject* child : object.transform().children()) {
+    if (child->getComponent<Button>()) continue;  // a button inside keeps its own tints
+    for (Graphic* g : child->getComponents<Graphic>()) g->stateTint = tint;
+    tintChildren(*child, tint);
+  }
 }
 
 void Button::click() {

@@ -14,7 +14,8 @@ namespace engine {
 
 /// A clickable element. A click needs the press and the release both on the button (or its
 /// children). While pressed with the pointer over it, its target graphic takes `pressedTint`;
-/// while not interactable, `disabledTint`, and clicks are ignored.
+/// while not interactable, its target graphic and the graphics of its children (its label or
+/// icon; not those under a button of their own) take `disabledTint`, and clicks are ignored.
 class Button : public Component,
                public PointerDownHandler,
                public PointerUpHandler,
@@ -51,8 +52,10 @@ class Button : public Component,
 
  private:
   void refreshTint();
+  void tintChildren(SceneObject& object, const Color& tint);
   bool pressed_ = false;
   bool hovered_ = false;
+  bool childrenDimmed_ = false;
 };
 
 /// A horizontal slider: a value within [minValue, maxValue] set by pressing on the track (the
