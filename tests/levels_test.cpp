@@ -388,8 +388,12 @@ TEST_F(LevelsTest, MalformedDataAssetsAreRefusedWithTheFieldNamedOnce) {
       {"GameData", R"({"defaultFixedDeltaTime": "fast"})", "\"defaultFixedDeltaTime\" must be a number"},
       {"GameData", R"({"buyLevelTemplate": "../x"})", "\"buyLevelTemplate\" must be a template name"},
       {"LevelsData", R"({"levelsNumber": 2.5})", "\"levelsNumber\" must be a whole number"},
-      {"LevelsData", R"({"levelsNumber": -1})", "must not be negative"},
-      {"LevelsData", R"({"levelsNumber": 1e12})", "out of range"},
+      {"LevelsData", R"({"levelsNumber": -1})", "\"levelsNumber\" must be from 0 to 10000 (got -1)"},
+      {"LevelsData", R"({"levelsNumber": 1e12})", "\"levelsNumber\" must be from 0 to 10000"},
+      {"LevelsData", R"({"levelDatas": [{"completionReward": 2147483648}]})", "completionReward\" must be from 0 to 1000000"},
+      {"LevelsData", R"({"levelDatas": [{"completionReward": -5}]})", "completionReward\" must be from 0 to 1000000"},
+      {"GameData", R"({"fixedDeltaTime": 0})", "\"fixedDeltaTime\" must be above 0 and at most 1 (got 0)"},
+      {"GameData", R"({"defaultFixedDeltaTime": 1e300})", "\"defaultFixedDeltaTime\" must be above 0 and at most 1"},
       {"LevelsData", R"({"levelDatas": [{"completionReward": "ten"}]})", "\"levelDatas[0].completionReward\""},
       {"LevelsData", R"({"levelDatas": 3})", "\"levelDatas\" must be an array"},
   };
@@ -484,12 +488,17 @@ TEST_F(LevelsTest, EachNavigationButtonReachesItsDestination) {
     const char* from;
     std::int64_t lastLevel;  // preset "LastLevel_", or 0 for none
     const char* to;
+    int completed = 0;  // levels 1..completed won before
   };
   const Case cases[] = {
       {[](SceneObject& o) { o.addComponent<cupful::LoadMenuOnClick>(); }, "Level2", 0, "MainMenu"},
       {[](SceneObject& o) { o.addComponent<cupful::LoadNextLevelOnClick>(); }, "Level2", 0, "Level3"},
       {[](SceneObject& o) { o.addComponent<cupful::LoadLastLevelOnClick>(); }, "MainMenu", 0, "Level1"},
       {[](SceneObject& o) { o.addComponent<cupful::LoadLastLevelOnClick>(); }, "MainMenu", 4, "Level4"},
+      // A stored level that does not exist: the first one not yet won.
+      {[](SceneObject& o) { o.addComponent<cupful::LoadLastLevelOnClick>(); }, "MainMenu", 9999, "Level1"},
+      {[](SceneObject& o) { o.addComponent<cupful::LoadLastLevelOnClick>(); }, "MainMenu", -1, "Level3", 2},
+      {[](SceneObject& o) { o.addComponent<cupful::LoadLastLevelOnClick>(); }, "MainMenu", 6, "Level5", 5},
       {[](SceneObject& o) { o.addComponent<cupful::LoadInfinityModeOnClick>(); }, "MainMenu", 0, "Endless"},
       {[](SceneObject& o) { o.addComponent<cupful::LoadInfinityModeActualOnClick>(); }, "Level2", 0, "EndlessPlay"},
       {[](SceneObject& o) { o.addComponent<cupful::ReloadSceneOnClick>(); }, "Level2", 0, "Level2"},
@@ -497,6 +506,7 @@ TEST_F(LevelsTest, EachNavigationButtonReachesItsDestination) {
   for (const Case& c : cases) {
     prefs.deleteAll();
     if (c.lastLevel) prefs.setInt("LastLevel_", c.lastLevel);
+    for (int n = 1; n <= c.completed; ++n) prefs.setInt("LevelCompleted_" + std::to_string(n), 1);
     extra = [&c](engine::StagedObjects& s) {
       SceneObject& b = stage(s, "Button");
       b.addComponent<engine::Button>();

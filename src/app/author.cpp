@@ -185,6 +185,7 @@ int runAuthor(const std::vector<std::string>& args) {
       check = true;
     } else if (a == "--assets") {
       if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
+      if (args[i + 1].empty()) return fail(2, a + " needs a value, not an empty text");
       assets = args[++i];
     } else {
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");

@@ -1,6 +1,7 @@
 #include "app/report.h"
 
 #include "core/game_state_machine.h"
+#include "levels/player_db.h"
 #include "platform/audio/audio.h"
 #include "platform/data/safe_io.h"
 #include "platform/log/log.h"
@@ -19,7 +20,7 @@ nlohmann::ordered_json buildReport(engine::Engine& engine) {
   r["frames"] = engine.time().frameCount();
   r["gameTime"] = engine.time().time();
   engine::PrefStore* prefs = engine.get<engine::PrefStore>();
-  r["money"] = prefs ? prefs->getInt("Money", 0) : 0;
+  r["money"] = prefs ? cupful::PlayerDB::StoredMoney(*prefs) : 0;  // what the game plays with
   r["prefs"] = prefs ? json(prefs->entriesJson()) : json::object();
   auto* analytics = engine.get<engine::Analytics>();
   r["analytics"] = analytics ? analytics->eventsJson() : json::array();

@@ -7,6 +7,7 @@
 #include "app/game_components.h"
 #include "app/report.h"
 #include "platform/data/data_assets.h"
+#include "platform/data/safe_io.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/platform.h"
@@ -116,7 +117,11 @@ int run(const Options& o) {
     // No display (or no usable video driver): play headless instead, and say where to look.
     const std::string why = error;
     config.headless = true;
-    if (screenshot.empty()) screenshot = (config.dataDir / "screenshots" / (first + ".png")).string();
+    if (screenshot.empty()) {
+      // A place of the program's own choosing, in the data folder: its folder is made here.
+      screenshot = (config.dataDir / "screenshots" / (first + ".png")).string();
+      fs::create_directories(config.dataDir / "screenshots", ec);
+    }
     char length[64];
     if (o.seconds) std::snprintf(length, sizeof length, "%g seconds", *o.seconds);
     else std::snprintf(length, sizeof length, "%lld frames", static_cast<long long>(o.frames.value_or(kDefaultFrames)));
@@ -128,6 +133,10 @@ int run(const Options& o) {
     eng = makeEngine(o, config, error);
   }
   if (!eng) return fail(error);
+  // Output files go into folders that exist, checked before any frame is played (and after the
+  // data folder is made, since a report often goes beside it).
+  for (const std::string& out : {o.screenshot, o.report})
+    if (!out.empty() && !engine::outputFolderExists(out, error)) return fail(error);
   if (!eng->loadSceneNow(first, &error)) return fail(error);
 
   int status = 0;

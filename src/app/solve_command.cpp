@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/solver.h"
@@ -19,6 +17,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: cupful solve --scene NAME [--seed S] [--search K] [--budget SECONDS] [--out FILE] [--assets DIR] "
     "[--difficulty ATTEMPTS [--plan SCRIPT]]";
+
+// The largest plan read; input scripts have the same limit.
+constexpr std::uintmax_t kMaxPlanBytes = 4u << 20;
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "cupful solve: %s\n", message.c_str());
@@ -77,6 +78,7 @@ int runSolve(const std::vector<std::string>& args) {
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
     if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
     const std::string& v = args[++i];
+    if (v.empty()) return fail(2, a + " needs a value, not an empty text");
     if (a == "--scene") {
       setup.scene = v;
     } else if (a == "--seed") {
@@ -109,10 +111,7 @@ int runSolve(const std::vector<std::string>& args) {
   if (!std::filesystem::is_regular_file(setup.assets / "scenes" / (setup.scene + ".json"), ec))
     return fail(1, "no scene '" + setup.scene + "' in '" + (setup.assets / "scenes").string() + "'");
 
-  if (!out.empty()) {
-    const std::filesystem::path folder = std::filesystem::absolute(out, ec).parent_path();
-    if (!std::filesystem::is_directory(folder, ec)) return fail(1, "no folder '" + folder.string() + "' to write '" + out + "' in");
-  }
+  if (std::string why; !out.empty() && !engine::outputFolderExists(out, why)) return fail(1, why);
   const std::string scene = setup.scene;
   options.progress = [&scene](const SolveProgress& p) {
     std::fprintf(stderr, "cupful solve: %s: %.0f s, %lld plays, %lld frames, %d restarts, fullest %.2f of %d cups, %zu presses\n",
@@ -125,11 +124,10 @@ int runSolve(const std::vector<std::string>& args) {
   SolveResult result;
   std::string error;
   if (!planFile.empty()) {
-    std::ifstream in(planFile, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) return fail(1, "can't read '" + planFile + "'");
-    if (!planFromScript(text.str(), result.plan, error)) return fail(1, planFile + ": " + error);
+    // A plan is an input script: the same size limit, and no FIFO or device is read.
+    std::string text, why;
+    if (!engine::readTextFile(planFile, text, why, kMaxPlanBytes)) return fail(1, "the plan '" + planFile + "' " + why);
+    if (!planFromScript(text, result.plan, error)) return fail(1, planFile + ": " + error);
     return measure(player, result.plan, attempts);
   }
   if (!solveLevel(player, options, result, error)) return fail(1, error);

@@ -1,5 +1,6 @@
 #include "devtools/screenshot_maker.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxSkippedNumbers = 10000;
+// Highest stored screenshot number taken as it is; anything else starts again from 0 (taken
+// numbers are skipped, never overwritten).
+constexpr long long kMaxScreenshotNumber = 1000000000;
 
 std::string fileName(long long n) { return "Screenshot_" + std::to_string(n) + ".png"; }
 
@@ -36,7 +40,7 @@ bool plainFolderName(const std::string& name) {
 // leaves the stored number as it was.
 void placeCapture(engine::Engine& engine, const fs::path& folder, const fs::path& tmp) {
   engine::PrefStore* prefs = engine.get<engine::PrefStore>();
-  long long n = prefs ? prefs->getInt(ScreenshotMaker::ScreenshotNumberKey, 0) : 0;
+  long long n = prefs ? prefs->getIntInRange(ScreenshotMaker::ScreenshotNumberKey, 0, 0, kMaxScreenshotNumber) : 0;
   std::error_code ec;
   for (int tries = 0; tries < kMaxSkippedNumbers; ++tries) {
     ++n;
@@ -68,25 +72,39 @@ std::optional<fs::path> ScreenshotMaker::TargetFolder(engine::Engine& engine, co
     auto it = settings->find("baseDirectory");
     if (it != settings->end()) {
       if (!it->is_string()) {
-        error = std::string(SettingsAsset) + ": \"baseDirectory\" is not a text";
+        error = engine::DataAssets::fileOf(SettingsAsset).string() + ": \"baseDirectory\" is not a text";
         return std::nullopt;
       }
       base = it->get<std::string>();
       if (!base.empty() && !base.is_absolute()) {
-        error = std::string(SettingsAsset) + ": \"baseDirectory\" '" + base.string() + "' is not an absolute folder";
+        error = engine::DataAssets::fileOf(SettingsAsset).string() + ": \"baseDirectory\" '" + base.string() + "' is not an absolute folder";
         return std::nullopt;
       }
     }
   }
+  fs::path root = base;  // the folder nothing may lead out of
   if (base.empty()) {
     const engine::DataFolder* data = engine.get<engine::DataFolder>();
     if (!data) {
       error = "no screenshot base directory is set and there is no data folder";
       return std::nullopt;
     }
+    root = data->path;
     base = data->path / "screenshots";
   }
-  return folderName.empty() ? base : base / folderName;
+  const fs::path folder = folderName.empty() ? base : base / folderName;
+  // A symbolic link placed in the way (the data folder's "screenshots", or the named folder)
+  // must not send the files elsewhere.
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(folder, ec);
+  fs::path realRoot = ec ? fs::path() : fs::weakly_canonical(root, ec);
+  if (realRoot.has_relative_path() && realRoot.filename().empty()) realRoot = realRoot.parent_path();  // "data/"
+  const auto [end, inside] = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
+  if (ec || end != realRoot.end()) {
+    error = "the folder '" + folder.string() + "' leads to '" + real.string() + "', outside '" + root.string() + "'";
+    return std::nullopt;
+  }
+  return folder;
 }
 
 void ScreenshotMaker::start() {

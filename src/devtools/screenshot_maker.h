@@ -42,7 +42,8 @@ class ScreenshotMaker : public engine::Component {
   void lateUpdate() override;
 
   /// The folder files go to, or none (with `error` saying why) when the settings or the folder
-  /// name are unusable.
+  /// name are unusable, or when a symbolic link on the way leads outside the base directory
+  /// (or, without one, outside the data folder).
   static std::optional<std::filesystem::path> TargetFolder(engine::Engine& engine, const std::string& folderName,
                                                            std::string& error);
 

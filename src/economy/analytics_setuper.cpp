@@ -16,7 +16,8 @@ std::string AnalyticsSetuper::ProjectKey() {
   }
   auto it = settings->find(ProjectKeyField);
   if (it == settings->end() || !it->is_string()) {
-    engine::Log::error("AnalyticsSetuper: AnalyticsSettings has no text \"projectKey\"; analytics stays off");
+    engine::Log::error("AnalyticsSetuper: " + engine::DataAssets::fileOf(SettingsAsset).string() +
+                       " has no text \"projectKey\"; analytics stays off");
     return {};
   }
   return it->get<std::string>();

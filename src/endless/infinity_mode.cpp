@@ -43,8 +43,8 @@ bool InfinityModeData::FromJson(const nlohmann::json& j, InfinityModeData& out, 
   auto count = [&](const char* name, int& field) {
     auto it = j.find(name);
     const bool whole = it != j.end() && (it->is_number_unsigned() || (it->is_number_integer() && it->get<int64_t>() >= 0));
-    if (!whole || it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
-      problem = std::string("\"") + name + "\" is not a whole number from 0";
+    if (!whole || it->get<uint64_t>() > static_cast<uint64_t>(kMaxStages)) {
+      problem = std::string("\"") + name + "\" is not a whole number from 0 to " + std::to_string(kMaxStages);
       return false;
     }
     field = static_cast<int>(it->get<uint64_t>());
@@ -93,7 +93,7 @@ void InfinityModeModel::AddPoints(double delta) {
 }
 
 void InfinityModeModel::IncreaseLevel() {
-  if (Data.completedLevels < std::numeric_limits<int>::max()) ++Data.completedLevels;
+  if (Data.completedLevels < InfinityModeData::kMaxStages) ++Data.completedLevels;
   Data.maxCompletedLevels = std::max(Data.completedLevels, Data.maxCompletedLevels);
 }
 

@@ -31,6 +31,8 @@ class GameStateMachine;
 struct InfinityModeData {
   /// Save-game key of the record (the record type's name).
   static constexpr const char* Key = "InfinityModeData";
+  /// Most stages counted in a run; the counts stop there and a stored count beyond it is refused.
+  static constexpr int kMaxStages = 1000000;
 
   double score = 0;            ///< net area brought into the cups since the run began
   int completedLevels = 0;     ///< stages won in this run; the stage played is this + 1
@@ -40,7 +42,7 @@ struct InfinityModeData {
   /// The record as stored: the four fields under their names (two reals, two integers).
   nlohmann::json ToJson() const;
   /// Reads a stored record. Refuses (false, with `problem` saying why) anything that is not an
-  /// object holding the four fields with finite numbers, whole non-negative stage counts.
+  /// object holding the four fields with finite numbers, whole stage counts from 0 to kMaxStages.
   static bool FromJson(const nlohmann::json& j, InfinityModeData& out, std::string& problem);
 
   bool operator==(const InfinityModeData&) const = default;

@@ -3,33 +3,46 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/math/number_text.h"
 #include "platform/scene/scene_source.h"
 
 namespace cupful {
 
 namespace {
 
-bool readReal(const nlohmann::json& v, const std::string& name, double& out, std::string& error) {
+constexpr double kMaxStep = 1.0;  // seconds of a physics step
+constexpr int kMaxLevels = 10000;
+constexpr int kMaxReward = 1000000;
+
+// Every number of the game's data lies in a range, so no value of the file can overflow a
+// counter or stall the clock.
+bool readReal(const nlohmann::json& v, const std::string& name, double lo, double hi, double& out, std::string& error) {
   if (!v.is_number()) {
     error = "\"" + name + "\" must be a number, not " + v.type_name();
     return false;
   }
-  out = v.get<double>();
+  const double d = v.get<double>();
+  if (!(d > lo && d <= hi)) {
+    error = "\"" + name + "\" must be above " + engine::shortestText(lo) + " and at most " + engine::shortestText(hi) +
+            " (got " + v.dump() + ")";
+    return false;
+  }
+  out = d;
   return true;
 }
 
-bool readInt(const nlohmann::json& v, const std::string& name, int& out, std::string& error) {
+bool readInt(const nlohmann::json& v, const std::string& name, int lo, int hi, int& out, std::string& error) {
   if (!v.is_number()) {
     error = "\"" + name + "\" must be a whole number, not " + v.type_name();
     return false;
   }
   const double d = v.get<double>();  // exact for every value an int can hold
-  if (!(d >= INT_MIN && d <= INT_MAX)) {
-    error = "\"" + name + "\" is out of range";
-    return false;
-  }
   if (d != std::floor(d)) {
     error = "\"" + name + "\" must be a whole number, not a fraction";
+    return false;
+  }
+  if (!(d >= lo && d <= hi)) {
+    error = "\"" + name + "\" must be from " + std::to_string(lo) + " to " + std::to_string(hi) + " (got " + v.dump() + ")";
     return false;
   }
   out = static_cast<int>(d);
@@ -52,8 +65,8 @@ bool GameData::Parse(const nlohmann::json& j, GameData& out, std::string& error)
     const std::string& key = it.key();
     const nlohmann::json& v = it.value();
     bool ok = true;
-    if (key == "defaultFixedDeltaTime") ok = readReal(v, key, out.defaultFixedDeltaTime, error);
-    else if (key == "fixedDeltaTime") ok = readReal(v, key, out.fixedDeltaTime, error);
+    if (key == "defaultFixedDeltaTime") ok = readReal(v, key, 0, kMaxStep, out.defaultFixedDeltaTime, error);
+    else if (key == "fixedDeltaTime") ok = readReal(v, key, 0, kMaxStep, out.fixedDeltaTime, error);
     else if (key == "mainMenuSceneName") ok = readText(v, key, out.mainMenuSceneName, error);
     else if (key == "infinityModeSceneName") ok = readText(v, key, out.infinityModeSceneName, error);
     else if (key == "infinityModeActualSceneName") ok = readText(v, key, out.infinityModeActualSceneName, error);
@@ -80,11 +93,7 @@ bool LevelsData::Parse(const nlohmann::json& j, LevelsData& out, std::string& er
     const std::string& key = it.key();
     const nlohmann::json& v = it.value();
     if (key == "levelsNumber") {
-      if (!readInt(v, key, out.levelsNumber, error)) return false;
-      if (out.levelsNumber < 0) {
-        error = "\"levelsNumber\" must not be negative";
-        return false;
-      }
+      if (!readInt(v, key, 0, kMaxLevels, out.levelsNumber, error)) return false;
     } else if (key == "levelDatas") {
       if (!v.is_array()) {
         error = std::string("\"levelDatas\" must be an array, not ") + v.type_name();
@@ -100,7 +109,7 @@ bool LevelsData::Parse(const nlohmann::json& j, LevelsData& out, std::string& er
         LevelData d;
         for (auto f = v[i].begin(); f != v[i].end(); ++f) {
           if (f.key() == "completionReward") {
-            if (!readInt(f.value(), where + ".completionReward", d.completionReward, error)) return false;
+            if (!readInt(f.value(), where + ".completionReward", 0, kMaxReward, d.completionReward, error)) return false;
           } else {
             engine::Log::warning("LevelsData: unknown field \"" + where + "." + f.key() + "\" skipped");
           }

@@ -44,7 +44,7 @@ class SingletonDataAsset {
     T parsed;
     std::string error;
     if (T::Parse(*record, parsed, error)) s.instance = std::move(parsed);
-    else engine::Log::error(std::string(T::AssetName) + ": " + error + "; the asset is not used");
+    else engine::Log::error(engine::DataAssets::fileOf(T::AssetName).string() + ": " + error + "; the asset is not used");
     return s.instance ? &*s.instance : nullptr;
   }
 
@@ -83,8 +83,8 @@ struct GameData : SingletonDataAsset<GameData> {
   engine::TemplateRef buyLevelTemplate;
 
   /// Reads the fields present in `j` (absent ones keep their defaults). A field of the wrong
-  /// type, or a template name that is not a plain name, fails with `error` naming it; an
-  /// unknown field is logged as a warning and skipped.
+  /// type, a step outside (0, 1] seconds, or a template name that is not a plain name, fails
+  /// with `error` naming it; an unknown field is logged as a warning and skipped.
   static bool Parse(const nlohmann::json& j, GameData& out, std::string& error);
 };
 
@@ -109,8 +109,8 @@ struct LevelsData : SingletonDataAsset<LevelsData> {
     return &levelDatas[static_cast<size_t>(levelNumber - 1)];
   }
 
-  /// As GameData::Parse; also refuses a negative levelsNumber and warns when levelDatas holds
-  /// fewer entries than levelsNumber.
+  /// As GameData::Parse; also refuses a levelsNumber outside 0..10000 or a completionReward
+  /// outside 0..1000000, and warns when levelDatas holds fewer entries than levelsNumber.
   static bool Parse(const nlohmann::json& j, LevelsData& out, std::string& error);
 };
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "levels/game_data.h"
 #include "levels/level.h"
 #include "levels/prefs.h"
 #include "platform/log/log.h"
@@ -34,7 +35,16 @@ void LevelDB::SetLastLevel(int levelNumber) {
 
 int LevelDB::GetLastLevel() const {
   auto* prefs = levelPrefs(engine(), "LevelDB");
-  return prefs ? toInt(prefs->getInt(LastLevelKey, 1)) : 1;
+  const int stored = prefs ? toInt(prefs->getInt(LastLevelKey, 1)) : 1;
+  const LevelsData* levels = LevelsData::Instance();
+  if (!levels || (stored >= 1 && stored <= levels->levelsNumber)) return stored;
+  // A stored number that names no level (written by hand, or left by a longer level list):
+  // the first level not yet won, which is always open.
+  int open = 1;
+  while (open < levels->levelsNumber && IsLevelCompleted(open)) ++open;
+  engine::Log::warning("LevelDB: the stored last level " + std::to_string(stored) + " is not one of the " +
+                       std::to_string(levels->levelsNumber) + " levels; level " + std::to_string(open) + " is played");
+  return open;
 }
 
 void LevelDB::SetLevelCompleted(int levelNumber) {

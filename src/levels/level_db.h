@@ -28,7 +28,8 @@ class LevelDB : public GameStateListener {
   void awake() override;
 
   void SetLastLevel(int levelNumber);
-  /// "LastLevel_", default 1.
+  /// "LastLevel_", default 1. A stored number outside the levels of LevelsData gives the first
+  /// level not yet completed, with a warning.
   int GetLastLevel() const;
   void SetLevelCompleted(int levelNumber);
   /// SetLevelCompleted for the scene's Level; nothing (logged) without one.

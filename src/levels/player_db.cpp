@@ -9,8 +9,11 @@ namespace cupful {
 
 int PlayerDB::Money() const {
   engine::PrefStore* prefs = levelPrefs(engine(), "PlayerDB");
-  if (!prefs) return 0;
-  const std::int64_t stored = prefs->getInt(MoneyKey, 0);
+  return prefs ? StoredMoney(*prefs) : 0;
+}
+
+int PlayerDB::StoredMoney(const engine::PrefStore& prefs) {
+  const std::int64_t stored = prefs.getInt(MoneyKey, 0);
   // A value written by hand outside the int range reads as its nearest bound; never below 0.
   return stored < 0 ? 0 : stored > INT_MAX ? INT_MAX : static_cast<int>(stored);
 }

@@ -5,6 +5,10 @@
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 
+namespace engine {
+class PrefStore;
+}
+
 namespace cupful {
 
 /// One per scene that shows or changes money. Nothing is cached: every read and write goes to
@@ -16,6 +20,9 @@ class PlayerDB : public engine::Component {
 
   /// The money ("Money", default 0). 0 without a preference store (logged).
   int Money() const;
+  /// The money as the game reads it from `prefs`: a stored value outside 0..INT_MAX counts as
+  /// its nearest bound.
+  static int StoredMoney(const engine::PrefStore& prefs);
   /// Stores `value`, or 0 for a negative value, then raises MoneyChanged with the stored value.
   void Money(int value);
 

@@ -60,7 +60,7 @@ bool installPlatform(Engine& engine, const PlatformConfig& config, std::string& 
   if (const nlohmann::json* settings = DataAssets::load(AdvertisingConfig::AssetName)) {
     std::string why;
     if (!AdvertisingConfig::fromJson(*settings, ads, why))
-      Log::error(std::string(AdvertisingConfig::AssetName) + ": " + why + "; the advertising defaults are used");
+      Log::error(DataAssets::fileOf(AdvertisingConfig::AssetName).string() + ": " + why + "; the advertising defaults are used");
   }
   engine.emplace<Advertising>(engine, ads);
   return true;

@@ -64,6 +64,10 @@ void DataAssets::setDirectory(const std::filesystem::path& directory) {
 
 const std::filesystem::path& DataAssets::directory() { return state().directory; }
 
+std::filesystem::path DataAssets::fileOf(std::string_view typeName) {
+  return state().directory / (std::string(typeName) + ".json");
+}
+
 const nlohmann::json* DataAssets::load(std::string_view typeName) {
   DataState& s = state();
   if (!isPlainName(typeName)) {
@@ -73,7 +77,7 @@ const nlohmann::json* DataAssets::load(std::string_view typeName) {
   }
   auto it = s.cache.find(typeName);
   if (it == s.cache.end()) {
-    auto json = readAsset(s.directory / (std::string(typeName) + ".json"));
+    auto json = readAsset(fileOf(typeName));
     it = s.cache.emplace(std::string(typeName), std::move(json)).first;
   }
   return it->second.get();

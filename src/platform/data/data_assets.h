@@ -17,6 +17,8 @@ class DataAssets {
   /// before becomes invalid: call it at start-up, before the first load().
   static void setDirectory(const std::filesystem::path& directory);
   static const std::filesystem::path& directory();
+  /// The file the data asset `typeName` is read from, for messages about its fields.
+  static std::filesystem::path fileOf(std::string_view typeName);
 
   /// The data asset of type `typeName`, parsed once and owned by DataAssets: the pointer
   /// stays valid until clearCache() or setDirectory(). Returns nullptr when

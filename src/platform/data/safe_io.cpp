@@ -147,4 +147,12 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
   return failWith(why);
 }
 
+bool outputFolderExists(const std::filesystem::path& file, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+  if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+  error = "no folder '" + folder.string() + "' to write '" + file.string() + "' in";
+  return false;
+}
+
 }  // namespace engine

@@ -42,4 +42,9 @@ bool readTextFile(const std::filesystem::path& file, std::string& out, std::stri
 /// is refused. Returns false with `error` naming the file and the reason.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
 
+/// True when the folder `file` would be written in exists (a relative `file` is taken from
+/// the working folder). Otherwise false with `error` naming both: output files are never given
+/// folders of their own making, so a mistyped path fails before any work is done.
+bool outputFolderExists(const std::filesystem::path& file, std::string& error);
+
 }  // namespace engine

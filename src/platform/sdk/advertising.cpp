@@ -28,8 +28,10 @@ const Color kControl = Color::hex(0xFFFFFF, 0.16f);
 bool readSeconds(const nlohmann::json& j, const char* key, double& out, std::string& error) {
   auto it = j.find(key);
   if (it == j.end()) return true;
-  if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0) {
-    error = std::string("\"") + key + "\" must be a number of seconds, 0 or more";
+  const double s = it->is_number() ? it->get<double>() : -1;
+  if (!(s >= 0 && s <= AdvertisingConfig::kMaxSeconds)) {
+    error = std::string("\"") + key + "\" must be a number of seconds from 0 to " +
+            std::to_string(static_cast<int>(AdvertisingConfig::kMaxSeconds));
     return false;
   }
   out = it->get<double>();

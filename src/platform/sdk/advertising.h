@@ -66,8 +66,12 @@ struct AdvertisingConfig {
   /// "failure": "none", "neverReady" or "failToShow".
   AdFailureMode failure = AdFailureMode::None;
 
+  /// Longest duration accepted for any of the seconds above: an hour.
+  static constexpr double kMaxSeconds = 3600;
+
   /// Reads the fields present in `j`; absent ones keep their defaults. A field of the wrong
-  /// type, a negative duration or an unknown failure name fails with `error` naming it.
+  /// type, a duration outside 0..kMaxSeconds or an unknown failure name fails with `error`
+  /// naming it.
   static bool fromJson(const nlohmann::json& j, AdvertisingConfig& out, std::string& error);
   /// The name of the data asset the program reads it from.
   static constexpr const char* AssetName = "AdvertisingSettings";

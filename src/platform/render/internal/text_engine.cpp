@@ -69,7 +69,8 @@ void TextEngine::FontFile::clear() {
 bool TextEngine::FontFile::load(const std::filesystem::path& path) {
   clear();
 #ifdef CUPFUL_MAP_FONTS
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO put where a font should be is refused by the check below.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   void* p = MAP_FAILED;
