@@ -952,19 +952,3 @@ TEST_F(PhysicsTest, MovePositionVelocitiesAndFallbacks) {
     EXPECT_LT(std::abs(ball.transform().position().y), 100);
   }
 }
-
-TEST_F(PhysicsTest, ASceneOverTheColliderBudgetIsWarnedOnce) {
-  engine::Log::clear();
-  for (size_t i = 0; i < engine::Physics2D::kColliderBudget; ++i) box(make("b", {0, 0}), {1, 1});
-  run(2);
-  const auto warned = [] {
-    return std::count_if(engine::Log::lines().begin(), engine::Log::lines().end(), [](const engine::LogLine& l) {
-      return l.text.find("over the budget of 2000") != std::string::npos;
-    });
-  };
-  EXPECT_EQ(warned(), 0);
-  box(make("one more", {0, 0}), {1, 1});
-  run(3);
-  EXPECT_EQ(warned(), 1);
-  EXPECT_TRUE(logged("Physics2D: 2001 colliders in scene", "over the budget of 2000"));
-}

@@ -14,7 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/run.h"
 #include "endless/infinity_mode.h"
+#include "platform/data/data_assets.h"
+#include "platform/data/scene_files.h"
+#include "platform/physics/physics2d.h"
+#include "platform/platform.h"
+#include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
 #include "program_support.h"
@@ -211,6 +217,49 @@ TEST_F(ReliabilityRun, OutputFilesNeedAnExistingFolderBeforeTheRunStarts) {
     EXPECT_NE(r.output.find("no folder '" + (dir / "missing").string() + "' to write"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_EQ(r.output.find("Start level"), std::string::npos) << "refused before the level starts:\n" << r.output;
+  }
+}
+
+TEST_F(ReliabilityRun, ASceneOfTwentyThousandWallsIsRefusedWithAMessage) {
+  nlohmann::json objects = nlohmann::json::array();
+  for (int i = 0; i < 20000; ++i)
+    objects.push_back({{"id", "wall" + std::to_string(i)}, {"components", {{{"type", "BoxCollider2D"}, {"size", {4, 0.2}}}}}});
+  write(assets / "scenes" / "Walls.json", nlohmann::json{{"objects", objects}}.dump());
+  auto r = runCupful(game("Walls"), kNoHang);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("scene 'Walls' has 20000 colliders; the collider budget is 4000"), std::string::npos) << r.output;
+}
+
+// The shipped scenes and the endless stages, as they load and after their first frames, hold
+// a small share of the collider budget.
+TEST(ColliderBudget, ShippedScenesAndEndlessStagesStayWellInside) {
+  engine::Engine eng;
+  cupful::app::registerAllComponents();
+  engine::DataAssets::setDirectory(kRealAssets / "data");
+  auto& prefs = eng.add(engine::PrefStore::openInMemory());
+  auto& saves = eng.emplace<engine::SaveStore>(prefs);
+  engine::PlatformConfig config;
+  config.headless = true;
+  std::string error;
+  ASSERT_TRUE(engine::installPlatform(eng, config, error)) << error;
+  engine::SceneFileSource source{kRealAssets};
+  auto* physics = eng.get<engine::Physics2D>();
+  const auto check = [&](const std::string& scene) {
+    SCOPED_TRACE(scene);
+    engine::StagedObjects staged;
+    ASSERT_TRUE(source.buildScene(scene, staged, error)) << error;
+    const engine::Physics2D::ColliderLoad authored = engine::Physics2D::measure(staged);
+    ASSERT_TRUE(eng.loadSceneNow(scene, &error)) << error;
+    for (int i = 0; i < 3; ++i) eng.frame();
+    const engine::Physics2D::ColliderLoad running = physics->load();
+    EXPECT_LE(std::max(authored.colliders, running.colliders), engine::Physics2D::kColliderBudget / 10);
+    EXPECT_LE(std::max(authored.pairs, running.pairs), engine::Physics2D::kPairBudget / 10);
+  };
+  for (const auto& e : fs::directory_iterator(kRealAssets / "scenes")) check(e.path().stem().string());
+  for (int completed : {0, 5, 15, 40, 1000}) {
+    saves.save(cupful::InfinityModeData::Key,
+               {{"score", 0}, {"completedLevels", completed}, {"maxScore", 0}, {"maxCompletedLevels", completed}});
+    check("InfinityModeActual");
   }
 }
 

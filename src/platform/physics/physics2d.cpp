@@ -564,8 +564,13 @@ void Physics2D::Impl::bind(ColliderRec& c) {
 void Physics2D::Impl::bindPending() {
   if (!structureDirty) return;
   structureDirty = false;
+  joining.clear();
   for (size_t i = 0; i < colliders.size(); ++i)
-    if (!colliders[i]->body) bind(*colliders[i]);
+    if (!colliders[i]->body && !colliders[i]->overBudget) joining.push_back(colliders[i]);
+  if (joining.empty()) return;
+  refuseOverBudget(joining);
+  for (ColliderRec* c : joining)
+    if (!c->overBudget) bind(*c);
 }
 
 void Physics2D::Impl::watchParents() {
@@ -771,6 +776,7 @@ void Physics2D::Impl::removeCollider(Collider& col, bool notify) {
   if (!rec) return;
   const uint32_t id = rec->id;
   ++removals;
+  if (rec->overBudget) --overBudgetCount;
   unbind(*rec);
   Access::record(col) = nullptr;
   byId.erase(id);
@@ -943,13 +949,6 @@ void Physics2D::Impl::step(float dt) {
   bindPending();
   syncFromScene();
   applyMoves(dt);
-  if (colliders.size() > kColliderBudget && !overBudgetLogged) {
-    overBudgetLogged = true;
-    const Engine* engine = Engine::current();
-    Log::warning("Physics2D: " + std::to_string(colliders.size()) + " colliders in scene '" +
-                 (engine ? engine->activeSceneName() : std::string("?")) + "', over the budget of " + std::to_string(kColliderBudget) +
-                 "; steps may take far longer than a frame (see docs/performance.md)");
-  }
   contacts.clear();
   world.Step(dt, settings.velocityIterations, settings.positionIterations);
   ++steps;

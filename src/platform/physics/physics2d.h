@@ -46,6 +46,8 @@
 /// touching (Box2D makes contacts only when one side is dynamic).
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -85,9 +87,32 @@ class Physics2D final : public EngineSystem {
   Physics2D(const Physics2D&) = delete;
   Physics2D& operator=(const Physics2D&) = delete;
 
-  /// Colliders in the world beyond which a scene gets one warning (per scene load): a step's
-  /// cost grows with the square of colliders that overlap, and thousands take seconds a frame.
-  static constexpr size_t kColliderBudget = 2000;
+  /// The collider budget. A step's cost grows with the square of colliders that overlap
+  /// (Box2D's broad phase pairs every two whose boxes meet, and keeps a contact for each pair
+  /// with a moving side), so a pile of thousands takes seconds a frame. Past either figure:
+  ///  - a scene is refused at load (Engine::loadSceneNow fails with the message; the current
+  ///    scene stays);
+  ///  - a template copy is refused (Engine::instantiate returns nullptr, one error a scene)
+  ///    when it would bring the world past kColliderBudget, or its own colliders overlap in
+  ///    more than kPairBudget pairs;
+  ///  - a collider that joins the world at a step (placed where its copy was put, or added
+  ///    by code) and would take the world past either figure is left out of it, one error a
+  ///    scene; its object stays, without a shape.
+  /// Pairs are counted on boxes widened by Box2D's margin of 0.1 units, as its broad phase does.
+  static constexpr size_t kColliderBudget = 4000;
+  /// Pairs of overlapping colliders (at load) or contacts plus new pairs (at a step).
+  static constexpr size_t kPairBudget = 20000;
+
+  /// What a set of colliders costs: how many there are and how many pairs of them overlap.
+  struct ColliderLoad {
+    size_t colliders = 0;
+    size_t pairs = 0;  ///< counting stops just past kPairBudget
+  };
+  /// The colliders `objects` would bring into the world (enabled ones on active objects) and
+  /// the pairs among them whose boxes overlap, where the objects stand now.
+  static ColliderLoad measure(const StagedObjects& objects);
+  /// The world now: colliders in it (or joining at the next step) and its contacts.
+  ColliderLoad load() const;
 
   /// Units per second squared; wakes every body. A non-finite value is refused with a log line.
   void setGravity(glm::vec2 gravity);
@@ -110,6 +135,10 @@ class Physics2D final : public EngineSystem {
   void fixedStep(float dt) override;
   void sceneUnloading(Scene& scene) override;
   void sceneLoaded(Scene& scene) override;
+  /// Refuses a scene past the collider budget, with a message naming the scene and the figure.
+  bool admitScene(const StagedObjects& objects, std::string_view name, std::string& error) override;
+  /// Refuses a copy past the collider budget (see kColliderBudget).
+  bool admitCopy(const StagedObjects& objects, std::string_view name, std::string& error) override;
 
   /// The Box2D side, defined in the physics folder's private header.
   struct Impl;

@@ -115,6 +115,7 @@ struct ColliderRec {
   bool watchAncestors = false;   // see `ancestors`
   bool hasGeometry = false;      // `pts` / `radius` and the inputs below are filled
   bool refusedLogged = false;
+  bool overBudget = false;        // left out of the world by the collider budget
   bool polygon = false;           // its points are a plain list, compared at every sync
   // Material last applied.
   bool trigger = false;
@@ -215,6 +216,14 @@ inline bool placeable(float x, float y, float a) {
 /// Rotation about z of a world rotation: the angle of its rotated x axis, radians.
 float zAngle(const glm::quat& q);
 
+/// The world box of `c`'s shape, from its fields and its object's pose now, widened by Box2D's
+/// margin as the broad phase widens it. False for a shape whose box is not finite (the world
+/// refuses such shapes anyway).
+bool budgetBox(const Collider& c, b2AABB& out);
+/// Pairs among `boxes` that overlap, counted until there are more than `limit` (the count
+/// returned is then limit + 1). Sorts `boxes`.
+size_t overlappingPairs(std::vector<b2AABB>& boxes, size_t limit);
+
 enum class TriggerCall : uint8_t { None, Exit, Enter, Stay };
 
 }  // namespace engine::physics_detail
@@ -246,6 +255,7 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   void updateShape(ColliderRec& c, bool posed = true);
   void updateMaterial(ColliderRec& c);
   void bindPending();
+  void refuseOverBudget(std::vector<ColliderRec*>& joining);
   void watchParents();
   void syncFromScene();
   void writeBack();
@@ -304,7 +314,10 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
 
   physics_detail::RecPool<BodyRec> bodyPool;
   physics_detail::RecPool<ColliderRec> colliderPool;
-  bool overBudgetLogged = false;  // the collider budget was passed in this scene
+  bool overBudgetLogged = false;  // the collider budget left a collider out in this scene
+  size_t overBudgetCount = 0;     // records left out of the world by the budget
+  std::vector<ColliderRec*> joining;  // scratch for bindPending()
+  std::vector<b2AABB> boxes;          // scratch for the budget
   std::vector<BodyRec*> bodies;         // creation order; records owned by bodyPool
   std::vector<BodyRec*> moves;          // bodies with a move queued or carried, in queue order
   std::vector<ColliderRec*> colliders;  // joins-the-world order (= id order); owned by colliderPool

@@ -247,6 +247,13 @@ SceneObject* Engine::instantiateAt(std::string_view templateName, SceneObject* p
     Log::error(error.empty() ? "template '" + std::string(templateName) + "' is empty" : error);
     return nullptr;
   }
+  for (EngineSystem* s : systems_)
+    if (!s->admitCopy(staged, templateName, error)) {
+      // A template copied every frame would say so every frame: once per scene is enough.
+      if (!copyRefusalLogged_) Log::error(error + "; further refusals in this scene are not logged");
+      copyRefusalLogged_ = true;
+      return nullptr;
+    }
   if (parent) {
     // Link under the parent before adoption so that activation follows the parent.
     SceneObject* root = staged.root();
@@ -387,6 +394,8 @@ bool Engine::replaceScene(std::string_view name, std::string& error) {
   }
   StagedObjects staged;
   if (!source_->buildScene(name, staged, error)) return false;
+  for (EngineSystem* s : systems_)
+    if (!s->admitScene(staged, name, error)) return false;
 
   unloadScene();
   auto next = std::make_unique<Scene>(*this, std::string(name));
@@ -410,6 +419,7 @@ bool Engine::replaceScene(std::string_view name, std::string& error) {
   next->roots_ = keptRoots;
   scene_ = std::move(next);  // frees the old scene's objects
   warnedNeeds_.clear();
+  copyRefusalLogged_ = false;
 
   adopt(std::move(staged));
   loadedScenes_.emplace_back(name);

@@ -53,7 +53,8 @@ class Engine {
   /// at the end of the frame, the error is logged and the current scene stays.
   bool loadScene(std::string_view name);
   /// Replaces the current scene now (outside a frame: at start-up or in tests). Returns false
-  /// with `error` set if the scene can't be built; the current scene then stays as it was.
+  /// with `error` set if the scene can't be built or a system refuses it (the physics world's
+  /// collider budget); the current scene then stays as it was.
   /// Called during a frame (from a component, timer or system) it is refused the same way,
   /// since the frame is still walking the current scene's components: use loadScene there.
   bool loadSceneNow(std::string_view name, std::string* error = nullptr);
@@ -63,7 +64,8 @@ class Engine {
   /// Creates a copy of object template `name` in the current scene (under `parent` if given),
   /// awake and enabled when active. Returns nullptr, with a log line, if it can't be built,
   /// or when copies made from inside the awake() of copies nest deeper than kMaxCopyNesting,
-  /// or more than kMaxCopiesPerFrame were made this frame (a template that copies itself).
+  /// or more than kMaxCopiesPerFrame were made this frame (a template that copies itself), or
+  /// when a system refuses the copy (the physics world's collider budget; logged once a scene).
   static constexpr int kMaxCopyNesting = 32;
   static constexpr int kMaxCopiesPerFrame = 2000;
   SceneObject* instantiate(std::string_view templateName, SceneObject* parent = nullptr);
@@ -210,6 +212,7 @@ class Engine {
   int copiesThisFrame_ = 0;
   std::uint64_t copyFrame_ = 0;
   bool copyCapLogged_ = false;
+  bool copyRefusalLogged_ = false;  // a system refused a copy in this scene (logged once)
 };
 
 }  // namespace engine

@@ -3,10 +3,14 @@
 /// Engine systems: subsystems (input, physics, tweens, rendering…) that take part in the frame
 /// at fixed points. Systems are added to the Engine in frame order and stay for its lifetime.
 
+#include <string>
+#include <string_view>
+
 namespace engine {
 
 class Engine;
 class Scene;
+struct StagedObjects;
 
 class EngineSystem {
  public:
@@ -29,6 +33,13 @@ class EngineSystem {
   virtual void sceneUnloading(Scene& scene) {}
   /// A new scene has been loaded and its objects awoken.
   virtual void sceneLoaded(Scene& scene) {}
+  /// The objects of scene `name` are built (not yet awoken) and about to replace the current
+  /// scene. Returning false refuses the load, with `error` saying why; the current scene stays.
+  virtual bool admitScene(const StagedObjects& objects, std::string_view name, std::string& error) { return true; }
+  /// A copy of template `name` is built (not yet awoken or placed) and about to join the
+  /// scene. Returning false refuses it, with `error` saying why: Engine::instantiate returns
+  /// nullptr.
+  virtual bool admitCopy(const StagedObjects& objects, std::string_view name, std::string& error) { return true; }
 };
 
 }  // namespace engine
