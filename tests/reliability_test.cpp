@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +28,24 @@
 #include "program_support.h"
 
 namespace fs = std::filesystem;
-using testing_support::runCupful;
+using Args = std::vector<std::string>;
 
 namespace {
 
-// A hung read fails the case instead of the whole suite.
-constexpr const char* kNoHang = "timeout 60";
+// Runs the program; a read that hangs fails the case (after a minute) instead of the suite.
+testing_support::ProgramResult runCupful(Args args) {
+  args.insert(args.begin(), {"60", CUPFUL_BINARY});
+  return testing_support::runProgram("/usr/bin/timeout", args);
+}
+Args operator+(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::string joined(const Args& args) {
+  std::string out;
+  for (const std::string& a : args) out += (out.empty() ? "" : " ") + a;
+  return out;
+}
 
 const fs::path kRealAssets = fs::path(CUPFUL_TEST_DIR).parent_path() / "assets";
 
@@ -66,9 +80,9 @@ struct ReliabilityRun : ::testing::Test {
                                              {"folderName", folder}}}}});
     write(assets / "scenes" / "Level1.json", j.dump());
   }
-  std::string game(const std::string& scene, double seconds = 0.2) const {
-    return "--headless --seconds " + std::to_string(seconds) + " --scene " + scene + " --assets " + assets.string() +
-           " --data-dir " + data.string() + " --report " + (dir / "r.json").string();
+  Args game(const std::string& scene, double seconds = 0.2) const {
+    return {"--headless", "--seconds", std::to_string(seconds), "--scene", scene, "--assets", assets.string(),
+            "--data-dir", data.string(), "--report", (dir / "r.json").string()};
   }
   nlohmann::json report() const { return nlohmann::json::parse(std::ifstream(dir / "r.json"), nullptr, false); }
   static bool logged(const nlohmann::json& report, const std::string& text) {
@@ -85,37 +99,39 @@ struct ReliabilityRun : ::testing::Test {
 
 TEST_F(ReliabilityRun, ToolsReadOnlyRegularFilesOfBoundedSize) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  ASSERT_EQ(::mkfifo((assets / "scenes" / "Piped.json").c_str(), 0600), 0);
-  const std::string solve = "solve --scene Level1 --assets " + assets.string() + " --difficulty 1 --plan ";
+  fs::create_directories(dir / "authored" / "levels");
+  ASSERT_EQ(::mkfifo((dir / "authored" / "levels" / "Level1.json").c_str(), 0600), 0);
+  const Args solve = {"solve", "--scene", "Level1", "--assets", assets.string(), "--difficulty", "1", "--plan"};
   struct Case {
-    std::string args;
+    Args args;
     const char* message;
   };
   const Case cases[] = {
-      {solve + "/dev/zero", "the plan '/dev/zero' is not a regular file"},
-      {solve + (dir / "fifo").string(), "is not a regular file"},
-      {solve + dir.string(), "is a folder, not a file"},
-      {solve + (dir / "absent").string(), "does not exist"},
-      {"author buy-level --scene Piped --assets " + assets.string(), "Piped.json': it is not a regular file"},
+      {solve + Args{"/dev/zero"}, "the plan '/dev/zero' is not a regular file"},
+      {solve + Args{(dir / "fifo").string()}, "is not a regular file"},
+      {solve + Args{dir.string()}, "is a folder, not a file"},
+      {solve + Args{(dir / "absent").string()}, "does not exist"},
+      {{"author", "levels", "--check", "--assets", (dir / "authored").string()}, "Level1.json: is not a regular file"},
   };
   for (const Case& c : cases) {
-    auto r = runCupful(c.args, kNoHang);
-    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    auto r = runCupful(c.args);
+    EXPECT_EQ(r.status, 1) << joined(c.args) << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << joined(c.args) << "\n" << r.output;
   }
   // A plan over the size limit is refused without reading it.
   std::ofstream(dir / "huge").close();
   fs::resize_file(dir / "huge", 5u << 20);
-  auto r = runCupful(solve + (dir / "huge").string(), kNoHang);
+  auto r = runCupful(solve + Args{(dir / "huge").string()});
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("more than the 4194304 accepted"), std::string::npos) << r.output;
 }
 
 TEST_F(ReliabilityRun, ToolsRefuseEmptyValuesAsTheGameDoes) {
-  for (const std::string args : {"solve --scene Level1 --out ''", "solve --scene '' --budget 1", "author buy-level --scene ''"}) {
-    auto r = runCupful(args, kNoHang);
-    EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
-    EXPECT_NE(r.output.find("needs a value, not an empty text"), std::string::npos) << args << "\n" << r.output;
+  for (const Args& args : {Args{"solve", "--scene", "Level1", "--out", ""}, Args{"solve", "--scene", "", "--budget", "1"},
+                           Args{"author", "levels", "--assets", ""}}) {
+    auto r = runCupful(args);
+    EXPECT_EQ(r.status, 2) << joined(args) << "\n" << r.output;
+    EXPECT_NE(r.output.find("needs a value, not an empty text"), std::string::npos) << joined(args) << "\n" << r.output;
   }
 }
 
@@ -136,7 +152,7 @@ TEST_F(ReliabilityRun, SettingsOutOfRangeAreRefusedNamingFileAndField) {
     SCOPED_TRACE(c.text);
     const fs::path file = assets / "data" / (std::string(c.asset) + ".json");
     write(file, c.text);
-    auto r = runCupful(game("Level1"), kNoHang);
+    auto r = runCupful(game("Level1"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(logged(report(), file.string() + ": " + c.field + " must be")) << r.output;
     EXPECT_TRUE(logged(report(), c.rule)) << r.output;
@@ -152,7 +168,7 @@ TEST_F(ReliabilityRun, StoredValuesOutOfRangeAreUsedAsTheGameUsesThem) {
   };
   for (const Case c : {Case{-1, 0}, Case{INT64_MIN, 0}, Case{INT64_MAX, INT_MAX}, Case{25, 25}}) {
     presetPrefs([&](engine::PrefStore& p) { p.setInt("Money", c.stored); });
-    auto r = runCupful(game("MainMenu"), kNoHang);
+    auto r = runCupful(game("MainMenu"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(report()["money"], c.reported) << c.stored;
   }
@@ -164,7 +180,7 @@ TEST_F(ReliabilityRun, AnEndlessRunStoredAtTheLimitStartsOverInsteadOfOverflowin
       engine::SaveStore(p).save(cupful::InfinityModeData::Key,
                                 {{"score", 5}, {"completedLevels", completed}, {"maxScore", 9}, {"maxCompletedLevels", 3}});
     });
-    auto r = runCupful(game("InfinityModeActual"), kNoHang);
+    auto r = runCupful(game("InfinityModeActual"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(logged(report(), "\"completedLevels\" is not a whole number from 0 to 1000000")) << r.output;
   }
@@ -180,7 +196,7 @@ TEST_F(ReliabilityRun, AScreenshotNumberAtTheLimitStartsAgainWithoutOverwriting)
   fs::create_directories(data / "screenshots" / "shots");
   std::ofstream(data / "screenshots" / "shots" / "Screenshot_1.png") << "keep";
   presetPrefs([](engine::PrefStore& p) { p.setInt("ScreenshotNumber", INT64_MAX); });
-  auto r = runCupful(game("Level1", 0.7), kNoHang);
+  auto r = runCupful(game("Level1", 0.7));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(report()["prefs"]["ScreenshotNumber"], 2);
   EXPECT_TRUE(fs::exists(data / "screenshots" / "shots" / "Screenshot_2.png"));
@@ -201,7 +217,7 @@ TEST_F(ReliabilityRun, ScreenshotsNeverFollowALinkOutOfTheDataFolder) {
     fs::remove(data / c.link);
     fs::create_directory_symlink(elsewhere, data / c.link);
     levelWithScreenshots(c.folder);
-    auto r = runCupful(game("Level1", 0.7), kNoHang);
+    auto r = runCupful(game("Level1", 0.7));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(logged(report(), "outside '" + data.string() + "'")) << r.output;
     EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -212,7 +228,7 @@ TEST_F(ReliabilityRun, OutputFilesNeedAnExistingFolderBeforeTheRunStarts) {
   for (const char* flag : {"--screenshot", "--report"}) {
     SCOPED_TRACE(flag);
     const fs::path out = dir / "missing" / "out";
-    auto r = runCupful(game("Level1") + " " + flag + " " + out.string(), kNoHang);
+    auto r = runCupful(game("Level1") + Args{flag, out.string()});
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("no folder '" + (dir / "missing").string() + "' to write"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir / "missing"));
@@ -225,7 +241,7 @@ TEST_F(ReliabilityRun, ASceneOfTwentyThousandWallsIsRefusedWithAMessage) {
   for (int i = 0; i < 20000; ++i)
     objects.push_back({{"id", "wall" + std::to_string(i)}, {"components", {{{"type", "BoxCollider2D"}, {"size", {4, 0.2}}}}}});
   write(assets / "scenes" / "Walls.json", nlohmann::json{{"objects", objects}}.dump());
-  auto r = runCupful(game("Walls"), kNoHang);
+  auto r = runCupful(game("Walls"));
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("scene 'Walls' has 20000 colliders; the collider budget is 4000"), std::string::npos) << r.output;
 }
