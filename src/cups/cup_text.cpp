@@ -22,7 +22,10 @@ std::string FormatRounded(double value, int decimals) {
     engine::Log::error("Cup texts: a number to show is not finite; showing 0");
     return "0";
   }
-  const double scale = std::pow(10.0, decimals);
+  // 10^decimals by multiplying (exact up to 10^22), not the C library's pow.
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  for (int i = 0; i > decimals; --i) scale /= 10;
   // nearbyint rounds in the default mode: to nearest, halves to even.
   double rounded = std::nearbyint(value * scale) / scale;
   if (rounded == 0) rounded = 0;  // no "-0"

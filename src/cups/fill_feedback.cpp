@@ -8,6 +8,7 @@
 #include "cups/win_rules.h"
 #include "platform/audio/audio_source.h"
 #include "platform/log/log.h"
+#include "platform/math/float_math.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/scene/engine.h"
@@ -191,8 +192,10 @@ void FillLineShapeMarker::lateUpdate() {
   Shape* shape = counting || line->TimeIsUp() ? line->ShapeWithLeastTime() : nullptr;
   Mark(shape);
   if (engine::SpriteRenderer* s = sprite_.get()) {
-    const double phase = engine().time().time() * pulsesPerSecond * 2 * std::numbers::pi;
-    const float mix = counting ? static_cast<float>(0.55 + 0.3 * std::sin(phase)) : 0.8f;
+    // The pulse's phase within its turn (exact), then the game's own sine: the same on every build.
+    const double turn = std::fmod(engine().time().time() * pulsesPerSecond, 1.0);
+    const float phase = static_cast<float>(turn * 2 * std::numbers::pi);
+    const float mix = counting ? 0.55f + 0.3f * engine::fmath::sin(phase) : 0.8f;
     s->setTintColor(engine::lerp(original_, warnColor.withAlpha(original_.a), mix));
   }
   engine::SceneObject* text = countText.get();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/log/log.h"
+#include "platform/math/rotation.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/quick_overlap.h"
 #include "platform/scene/engine.h"
@@ -22,7 +23,7 @@ namespace physics_detail {
 
 float zAngle(const glm::quat& q) {
   const glm::vec3 x = q * glm::vec3(1.0f, 0.0f, 0.0f);
-  return std::atan2(x.y, x.x);
+  return fmath::atan2(x.y, x.x);
 }
 
 std::string checkPolygon(const b2Vec2* points, int count) {
@@ -464,7 +465,7 @@ void Physics2D::Impl::followMovedParents() {
     const uint64_t stamp = chainStamp(*b->object);
     if (stamp == b->seenStamp) continue;
     t.setPosition(glm::vec3(b->pos.x, b->pos.y, t.position().z));
-    t.setRotation(glm::angleAxis(b->angle, glm::vec3(0.0f, 0.0f, 1.0f)));
+    t.setRotation(engine::angleAxis(b->angle, glm::vec3(0.0f, 0.0f, 1.0f)));
     b->worldPos = t.position();
     b->worldRot = t.rotation();
     b->seenStamp = chainStamp(*b->object);
@@ -917,7 +918,7 @@ void Physics2D::Impl::writeBack() {
     b.angle = a;
     touch(b);
     Transform& t = b.object->transform();
-    const glm::quat q = glm::angleAxis(a, glm::vec3(0.0f, 0.0f, 1.0f));
+    const glm::quat q = engine::angleAxis(a, glm::vec3(0.0f, 0.0f, 1.0f));
     if (!t.parent()) {
       t.setLocalPosition(glm::vec3(p.x, p.y, t.localPosition().z));
       t.setLocalRotation(q);

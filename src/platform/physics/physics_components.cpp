@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/log/log.h"
+#include "platform/math/rotation.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
@@ -148,7 +149,7 @@ void Rigidbody2D::moveRotation(float degrees) {
     return;
   }
   if (!record_ || bodyType == BodyType::Static) {
-    transform().setRotation(glm::angleAxis(degrees / kDegPerRad, glm::vec3(0.0f, 0.0f, 1.0f)));
+    transform().setRotation(engine::angleAxis(degrees / kDegPerRad, glm::vec3(0.0f, 0.0f, 1.0f)));
     return;
   }
   record_->turnTarget = degrees / kDegPerRad;
@@ -233,7 +234,7 @@ void Rigidbody3D::integrate(float dt, glm::vec3 gravity) {
   Transform& t = transform();
   t.setPosition(t.position() + velocity_ * dt);
   const float rate = glm::length(angularVelocity_);
-  if (rate > 1e-9f) t.setRotation(glm::angleAxis(rate * dt, angularVelocity_ / rate) * t.rotation());
+  if (rate > 1e-9f) t.setRotation(engine::angleAxis(rate * dt, angularVelocity_ / rate) * t.rotation());
 }
 
 // ---------------------------------------------------------------- registration

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/log/log.h"
+#include "platform/math/float_math.h"
 #include "platform/scene/engine.h"
 
 namespace engine {
@@ -17,20 +18,20 @@ glm::vec3 CameraView::screenToWorld(glm::vec2 pixel) const {
   float nx = (pixel.x - viewport.x) / viewport.w * 2.0f - 1.0f;
   float ny = 1.0f - (pixel.y - viewport.y) / viewport.h * 2.0f;
   glm::vec2 local{nx * halfWidth, ny * halfHeight};
-  float c = std::cos(angle), s = std::sin(angle);
+  float c = fmath::cos(angle), s = fmath::sin(angle);
   return {center.x + c * local.x - s * local.y, center.y + s * local.x + c * local.y, 0.0f};
 }
 
 glm::vec2 CameraView::worldToScreen(glm::vec3 world) const {
   glm::vec2 d{world.x - center.x, world.y - center.y};
-  float c = std::cos(angle), s = std::sin(angle);
+  float c = fmath::cos(angle), s = fmath::sin(angle);
   glm::vec2 local{c * d.x + s * d.y, -s * d.x + c * d.y};
   return {viewport.x + (local.x / halfWidth + 1.0f) * 0.5f * viewport.w,
           viewport.y + (1.0f - local.y / halfHeight) * 0.5f * viewport.h};
 }
 
 Bounds2D CameraView::worldBounds() const {
-  float c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+  float c = std::abs(fmath::cos(angle)), s = std::abs(fmath::sin(angle));
   glm::vec2 half{c * halfWidth + s * halfHeight, s * halfWidth + c * halfHeight};
   return {center - half, center + half};
 }
@@ -42,7 +43,7 @@ bool CameraView::sees(const Bounds2D& box) const {
   if (!worldBounds().intersects(box)) return false;
   if (angle == 0.0f) return true;
   glm::vec2 bc = box.center() - center, bh = box.size() * 0.5f;
-  float c = std::cos(angle), s = std::sin(angle);
+  float c = fmath::cos(angle), s = fmath::sin(angle);
   glm::vec2 ax{c, s}, ay{-s, c};
   float rx = bh.x * std::abs(ax.x) + bh.y * std::abs(ax.y);
   float ry = bh.x * std::abs(ay.x) + bh.y * std::abs(ay.y);
@@ -71,7 +72,7 @@ CameraView Camera::view() const {
     const glm::vec3 p = t.position();
     const glm::vec3 xAxis = t.rotation() * glm::vec3(1, 0, 0);
     posePosition_ = {p.x, p.y};
-    poseAngle_ = std::atan2(xAxis.y, xAxis.x);
+    poseAngle_ = fmath::atan2(xAxis.y, xAxis.x);
     poseStamp_ = stamp;
   }
   const Screen* screen = gameObject().engine() ? gameObject().engine()->get<Screen>() : nullptr;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/math/float_math.h"
+
 namespace engine::geometry {
 
 float signedArea2(std::span<const glm::vec2> pts) {
@@ -38,7 +40,7 @@ void appendEllipse(glm::vec2 c, glm::vec2 r, int segments, std::vector<glm::vec2
   segments = std::max(segments, 3);
   for (int i = 0; i < segments; ++i) {
     float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
-    out.push_back({c.x + r.x * std::cos(a), c.y + r.y * std::sin(a)});
+    out.push_back({c.x + r.x * fmath::cos(a), c.y + r.y * fmath::sin(a)});
   }
 }
 
@@ -58,7 +60,7 @@ void appendRoundedRect(glm::vec2 half, float radius, int segmentsPerCorner, std:
     float start = -quarter + static_cast<float>(corner) * quarter;  // bottom-right corner starts at −90°
     for (int i = 0; i <= segmentsPerCorner; ++i) {
       float a = start + quarter * static_cast<float>(i) / static_cast<float>(segmentsPerCorner);
-      out.push_back(centres[corner] + radius * glm::vec2(std::cos(a), std::sin(a)));
+      out.push_back(centres[corner] + radius * glm::vec2(fmath::cos(a), fmath::sin(a)));
     }
   }
   dropRepeats(out);

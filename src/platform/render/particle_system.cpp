@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/log/log.h"
+#include "platform/math/float_math.h"
 #include "platform/math/random.h"
 #include "platform/render/camera.h"
 #include "platform/render/geometry.h"
@@ -55,7 +56,7 @@ void ParticleSystem::emit(int n) {
   for (int i = 0; i < n; ++i) {
     float angle = Random::range(0.0f, 2.0f * std::numbers::pi_v<float>);
     float dist = emissionRadius * k * std::sqrt(Random::value());
-    glm::vec2 dir{std::cos(angle), std::sin(angle)};
+    glm::vec2 dir{fmath::cos(angle), fmath::sin(angle)};
     Particle q;
     q.position = glm::vec2(p.x, p.y) + dir * dist;
     q.velocity = dir * startSpeed * k * (1.0f + Random::range(-var, var));
@@ -117,7 +118,7 @@ void ParticleSystem::draw(SdlCanvas& canvas, const CameraView& view) {
     scratch_.clear();
     if (particleShape == ParticleShape::Square) {
       float a = view.angle;
-      glm::vec2 ux{std::cos(a) * r, -std::sin(a) * r}, uy{std::sin(a) * r, std::cos(a) * r};
+      glm::vec2 ux{fmath::cos(a) * r, -fmath::sin(a) * r}, uy{fmath::sin(a) * r, fmath::cos(a) * r};
       scratch_.insert(scratch_.end(), {centre - ux - uy, centre + ux - uy, centre + ux + uy, centre - ux + uy});
     } else {
       geometry::appendEllipse(centre, {r, r}, std::clamp(geometry::circleSegments(r), 8, 32), scratch_);

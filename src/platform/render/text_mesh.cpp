@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/math/float_math.h"
 #include "platform/render/camera.h"
 #include "platform/render/internal/canvas.h"
 #include "platform/render/renderer.h"
@@ -45,8 +46,8 @@ Bounds2D TextMesh::bounds() const {
   float left = alignment == TextAlign::Left ? 0.0f : alignment == TextAlign::Right ? -size.x : -size.x * 0.5f;
   // Corners of the box around the anchor, turned with the object.
   glm::vec3 x = transform().rotation() * glm::vec3(1, 0, 0);
-  float a = std::atan2(x.y, x.x);
-  glm::vec2 ux{std::cos(a), std::sin(a)}, uy{-ux.y, ux.x};
+  float a = fmath::atan2(x.y, x.x);
+  glm::vec2 ux{fmath::cos(a), fmath::sin(a)}, uy{-ux.y, ux.x};
   Bounds2D b;
   for (float cx : {left, left + size.x})
     for (float cy : {-size.y * 0.5f, size.y * 0.5f}) b.encapsulate(glm::vec2(p.x, p.y) + ux * cx + uy * cy);
@@ -69,7 +70,7 @@ void TextMesh::draw(SdlCanvas& canvas, const CameraView& view) {
   style.valign = TextVAlign::Middle;
   style.bold = bold;
   glm::vec3 x = transform().rotation() * glm::vec3(1, 0, 0);
-  float angle = std::atan2(x.y, x.x) - view.angle;
+  float angle = fmath::atan2(x.y, x.x) - view.angle;
   canvas.drawTextAt(text, style, view.worldToScreen(transform().position()), angle * 180.0f / std::numbers::pi_v<float>);
 }
 

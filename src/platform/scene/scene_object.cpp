@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/math/rotation.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 
@@ -109,8 +110,8 @@ void Transform::setSiblingIndex(int index) {
 glm::quat Transform::fromEuler(const glm::vec3& deg) {
   const glm::vec3 r = glm::radians(deg);
   // Applied about z, then x, then y.
-  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return engine::angleAxis(r.y, glm::vec3(0, 1, 0)) * engine::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         engine::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
 glm::vec3 Transform::toEuler(const glm::quat& q) {
@@ -118,12 +119,12 @@ glm::vec3 Transform::toEuler(const glm::quat& q) {
   auto R = [&](int row, int col) { return m[col][row]; };  // glm is column-major
   float x, y, z;
   const float sx = std::clamp(-R(1, 2), -1.0f, 1.0f);
-  x = std::asin(sx);
+  x = fmath::asin(sx);
   if (std::abs(sx) < 0.99999f) {
-    y = std::atan2(R(0, 2), R(2, 2));
-    z = std::atan2(R(1, 0), R(1, 1));
+    y = fmath::atan2(R(0, 2), R(2, 2));
+    z = fmath::atan2(R(1, 0), R(1, 1));
   } else {
-    y = std::atan2(-R(2, 0), R(0, 0));
+    y = fmath::atan2(-R(2, 0), R(0, 0));
     z = 0;
   }
   auto wrap = [](float radians) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math/float_math.h"
+
 namespace engine {
 namespace {
 
@@ -42,9 +44,9 @@ float outBounce(float t) {
 // Exponentially growing sine, the in half of the elastic curves, for t in (0, 1).
 float inElastic(float t, float amplitude, float period) {
   float a = std::max(amplitude, 1.0f);
-  float shift = period / kTwoPi * std::asin(1 / a);
+  float shift = period / kTwoPi * fmath::asin(1 / a);
   float u = t - 1;
-  return -(a * std::exp2(10 * u) * std::sin((u - shift) * kTwoPi / period));
+  return -(a * fmath::exp2(10 * u) * fmath::sin((u - shift) * kTwoPi / period));
 }
 
 float outElastic(float t, float amplitude, float period) { return 1 - inElastic(1 - t, amplitude, period); }
@@ -114,9 +116,9 @@ float evaluateEase(Ease ease, float t, const EaseParams& params) {
   if (t >= 1) return 1;
   switch (ease) {
     case Ease::Linear: return t;
-    case Ease::InSine: return 1 - std::cos(t * kHalfPi);
-    case Ease::OutSine: return std::sin(t * kHalfPi);
-    case Ease::InOutSine: return 0.5f * (1 - std::cos(t * kPi));
+    case Ease::InSine: return 1 - fmath::cos(t * kHalfPi);
+    case Ease::OutSine: return fmath::sin(t * kHalfPi);
+    case Ease::InOutSine: return 0.5f * (1 - fmath::cos(t * kPi));
     case Ease::InQuad: return inPow(t, 2);
     case Ease::OutQuad: return outPow(t, 2);
     case Ease::InOutQuad: return inOutPow(t, 2);
@@ -129,9 +131,9 @@ float evaluateEase(Ease ease, float t, const EaseParams& params) {
     case Ease::InQuint: return inPow(t, 5);
     case Ease::OutQuint: return outPow(t, 5);
     case Ease::InOutQuint: return inOutPow(t, 5);
-    case Ease::InExpo: return std::exp2(10 * t - 10);
-    case Ease::OutExpo: return 1 - std::exp2(-10 * t);
-    case Ease::InOutExpo: return t < 0.5f ? 0.5f * std::exp2(20 * t - 10) : 1 - 0.5f * std::exp2(10 - 20 * t);
+    case Ease::InExpo: return fmath::exp2(10 * t - 10);
+    case Ease::OutExpo: return 1 - fmath::exp2(-10 * t);
+    case Ease::InOutExpo: return t < 0.5f ? 0.5f * fmath::exp2(20 * t - 10) : 1 - 0.5f * fmath::exp2(10 - 20 * t);
     case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
     case Ease::OutCirc: return std::sqrt(1 - (1 - t) * (1 - t));
     case Ease::InOutCirc:

@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/log/log.h"
+#include "platform/math/float_math.h"
 #include "platform/math/hash.h"
 #include "platform/math/random.h"
 #include "platform/physics/rigidbody2d.h"
@@ -389,7 +390,7 @@ bool Tweens::Pool::moveBody(uint32_t i, const glm::vec3& v) {
   Transform& t = transformOf(place_[i].target);
   if (cold_[i].kind == TweenKind::Rotation) {
     const glm::vec3 x = Transform::fromEuler(v) * glm::vec3(1.0f, 0.0f, 0.0f);
-    rb->moveRotation(std::atan2(x.y, x.x) * (180.0f / kPi));
+    rb->moveRotation(fmath::atan2(x.y, x.x) * (180.0f / kPi));
     return true;
   }
   const SceneObject* parent = cold_[i].kind == TweenKind::Position ? nullptr : t.parent();
@@ -494,7 +495,7 @@ glm::vec4 Tweens::Pool::shakeOffset(uint32_t i, float t) const {
     const float rad = angle * (kPi / 180.0f);
     const float amp = fade ? 1.0f - static_cast<float>(j) / n : 1.0f;
     const float z = (j % 2 ? 1.0f : -1.0f) * unit(c.seed, 1000 + j);
-    return glm::vec3(c.endGiven) * glm::vec3(std::cos(rad), std::sin(rad), z) * amp;
+    return glm::vec3(c.endGiven) * glm::vec3(fmath::cos(rad), fmath::sin(rad), z) * amp;
   };
   const float x = std::clamp(t, 0.0f, 1.0f) * n;
   int j = static_cast<int>(x);
