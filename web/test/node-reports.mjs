@@ -1,10 +1,16 @@
-// Plays every level script of tests/levels/ with the native program and with the web build under
-// node, and checks that both runs end with the same run report.
+// The web build under node against the native program: the same bits, run for run.
+//   1. the float functions' digests (tools/float_digest) are the same;
+//   2. every script of tests/levels/ (levels, the walkthrough, the endless stages) ends with the
+//      same run report;
+//   3. long random play (ten minutes of game clock of random presses, on several levels and the
+//      endless stages; the presses reach the menus' buttons too) ends with the same run report.
 //
 //   node web/test/node-reports.mjs NATIVE_CUPFUL NODE_CUPFUL_JS ASSETS_DIR SCRIPTS_DIR
 //
-// Reports are compared whole, but for development log lines that name the machine's own
-// devices (the audio and video drivers a run found), which differ between the two by nature.
+// (the digest programs sit beside the two programs: cupful_float_digest and
+// cupful_float_digest.js). Reports are compared whole, but for development log lines that name
+// the machine's own devices (the audio and video drivers a run found), which differ between the
+// two by nature.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -17,20 +23,25 @@ if (!native || !web || !assets || !scripts) {
 }
 
 const FRAMES = 2400;
-// A report that differs by a frame or so can come from the C library: glibc and the web build's
-// musl round some float sinf/cosf/atan2f results differently, and bouncing shapes can grow that
-// into a frame (docs/performance.md, "Web build").
+const RANDOM_SECONDS = 600;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cupful-web-reports-'));
 const machineLine = /^(Audio|Renderer|SdlMixer|Window)\b/;
 
-function run(tag, command, args, script) {
+// The scene a script of tests/levels/ plays (the endless stages' as the endless tests play them).
+function sceneOf(script) {
+  const name = path.basename(script);
+  if (name.startsWith('Endless1.')) return 'InfinityMode';
+  if (name.startsWith('Endless2.')) return 'InfinityModeActual';
+  const m = /^(Level\d+)\./.exec(name);
+  return m ? m[1] : 'Level1';
+}
+
+function run(tag, command, args, script, scene = sceneOf(script), length = ['--frames', String(FRAMES)], extra = []) {
   const dir = path.join(work, tag + '-' + path.basename(script, '.json'));
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   const report = path.join(dir, 'report.json');
-  const m = /^(Level\d+)\./.exec(path.basename(script));
-  const scene = m ? m[1] : 'Level1';
-  const all = [...args, '--headless', '--scene', scene, '--frames', String(FRAMES), '--script', script,
+  const all = [...args, '--headless', '--scene', scene, ...length, ...extra, '--script', script,
                '--assets', assets, '--data-dir', path.join(dir, 'data'), '--report', report];
   const t0 = process.hrtime.bigint();
   const r = spawnSync(command, all, { encoding: 'utf8', env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy' } });
@@ -53,24 +64,67 @@ function firstDifference(a, b, where = '') {
   return null;
 }
 
-const files = fs.readdirSync(scripts).filter((f) => /^(Level\d+\.(win|lose)|walkthrough)\.json$/.test(f)).sort();
 let passed = 0, failed = 0, nativeSeconds = 0, webSeconds = 0;
-for (const f of files) {
-  const script = path.join(scripts, f);
-  const a = run('native', native, [], script);
-  const b = run('web', process.execPath, ['--no-experimental-fetch', web], script);
+function compare(label, script, scene, length, extra) {
+  const a = run('native', native, [], script, scene, length, extra);
+  const b = run('web', process.execPath, ['--no-experimental-fetch', web], script, scene, length, extra);
   nativeSeconds += a.seconds;
   webSeconds += b.seconds;
   const problem = a.error || b.error || firstDifference(a.json, b.json);
   if (problem) {
     failed++;
-    console.log(`FAIL ${f}: ${problem}`);
+    console.log(`FAIL ${label}: ${problem}`);
   } else {
     passed++;
-    console.log(`ok   ${f}: ${a.json.scene} ${a.json.state}, money ${a.json.money}, ${a.json.analytics.length} events`);
+    console.log(`ok   ${label}: ${a.json.scene} ${a.json.state}, money ${a.json.money}, ${a.json.analytics.length} events`);
   }
 }
+
+// 1. The float functions.
+const digest = (command, args) => spawnSync(command, args, { encoding: 'utf8' });
+const nd = digest(path.join(path.dirname(native), 'cupful_float_digest'), []);
+const wd = digest(process.execPath, ['--no-experimental-fetch', path.join(path.dirname(web), 'cupful_float_digest.js')]);
+if (nd.status !== 0 || wd.status !== 0 || nd.stdout !== wd.stdout || !nd.stdout) {
+  failed++;
+  console.log(`FAIL float functions' digests:\nnative:\n${nd.stdout}${nd.stderr || ''}web:\n${wd.stdout}${wd.stderr || ''}`);
+} else {
+  passed++;
+  console.log(`ok   float functions' digests: ${nd.stdout.trim().split('\n').length} functions, the same bits`);
+}
+
+// 2. Every script.
+const files = fs.readdirSync(scripts).filter((f) => /^(Level\d+\.(win|lose)|walkthrough|Endless\d+\.(win|lose))\.json$/.test(f)).sort();
+for (const f of files) compare(f, path.join(scripts, f));
+
+// 3. Random play: presses anywhere on the screen (play field and buttons) every 0.4 to 3 s,
+// held 0.05 to 1.2 s, from a fixed seed per scene (which seeds the game's random stream too).
+function randomScript(scene, seed) {
+  let s = seed >>> 0;
+  const rand = () => {  // mulberry32
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const round = (v) => Math.round(v * 1000) / 1000;
+  const events = [];
+  for (let t = 0.5; t < RANDOM_SECONDS - 2; ) {
+    events.push({ t: round(t), pointer: 'down', x: round(0.03 + 0.94 * rand()), y: round(0.05 + 0.9 * rand()) });
+    t += 0.05 + 1.15 * rand();
+    events.push({ t: round(t), pointer: 'up' });
+    t += 0.4 + 2.6 * rand();
+  }
+  const file = path.join(work, `random-${scene}.json`);
+  fs.writeFileSync(file, JSON.stringify({ events }));
+  return file;
+}
+const randomScenes = ['Level1', 'Level5', 'Level9', 'Level14', 'Level21', 'Level30', 'InfinityMode', 'InfinityModeActual'];
+randomScenes.forEach((scene, i) =>
+  compare(`random play, ${RANDOM_SECONDS} s on ${scene}`, randomScript(scene, 1000 + i), scene,
+          ['--seconds', String(RANDOM_SECONDS)], ['--seed', String(1000 + i)]));
+
 fs.rmSync(work, { recursive: true, force: true });
-console.log(`whole runs of ${FRAMES} frames: native ${nativeSeconds.toFixed(2)} s, web under node ${webSeconds.toFixed(2)} s`);
-console.log(`reports: ${passed} passed, ${failed} failed`);
+console.log(`whole runs: native ${nativeSeconds.toFixed(2)} s, web under node ${webSeconds.toFixed(2)} s`);
+console.log(`checks: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
