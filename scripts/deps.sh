@@ -14,6 +14,8 @@ cupful_deps_packages=(
   ninja-build
   g++
   pkg-config
+  # Debian's Box2D: only bench/box2d's comparison links it (the game's is built from Debian's
+  # source by scripts/native-libs).
   libbox2d-dev
   # SDL2, SDL2_ttf, SDL2_mixer, FreeType and HarfBuzz are built from Debian's source packages
   # (scripts/native-libs; dpkg-dev and xz-utils unpack them); libsdl2-dev brings the headers of
