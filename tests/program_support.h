@@ -121,6 +121,10 @@ class ProgramRuns {
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path data() const { return dir_ / "data"; }
 
+  // Plays with `command` (a program and its first arguments, as "node cupful.js" for the web
+  // build) instead of the native program.
+  void playWith(std::vector<std::string> command) { command_ = std::move(command); }
+
   // Runs `--headless` with `args`, this folder's data folder and a report; `events`, if given,
   // are written as the run's script.
   PlayRun play(std::vector<std::string> args, const nlohmann::ordered_json& events = nullptr,
@@ -134,7 +138,13 @@ class ProgramRuns {
     }
     args.insert(args.begin(), "--headless");
     args.insert(args.end(), {"--data-dir", data().string(), "--report", report.string()});
-    PlayRun run{runCupful(args, env), nullptr};
+    PlayRun run;
+    if (command_.empty()) {
+      run.program = runCupful(args, env);
+    } else {
+      args.insert(args.begin(), command_.begin() + 1, command_.end());
+      run.program = runProgram(command_.front(), args, env);
+    }
     std::ifstream in(report);
     if (in) run.report = nlohmann::ordered_json::parse(in, nullptr, false);
     return run;
@@ -142,6 +152,7 @@ class ProgramRuns {
 
  private:
   std::filesystem::path dir_;
+  std::vector<std::string> command_;
 };
 
 }  // namespace testing_support

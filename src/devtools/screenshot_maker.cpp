@@ -35,9 +35,23 @@ bool plainFolderName(const std::string& name) {
   return true;
 }
 
-// Moves the written capture `tmp` to the first free "Screenshot_<n>.png" from n = stored + 1 on
-// (a hard link never replaces an existing file), then stores n. A file that can't be placed
-// leaves the stored number as it was.
+// Gives the capture `tmp` the name `target` unless a file has it: a hard link never replaces an
+// existing file; where the file system has no hard links (the web build's node file system) the
+// capture is renamed if the name is free.
+bool placeAt(const fs::path& tmp, const fs::path& target, std::error_code& ec) {
+  fs::create_hard_link(tmp, target, ec);
+  if (ec != std::errc::too_many_links && ec != std::errc::operation_not_supported && ec != std::errc::operation_not_permitted)
+    return !ec;
+  if (fs::exists(target, ec) || ec) {
+    if (!ec) ec = std::make_error_code(std::errc::file_exists);
+    return false;
+  }
+  fs::rename(tmp, target, ec);
+  return !ec;
+}
+
+// Moves the written capture `tmp` to the first free "Screenshot_<n>.png" from n = stored + 1 on,
+// then stores n. A file that can't be placed leaves the stored number as it was.
 void placeCapture(engine::Engine& engine, const fs::path& folder, const fs::path& tmp) {
   engine::PrefStore* prefs = engine.get<engine::PrefStore>();
   long long n = prefs ? prefs->getIntInRange(ScreenshotMaker::ScreenshotNumberKey, 0, 0, kMaxScreenshotNumber) : 0;
@@ -45,8 +59,7 @@ void placeCapture(engine::Engine& engine, const fs::path& folder, const fs::path
   for (int tries = 0; tries < kMaxSkippedNumbers; ++tries) {
     ++n;
     const fs::path target = folder / fileName(n);
-    fs::create_hard_link(tmp, target, ec);
-    if (!ec) {
+    if (placeAt(tmp, target, ec)) {
       fs::remove(tmp, ec);
       if (prefs) prefs->setInt(ScreenshotMaker::ScreenshotNumberKey, n);
       engine::Log::info("ScreenshotMaker: wrote " + target.string());

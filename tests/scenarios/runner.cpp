@@ -3,9 +3,14 @@
 //   cupful_scenarios DIR        the scenario in DIR (script.json, expect.json)
 //   cupful_scenarios --level N  level N won by tests/levels/LevelN.win.json
 //
+// Before either, `--reports OUT` writes each run's exit status and report to OUT/run-N.json,
+// and `--with PROGRAM [ARG...] --` plays with that command instead of the native program (the
+// web build under node: `--with node cupful.js --`); scripts/web-test compares the two.
+//
 // Prints every difference from what was expected; exits 0 when there is none, 1 when there is
 // one, 2 when the scenario itself is malformed.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -375,6 +380,12 @@ json eventsOf(const json& list) {
   return out;
 }
 
+// Set by --with: the program plays with the shipped assets named on its command line (the web
+// build's own default is its packed copy).
+bool gAssetsAlways = false;
+// Set by --reports: where each run's report is kept.
+fs::path gReports;
+
 testing_support::PlayRun play(testing_support::ProgramRuns& work, const json& run, const fs::path& overlay,
                               const std::string& where) {
   onlyKeys(run, {"scene", "frames", "seconds", "seed", "dt", "events", "assets", "data"}, where);
@@ -394,7 +405,7 @@ testing_support::PlayRun play(testing_support::ProgramRuns& work, const json& ru
   for (const char* flag : {"seed", "dt"})
     if (run.contains(flag)) args.insert(args.end(), {std::string("--") + flag, run[flag].dump()});
   const fs::path assets = assetsFor(run.value("assets", json::object()), overlay, work.dir());
-  if (assets != kAssets) args.insert(args.end(), {"--assets", assets.string()});
+  if (assets != kAssets || gAssetsAlways) args.insert(args.end(), {"--assets", assets.string()});
   const json data = run.value("data", json::object());
   for (const auto& [name, text] : data.items()) {
     fs::create_directories((work.data() / name).parent_path());
@@ -460,13 +471,21 @@ std::pair<json, json> levelWin(int number) {
   return {run, expect};
 }
 
+std::vector<std::string> gCommand;  // --with
+
 int runScenario(const std::vector<std::pair<json, json>>& runs, const fs::path& overlay, const std::string& tag,
                 bool levelWinChecks) {
   testing_support::ProgramRuns work("scenario-" + tag);
+  if (!gCommand.empty()) work.playWith(gCommand);
   int failed = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     const std::string where = runs.size() > 1 ? "run " + std::to_string(i + 1) : "the run";
     const testing_support::PlayRun run = play(work, runs[i].first, overlay, where);
+    if (!gReports.empty()) {
+      fs::create_directories(gReports);
+      std::ofstream(gReports / ("run-" + std::to_string(i + 1) + ".json"))
+          << json{{"status", run.program.status}, {"report", run.report}}.dump(1);
+    }
     Checker c;
     checkRun(c, runs[i].second, run, work.data());
     if (levelWinChecks && run.report.is_object()) {
@@ -485,7 +504,22 @@ int runScenario(const std::vector<std::pair<json, json>>& runs, const fs::path& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  while (args.size() >= 2 && (args[0] == "--reports" || args[0] == "--with")) {
+    if (args[0] == "--reports") {
+      gReports = fs::absolute(args[1]);
+      args.erase(args.begin(), args.begin() + 2);
+      continue;
+    }
+    auto end = std::find(args.begin() + 1, args.end(), "--");
+    if (end == args.end() || end == args.begin() + 1) {
+      std::cerr << "usage: --with PROGRAM [ARG...] --\n";
+      return 2;
+    }
+    gCommand.assign(args.begin() + 1, end);
+    gAssetsAlways = true;
+    args.erase(args.begin(), end + 1);
+  }
   try {
     if (args.size() == 2 && args[0] == "--level") {
       const int number = std::stoi(args[1]);
@@ -498,7 +532,7 @@ int main(int argc, char** argv) {
       return runScenario(runsOf(readJson(dir / "script.json"), readJson(dir / "expect.json")), dir / "assets",
                          dir.filename().string(), false);
     }
-    std::cerr << "usage: cupful_scenarios DIR | --level N\n";
+    std::cerr << "usage: cupful_scenarios [--reports OUT] [--with PROGRAM [ARG...] --] DIR | --level N\n";
     return 2;
   } catch (const std::exception& e) {
     std::cout << "malformed scenario: " << e.what() << "\n";

@@ -1,14 +1,15 @@
 // The web build under node against the native program: the same bits, run for run.
 //   1. the float functions' digests (tools/float_digest) are the same;
 //   2. every script of tests/levels/ (levels, the walkthrough, the endless stages) ends with the
-//      same run report;
+//      same run report, and so does every run of every scenario of tests/scenarios/ (played by
+//      the scenario runner, cupful_scenarios, with each program);
 //   3. long random play (ten minutes of game clock of random presses, on several levels and the
 //      endless stages; the presses reach the menus' buttons too) ends with the same run report.
 //
 //   node web/test/node-reports.mjs NATIVE_CUPFUL NODE_CUPFUL_JS ASSETS_DIR SCRIPTS_DIR
 //
-// (the digest programs sit beside the two programs: cupful_float_digest and
-// cupful_float_digest.js). Reports are compared whole, but for development log lines that name
+// (the digest programs sit beside the two programs, cupful_float_digest and
+// cupful_float_digest.js, and the scenario runner beside the native one). Reports are compared whole, but for development log lines that name
 // the machine's own devices (the audio and video drivers a run found), which differ between the
 // two by nature.
 import { spawnSync } from 'node:child_process';
@@ -95,6 +96,38 @@ if (nd.status !== 0 || wd.status !== 0 || nd.stdout !== wd.stdout || !nd.stdout)
 // 2. Every script.
 const files = fs.readdirSync(scripts).filter((f) => /^(Level\d+\.(win|lose)|walkthrough|Endless\d+\.(win|lose))\.json$/.test(f)).sort();
 for (const f of files) compare(f, path.join(scripts, f));
+
+// Every scenario: the runner plays it with each program and keeps the reports.
+const runner = path.join(path.dirname(native), 'cupful_scenarios');
+const scenarios = path.join(path.dirname(path.resolve(scripts)), 'scenarios');
+const scenarioReports = (dir, out, withArgs) => {
+  const r = spawnSync(runner, ['--reports', out, ...withArgs, dir], { encoding: 'utf8' });
+  if (!fs.existsSync(out)) return { error: `the runner kept no report (exit ${r.status}): ${(r.stdout || '').slice(-1000)}` };
+  const runs = fs.readdirSync(out).sort().map((f) => JSON.parse(fs.readFileSync(path.join(out, f), 'utf8')));
+  for (const run of runs) {
+    if (!run.report || !run.report.log) continue;
+    // The runner's scratch folder is named after its process.
+    run.report.log = run.report.log.filter((l) => !machineLine.test(l.text))
+      .map((l) => ({ ...l, text: l.text.replace(/cupful-scenario-(.*?)-\d+\//g, 'cupful-scenario-$1/') }));
+  }
+  return { runs };
+};
+for (const name of fs.readdirSync(scenarios).sort()) {
+  const dir = path.join(scenarios, name);
+  if (!fs.existsSync(path.join(dir, 'script.json'))) continue;
+  const a = scenarioReports(dir, path.join(work, 'scenario-native-' + name), []);
+  const b = scenarioReports(dir, path.join(work, 'scenario-web-' + name),
+                            ['--with', process.execPath, '--no-experimental-fetch', path.resolve(web), '--']);
+  const problem = a.error || b.error || firstDifference(a.runs, b.runs);
+  if (problem) {
+    failed++;
+    console.log(`FAIL scenario ${name}: ${problem}`);
+  } else {
+    passed++;
+    const last = a.runs[a.runs.length - 1].report || {};
+    console.log(`ok   scenario ${name}: ${a.runs.length} run(s), the last ${last.scene} ${last.state}`);
+  }
+}
 
 // 3. Random play: presses anywhere on the screen (play field and buttons) every 0.4 to 3 s,
 // held 0.05 to 1.2 s, from a fixed seed per scene (which seeds the game's random stream too).
