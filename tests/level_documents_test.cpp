@@ -151,6 +151,8 @@ TEST_F(LevelDocuments, LevelFilesAreNumberedWithoutAGapAndAreValidJson) {
   ASSERT_EQ(files.size(), 6u);
   EXPECT_EQ(files[3].path.filename(), "LevelsData.json");
   EXPECT_NE(files[3].text.find("\"levelsNumber\": 3"), std::string::npos) << files[3].text;
+  EXPECT_EQ(files[5].path.filename(), "MainMenu.json") << "the menu's grid is told of the third level";
+  EXPECT_NE(files[5].text.find("\"levelButtonNumber\": 3"), std::string::npos);
 
   write("Extra.json", smallLevel().dump());
   EXPECT_FALSE(cupful::app::BuildLevelFiles(assets, files, error));

@@ -149,7 +149,8 @@ bool BuildLevelFiles(const fs::path& assets, std::vector<GeneratedFile>& files, 
                                                           ",\n  \"levelDatas\": [\n" + rewards + "\n  ]\n}\n"});
   files.push_back({assets.parent_path() / "tests" / "levels" / "levels.json", "[\n" + manifest + "\n]\n"});
 
-  // The main menu's level grid has a button for every level.
+  // The main menu's level grid has a button for every level. The menu is edited by hand, so it
+  // is rewritten (in the scene files' layout) only when that count is wrong.
   const std::string menuName = data && !data->mainMenuSceneName.empty() ? data->mainMenuSceneName : "MainMenu";
   const fs::path menuPath = assets / "scenes" / (menuName + ".json");
   std::string text;
@@ -157,21 +158,25 @@ bool BuildLevelFiles(const fs::path& assets, std::vector<GeneratedFile>& files, 
     error = menuPath.string() + ": " + error;
     return false;
   }
-  Json menu = Json::parse(text, nullptr, false);
-  bool grid = false;
-  if (menu.is_object() && menu["objects"].is_array())
+  Json menu = Json::parse(text, nullptr, false, true);
+  bool grid = false, stale = false;
+  if (menu.is_object() && menu.contains("objects") && menu["objects"].is_array())
     for (Json& o : menu["objects"])
       if (o.is_object() && o.contains("components") && o["components"].is_array())
         for (Json& c : o["components"])
           if (c.is_object() && c.value("type", "") == "LevelGrid") {
-            c["levelButtonNumber"] = levels.size();
             grid = true;
+            const Json count = c.value("levelButtonNumber", Json());
+            if (!count.is_number() || count.get<double>() != static_cast<double>(levels.size())) {
+              c["levelButtonNumber"] = levels.size();
+              stale = true;
+            }
           }
   if (!grid) {
     error = menuPath.string() + ": no LevelGrid to give a button for each level";
     return false;
   }
-  files.push_back({menuPath, formatSceneDocument(menu)});
+  if (stale) files.push_back({menuPath, formatSceneDocument(menu)});
   return true;
 }
 
@@ -212,7 +217,10 @@ int runAuthor(const std::vector<std::string>& args) {
     std::printf("%s: written\n", f.path.string().c_str());
   }
   if (check && stale) return fail(1, std::to_string(stale) + " file(s) differ: run 'cupful author levels'");
-  std::printf("%zu level(s), %d file(s) %s\n", files.size() - 3, stale, check ? "differ" : "written");
+  int levels = 0;
+  for (const GeneratedFile& f : files)
+    if (f.path.parent_path().filename() == "scenes" && LevelNumberFromName(f.path.stem().string()) > 0) ++levels;
+  std::printf("%d level(s), %d file(s) %s\n", levels, stale, check ? "differ" : "written");
   return 0;
 }
 

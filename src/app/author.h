@@ -7,7 +7,8 @@
 /// levels: builds every level document (<assets>/levels/LevelN.json) into its scene
 /// (<assets>/scenes/LevelN.json) with the level builder, and writes the level data
 /// (<assets>/data/LevelsData.json: the number of levels and their rewards) and the play tests'
-/// list of levels (tests/levels/levels.json beside the assets). Only files whose text changes
+/// list of levels (tests/levels/levels.json beside the assets), and sets the main menu's
+/// LevelGrid.levelButtonNumber to the number of levels. Only files whose text changes
 /// are written, each atomically; nothing is written when any level fails to build or its scene
 /// would not load. `--check` writes nothing and fails when a file differs.
 
