@@ -18,6 +18,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_backend.h"
+#include "platform/drivers.h"
 
 namespace engine {
 namespace {
@@ -162,6 +163,7 @@ std::unique_ptr<AudioBackend> openSdlMixerBackend(const AudioConfig& config, std
     error = "the sound device is already open in this program";
     return nullptr;
   }
+  if (!selectAudioDrivers(error)) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("SDL audio: ") + SDL_GetError();
     return nullptr;

@@ -16,6 +16,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/data/safe_io.h"
+#include "platform/drivers.h"
 #include "platform/log/log.h"
 #include "platform/physics/watched.h"
 #include "platform/render/camera.h"
@@ -264,6 +265,7 @@ bool Renderer::start(const RendererConfig& config, std::string& error) {
     // by the first frame drawn: a run that asks for no screenshot never draws one.
     return true;
   }
+  if (!selectVideoDrivers(error)) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display: ") + SDL_GetError();
     return false;
