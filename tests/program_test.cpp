@@ -77,9 +77,10 @@ TEST_F(ProgramTest, BadArgumentsAndBadFilesExitWithAMessage) {
 // library has had a chance to complain (the Wayland client does when it is tried for nothing).
 TEST_F(ProgramTest, WithNoDisplayTheFirstLineIsTheProgramsOwn) {
   scene("Tiny", R"({"objects": [{"id": "a"}]})");
-  const std::string where = "--scene Tiny --frames 2 --assets " + (dir / "assets").string() + " --data-dir " +
-                            (dir / "data").string();
-  auto r = runCupful(where, "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR");
+  // Empty is as good as unset, for SDL's own variable too.
+  auto r = runCupful({"--scene", "Tiny", "--frames", "2", "--assets", (dir / "assets").string(), "--data-dir",
+                      (dir / "data").string()},
+                     {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.rfind("cupful: no window could be opened (no display (neither DISPLAY nor WAYLAND_DISPLAY is set))", 0), 0u)
       << r.output;

@@ -67,7 +67,8 @@ bool selectVideoDrivers(std::string& error) {
     error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // Above the environment's priority: an empty SDL_VIDEODRIVER would otherwise win.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
 #else
   (void)error;
 #endif
@@ -82,7 +83,7 @@ bool selectAudioDrivers(std::string& error) {
     error = "no sound server and no sound card found";
     return false;
   }
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
 #else
   (void)error;
 #endif
