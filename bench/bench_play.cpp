@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/game_state_machine.h"
@@ -62,7 +63,9 @@ BENCHMARK(BM_PlayLevel1)->Unit(benchmark::kMillisecond);
 // The level's fill line and its win rule are switched off, so a pile that reaches the line or
 // fills the cup neither loses nor wins: every frame timed is a frame of a running level
 // (checked), with everything else of the level at work (cups counting, shapes, UI, effects). Shapes are scaled so that any N
-// fits below the view's top (scale 0.3 up to 200 shapes, smaller beyond).
+// fits below the view's top (scale 0.3 up to 200 shapes, smaller beyond). The shipped cases
+// keep both on, as the level is played; their piles keep the area of 100 shapes of scale 0.3,
+// which stays below the line (the level keeps running, checked the same way).
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -71,19 +74,25 @@ double median(std::vector<double> v) {
 
 class LevelWithShapes {
  public:
-  explicit LevelWithShapes(int shapes) : raw_(b2Vec2(0.0f, -9.81f)) {
+  // `shipped`: the fill line and the win rule stay on.
+  explicit LevelWithShapes(int shapes, bool shipped = false) : raw_(b2Vec2(0.0f, -9.81f)) {
     eng_ = makeGameEngine("");
     std::string error;
     if (!eng_ || !eng_->loadSceneNow("Level1", &error)) return;
     machine_ = eng_->scene().find<cupful::GameStateMachine>();
-    if (engine::SceneObject* line = eng_->scene().findObject("FillLine")) line->setActive(false);
-    if (auto* win = eng_->scene().find<cupful::FillAllCupsToWin>()) win->setEnabled(false);
+    if (!shipped) {
+      if (engine::SceneObject* line = eng_->scene().findObject("FillLine")) line->setActive(false);
+      if (auto* win = eng_->scene().find<cupful::FillAllCupsToWin>()) win->setEnabled(false);
+    }
     // In play, the first press that makes a shape hides the hint's text; these shapes are made
     // without a press, so the hint goes as it would have.
     if (shapes > 0)
       if (engine::SceneObject* hint = eng_->scene().findObject("hintText")) hint->setActive(false);
     const char* kinds[] = {"ShapeSquare", "ShapeCircle", "ShapeTriangle"};
-    const float scale = shapes <= 200 ? 0.3f : 0.3f * std::sqrt(200.0f / static_cast<float>(shapes));
+    // The shipped level loses once a pile reaches its fill line: there, beyond 100 shapes, the
+    // shapes shrink so that the pile keeps the area of 100.
+    const float fit = shipped ? 100.0f : 200.0f;
+    const float scale = shapes <= fit ? 0.3f : 0.3f * std::sqrt(fit / static_cast<float>(shapes));
     const float pitch = scale * 1.2f;
     const int columns = static_cast<int>(5.2f / pitch);
     for (int i = 0; i < shapes; ++i) {
@@ -100,6 +109,14 @@ class LevelWithShapes {
   }
   bool ok() const { return machine_ != nullptr; }
   bool running() const { return machine_->CurrentState() == cupful::GameState::Running; }
+  // Skips the benchmark, saying how the level ended, when it no longer runs.
+  void checkRunning(benchmark::State& state) const {
+    if (running()) return;
+    std::string ended = "the level did not keep running: it is in state ";
+    for (const auto& [name, value] : cupful::gameStateNames)
+      if (value == machine_->CurrentState()) ended += name;
+    state.SkipWithError(ended.c_str());
+  }
 
   // One lockstep frame; keeps the two times.
   void frame(bool draw = false) {
@@ -137,6 +154,11 @@ class LevelWithShapes {
 
   void report(benchmark::State& state, int shapes) const {
     state.counters["shapes"] = shapes;
+    // A pile that did not fall asleep on both sides within the settling frames is said so:
+    // its "at rest" frames are partly moving ones.
+    if (engineAsleepAt_ == -1 || rawAsleepAt_ == -1)
+      state.SetLabel(std::string("not at rest:") + (engineAsleepAt_ == -1 ? " engine awake" : "") +
+                     (rawAsleepAt_ == -1 ? " raw awake" : ""));
     // Medians: on a shared machine a frame now and then is stretched by another process.
     const double engine = median(engineTimes_), raw = median(rawTimes_);
     state.counters["engine_median_us"] = engine * 1e6;
@@ -172,39 +194,54 @@ void shapeCounts(benchmark::internal::Benchmark* b) {
     if (!smokeRun() || n <= 200) b->Arg(n);
 }
 
+// The counts of the shipped level: its pile stays under the fill line up to 400 shapes.
+void shippedCounts(benchmark::internal::Benchmark* b) {
+  for (int n : {50, 100, 200, 400})
+    if (!smokeRun() || n <= 200) b->Arg(n);
+}
+
 // Frames 4 to 123 after the drop (2 s of falling and piling up): every iteration one frame.
-void BM_LevelScaleMoving(benchmark::State& state) {
+void levelScaleMoving(benchmark::State& state, bool shipped) {
   const int shapes = static_cast<int>(state.range(0));
   engine::Log::setEcho(false);
-  LevelWithShapes level(shapes);
+  LevelWithShapes level(shapes, shipped);
   if (!level.ok()) return state.SkipWithError("could not start level 1");
   level.noSettle();
   for (auto _ : state) {
     level.frame();
     state.SetIterationTime(level.lastEngineSeconds());
   }
-  if (!level.running()) state.SkipWithError("the level did not keep running");
+  level.checkRunning(state);
   level.report(state, shapes);
 }
-BENCHMARK(BM_LevelScaleMoving)->Apply(shapeCounts)->Iterations(120)->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
 
 // The same pile once it has come to rest: both sides step until every body sleeps (at most
 // 6,000 frames), then frames are timed.
-void BM_LevelScaleAtRest(benchmark::State& state) {
+void levelScaleAtRest(benchmark::State& state, bool shipped) {
   const int shapes = static_cast<int>(state.range(0));
   engine::Log::setEcho(false);
-  LevelWithShapes level(shapes);
+  LevelWithShapes level(shapes, shipped);
   if (!level.ok()) return state.SkipWithError("could not start level 1");
   level.settle(settleLimit());
   for (auto _ : state) {
     level.frame();
     state.SetIterationTime(level.lastEngineSeconds());
   }
-  if (!level.running()) state.SkipWithError("the level did not keep running");
+  level.checkRunning(state);
   level.report(state, shapes);
 }
+
+void BM_LevelScaleMoving(benchmark::State& state) { levelScaleMoving(state, false); }
+void BM_LevelScaleAtRest(benchmark::State& state) { levelScaleAtRest(state, false); }
+void BM_LevelScaleShippedMoving(benchmark::State& state) { levelScaleMoving(state, true); }
+void BM_LevelScaleShippedAtRest(benchmark::State& state) { levelScaleAtRest(state, true); }
+BENCHMARK(BM_LevelScaleMoving)->Apply(shapeCounts)->Iterations(120)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelScaleAtRest)->Apply(shapeCounts)->Iterations(300)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelScaleShippedMoving)->Apply(shippedCounts)->Iterations(120)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelScaleShippedAtRest)->Apply(shippedCounts)->Iterations(300)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // A running level 1 with its shapes at rest: 300 shapes (the at-rest pile above, settled), the
@@ -216,7 +253,7 @@ void levelFrame(benchmark::State& state, int shapes, bool draw) {
   if (shapes > 0) level.settle(settleLimit());
   else level.noSettle();
   for (auto _ : state) level.eng().frame(draw);
-  if (!level.running()) state.SkipWithError("the level did not keep running");
+  level.checkRunning(state);
   level.report(state, shapes);
 }
 void BM_LevelFrameNoShapes(benchmark::State& state) { levelFrame(state, 0, false); }
