@@ -100,7 +100,7 @@ class DocumentBuilder {
       ctx_.where = where + ", field '" + key + "'";
       f->read(c, value, ctx_);
       if (ctx_.failed()) return fail(ctx_.where, ctx_.error());
-      proto_->recordField(object, component, *f, value, ctx_.where);
+      proto_->recordField(object, component, *f, value);
     }
     if (values.contains("enabled")) {
       if (!values["enabled"].is_boolean()) return fail(where + ", field 'enabled'", "expected true or false");

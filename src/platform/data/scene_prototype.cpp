@@ -9,7 +9,8 @@ ScenePrototype::ScenePrototype(std::shared_ptr<const Json> doc) : doc_(std::move
 void ScenePrototype::recordObject(const std::string& name) {
   Step s{Step::Object};
   s.object = static_cast<uint32_t>(objects_++);
-  s.text = name;
+  s.component = static_cast<uint32_t>(names_.size());
+  names_.push_back(name);
   steps_.push_back(std::move(s));
 }
 
@@ -20,14 +21,12 @@ void ScenePrototype::recordAttach(uint32_t object, const TypeInfo& type) {
   steps_.push_back(std::move(s));
 }
 
-void ScenePrototype::recordField(uint32_t object, uint32_t component, const FieldInfo& field, const Json& value,
-                                 const std::string& where) {
+void ScenePrototype::recordField(uint32_t object, uint32_t component, const FieldInfo& field, const Json& value) {
   Step s{Step::Field};
   s.object = object;
   s.component = component;
   s.field = &field;
   s.value = &value;
-  s.text = where;
   steps_.push_back(std::move(s));
 }
 
@@ -70,7 +69,8 @@ void ScenePrototype::recordActive(uint32_t object, bool active) {
 void ScenePrototype::recordName(uint32_t object, const std::string& name) {
   Step s{Step::Name};
   s.object = object;
-  s.text = name;
+  s.component = static_cast<uint32_t>(names_.size());
+  names_.push_back(name);
   steps_.push_back(std::move(s));
 }
 
@@ -87,12 +87,15 @@ void ScenePrototype::recordTemplate(std::shared_ptr<const ScenePrototype> t, uin
     auto& placed = scopes_.emplace_back();
     for (const auto& [id, index] : ids) placed.emplace_hint(placed.end(), id, index + firstObject);
   }
+  const uint32_t nameBase = static_cast<uint32_t>(names_.size());
+  names_.insert(names_.end(), t->names_.begin(), t->names_.end());
   steps_.reserve(steps_.size() + t->steps_.size());
   for (const Step& s : t->steps_) {
     Step& c = steps_.emplace_back(s);
     c.object += firstObject;
     if (c.kind == Step::Parent) c.other += firstObject;
     if (c.kind == Step::Field || c.kind == Step::Fixups) c.other += scopeBase;
+    if (c.kind == Step::Object || c.kind == Step::Name) c.component += nameBase;
   }
   objects_ += t->objects_;
   nesting_ = std::max(nesting_, t->nesting_ + 1);
@@ -120,7 +123,7 @@ bool ScenePrototype::instantiate(StagedObjects& out, std::string& error) const {
   };
   for (const Step& s : steps_) {
     if (s.kind == Step::Object) {
-      objects.push_back(std::make_unique<SceneObject>(s.text));
+      objects.push_back(std::make_unique<SceneObject>(names_[s.component]));
       continue;
     }
     if (s.kind == Step::Fixups) {
@@ -130,7 +133,7 @@ bool ScenePrototype::instantiate(StagedObjects& out, std::string& error) const {
         return it == ids.end() ? nullptr : objects[base + it->second].get();
       };
       LoadContext& ctx = contexts[s.other];
-      if (!ctx.runFixups(resolve)) return undo(ctx.where + ": " + ctx.error());
+      if (!ctx.runFixups(resolve)) return undo("a copy could not resolve a reference: " + ctx.error());
       continue;
     }
     SceneObject& o = *objects[base + s.object];
@@ -139,10 +142,11 @@ bool ScenePrototype::instantiate(StagedObjects& out, std::string& error) const {
       case Step::Fixups: break;
       case Step::Attach: o.attach(s.type->create()); break;
       case Step::Field: {
+        // No location is kept for messages: every value read without one when the prototype
+        // was built.
         LoadContext& ctx = contexts[s.other];
-        ctx.where = s.text;
         s.field->read(*o.components()[s.component], *s.value, ctx);
-        if (ctx.failed()) return undo(ctx.where + ": " + ctx.error());
+        if (ctx.failed()) return undo("a copy could not read a field: " + ctx.error());
         break;
       }
       case Step::Enabled: o.components()[s.component]->setEnabled(s.flag); break;
@@ -150,7 +154,7 @@ bool ScenePrototype::instantiate(StagedObjects& out, std::string& error) const {
       case Step::Rotation: o.transform().setLocalEulerAngles(s.vec); break;
       case Step::Scale: o.transform().setLocalScale(s.vec); break;
       case Step::Active: o.setActive(s.flag); break;
-      case Step::Name: o.setName(s.text); break;
+      case Step::Name: o.setName(names_[s.component]); break;
       case Step::Parent:
         if (!o.transform().setParent(objects[base + s.other].get(), false)) return undo("a copy could not link its parent");
         break;

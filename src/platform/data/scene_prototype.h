@@ -54,7 +54,7 @@ class ScenePrototype {
   explicit ScenePrototype(std::shared_ptr<const Json> doc);
   void recordObject(const std::string& name);
   void recordAttach(uint32_t object, const TypeInfo& type);
-  void recordField(uint32_t object, uint32_t component, const FieldInfo& field, const Json& value, const std::string& where);
+  void recordField(uint32_t object, uint32_t component, const FieldInfo& field, const Json& value);
   void recordEnabled(uint32_t object, uint32_t component, bool enabled);
   void recordPosition(uint32_t object, const glm::vec3& p);
   void recordRotation(uint32_t object, const glm::vec3& degrees);
@@ -68,23 +68,24 @@ class ScenePrototype {
   void recordFixups(std::map<std::string, uint32_t, std::less<>> ids);
 
  private:
+  // One step, kept small: a scene records thousands.
   struct Step {
     enum Kind : uint8_t { Object, Attach, Field, Enabled, Position, Rotation, Scale, Active, Name, Parent, Fixups };
     Kind kind;
     bool flag = false;
     uint32_t object = 0;
-    uint32_t component = 0;  // Field, Enabled: its place among the object's components
+    uint32_t component = 0;  // Field, Enabled: its place among the object's components; Object, Name: the name's
     uint32_t other = 0;      // Parent: the parent's object; Field, Fixups: the document (its ids)
     const TypeInfo* type = nullptr;
     const FieldInfo* field = nullptr;
     const Json* value = nullptr;
     glm::vec3 vec{0.0f};
-    std::string text;  // Object, Name: the name; Field: where the value is, for messages
   };
 
   std::shared_ptr<const Json> doc_;
   std::vector<std::shared_ptr<const ScenePrototype>> parts_;  // templates whose values steps read
   std::vector<Step> steps_;
+  std::vector<std::string> names_;  // of Object and Name steps
   // Per document recorded (this one first, then inlined templates): its ids.
   std::vector<std::map<std::string, uint32_t, std::less<>>> scopes_;
   size_t objects_ = 0;
