@@ -216,13 +216,15 @@ TEST_F(SceneFilesTest, CopiesFromThePrototypeEqualTheFirstBuild) {
   auto crate = [&](engine::StagedObjects& st, std::string& e) { return source->buildTemplate("Crate", st, e); };
   const std::string first = build(scene);
   EXPECT_THAT(first, testing::HasSubstr("count=3"));
-  EXPECT_EQ(build(scene), first);
+  EXPECT_EQ(build(scene), first);  // built again, and kept: a scene loaded more than once
+  EXPECT_EQ(build(scene), first);  // copied
   const std::string firstCrate = build(crate);
   EXPECT_EQ(build(crate), firstCrate);
   EXPECT_THAT(firstCrate, testing::HasSubstr("Thing disabled speed=2"));
 
   // A scene file that changed is built anew.
   write("scenes/Good.json", R"({"objects": [{"id": "only", "components": [{"type": "Thing", "count": 8}]}]})");
+  EXPECT_THAT(build(scene), testing::HasSubstr("count=8"));
   EXPECT_THAT(build(scene), testing::HasSubstr("count=8"));
 }
 

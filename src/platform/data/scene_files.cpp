@@ -136,7 +136,7 @@ class DocumentBuilder {
     StagedObjects staged;
     std::shared_ptr<const ScenePrototype> t;
     if (auto it = templates_.find(name); it != templates_.end()) {
-      // Built before: copied, after the depth check its first build made.
+      // Built before: copied, once the templates nested in it are checked against this depth.
       t = it->second;
       if (depth_ + t->nesting() >= kMaxTemplateDepth) return fail(where, "templates nested too deeply");
       std::string err;
@@ -307,8 +307,11 @@ class DocumentBuilder {
 
 struct SceneFileSource::Impl {
   DocumentBuilder::Templates templates;
-  // Scenes by name, with the text each was built from: a file that changed is built anew.
+  // Scenes by name, with the text each was built from: a file that changed is built anew. A
+  // scene's prototype is kept from its second load on (most runs load their first scene once,
+  // and its parsed document would only take memory).
   std::map<std::string, std::pair<std::string, std::shared_ptr<const ScenePrototype>>, std::less<>> scenes;
+  std::set<std::string, std::less<>> loadedOnce;
   uint64_t registryGeneration = 0;
 
   // Prototypes point into the registry's records: drop them when it changed.
@@ -318,6 +321,7 @@ struct SceneFileSource::Impl {
     registryGeneration = now;
     templates.clear();
     scenes.clear();
+    loadedOnce.clear();
   }
 };
 
@@ -380,7 +384,7 @@ bool SceneFileSource::buildScene(std::string_view name, StagedObjects& out, std:
   }
   auto proto = prototypeOf(std::move(doc), path.string(), out, error);
   if (!proto) return false;
-  impl_->scenes[std::string(name)] = {std::move(text), std::move(proto)};
+  if (!impl_->loadedOnce.insert(std::string(name)).second) impl_->scenes[std::string(name)] = {std::move(text), std::move(proto)};
   return true;
 }
 
