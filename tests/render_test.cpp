@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/kite_animations.h"
 #include "png_support.h"
 
 #include "platform/data/scene_files.h"
@@ -24,6 +25,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/engine.h"
+#include "platform/tween/tweens.h"
 
 namespace fs = std::filesystem;
 using engine::Bounds2D;
@@ -403,6 +405,56 @@ TEST_F(RenderTest, BecameVisibleFiresOnceWhenAnObjectMovesIntoView) {
   engine.frame();
   EXPECT_EQ(probe.invisible, 2);
   EXPECT_EQ(renderer->framesDrawn(), 0u);
+}
+
+// Frames nobody sees work out visibility only while a component listens: one that does not
+// listen hears nothing in them but hears on a drawn frame, and isVisible() answers at any time.
+TEST_F(RenderTest, UndrawnFramesWorkOutVisibilityOnlyWhileSomeoneListens) {
+  struct Deaf : engine::Component {
+    int visible = 0;
+    void onBecameVisible() override { ++visible; }
+  };
+  addCamera();
+  SpriteRenderer& s = addSprite("s", SpriteShape::Box, {20, 0}, {1, 1}, Color(1, 0, 0));
+  auto& deaf = s.gameObject().addComponent<Deaf>();
+  engine.frame();
+  s.transform().setPosition({0, 0, 0});
+  engine.frame();
+  EXPECT_EQ(deaf.visible, 0) << "nobody listens and nobody sees";
+  EXPECT_TRUE(s.isVisible()) << "asked, the answer catches up";
+  engine.frame(true);
+  EXPECT_EQ(deaf.visible, 1) << "a drawn frame tells";
+
+  auto& ear = s.gameObject().addComponent<VisibilityProbe>();
+  s.transform().setPosition({0, -20, 0});
+  engine.frame();
+  EXPECT_EQ(ear.invisible, 1) << "a listener is told in frames nobody sees";
+  ear.setEnabled(false);  // no one listens any more
+  s.transform().setPosition({0, 0, 0});
+  engine.frame();
+  EXPECT_EQ(deaf.visible, 1);
+  ear.setEnabled(true);
+  engine.frame();
+  EXPECT_EQ(deaf.visible, 2) << "listening again: the skipped change is found";
+}
+
+// The kit's animation that plays when first seen listens until it has played, so it starts in
+// a headless run as in a window.
+TEST_F(RenderTest, AnAnimationThatPlaysWhenSeenStartsInFramesNobodySees) {
+  engine::Tweens& tweens = engine.emplace<engine::Tweens>(engine);
+  addCamera();
+  SpriteRenderer& s = addSprite("s", SpriteShape::Box, {20, 0}, {1, 1}, Color(1, 0, 0));
+  s.gameObject().setActive(false);  // fields first, as a scene file sets them
+  auto& a = s.gameObject().addComponent<Kite::Animations::MovementAnimation>();
+  a._playMode = Kite::Animations::AnimationPlayMode::PlayOnVisible;
+  a.to = 1;
+  s.gameObject().setActive(true);
+  for (int i = 0; i < 5; ++i) engine.frame();
+  EXPECT_EQ(tweens.liveCount(), 0u) << "out of view";
+  s.transform().setPosition({0, 0, 0});
+  engine.frame();
+  EXPECT_TRUE(a._tween.alive());
+  EXPECT_EQ(engine.visibilityListeners(), 0) << "played: it stops listening";
 }
 
 TEST_F(RenderTest, SpriteAndIdleParticleBoundsFollowTheirChainAndFields) {
