@@ -108,6 +108,7 @@ TEST_F(LevelDocuments, ABadDocumentIsRefusedNamingThePieceAndField) {
       {"unknown cup", [](Json& d) { d["pieces"][0]["kind"] = "CupHuge"; }, "'kind' is 'CupHuge'; it must be one of"},
       {"share over 1", [](Json& d) { d["pieces"][0]["share"] = 1.5; }, "'share' must be more than 0 and at most 1"},
       {"no fill line", [](Json& d) { d["pieces"].erase(2); }, "exactly one fillLine piece (this one has 0)"},
+      {"an id that is a path", [](Json& d) { d["pieces"][1]["id"] = "ui/canvas"; }, "'id' is 'ui/canvas'; an id is letters"},
       {"two ids alike", [](Json& d) { d["pieces"][1]["id"] = "cup"; }, "two objects of the level are named 'cup'"},
       {"wandering cup with no way", [](Json& d) { d["pieces"][0]["kind"] = "CupLargeMoving"; }, "needs 'moveTo'"},
       {"a still cup told to move", [](Json& d) { d["pieces"][0]["moveTo"] = 1; }, "only a moving cup"},

@@ -1,6 +1,7 @@
 #include "levels/level_builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -297,6 +298,13 @@ class Builder {
     std::vector<std::string> optional = f.optional;
     optional.push_back("type");
     checkFields(p, f.required, optional);
+    if (p.has("id")) {
+      // An id names the piece's objects and is how other objects refer to them: a plain word.
+      const std::string id = p.text("id");
+      const bool plain = !id.empty() && std::isalpha(static_cast<unsigned char>(id[0])) &&
+                         std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+      if (!plain) throw std::runtime_error(p.where() + ": 'id' is '" + id + "'; an id is letters, digits and '_', starting with a letter");
+    }
     const std::string& type = f.type;
     if (type == "cup") cup(p, objects);
     else if (type == "spawner") spawner(p, objects);
