@@ -199,8 +199,9 @@ class DocumentBuilder {
       auto [found, info] = reg.firstOfType(*target, type);
       if (!found) return fail(owhere, "no component '" + type + "' on that object of the template");
       const auto& list = target->components();
+      const Component* hit = found;  // clang 14 can't capture a structured binding
       const auto slot = static_cast<uint32_t>(
-          std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == found; }) - list.begin());
+          std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == hit; }) - list.begin());
       if (!readFields(targetIndex, slot, *found, *info, values, owhere + ", component '" + type + "'")) return false;
     }
     return true;

@@ -11,18 +11,41 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/log/log.h"
 #include "platform/storage/sqlite_util.h"
 
 namespace engine {
 namespace {
+
+// With CUPFUL_STORE_KILL set to "during N" or "after N", the process kills itself with SIGKILL
+// inside the Nth commit of the file (before SQLite completes it) or right after the Nth commit
+// has been traced: a development aid by which the kill harness stops a run at every commit in
+// turn. Nothing else reads it.
+enum class KillPoint { During, After };
+void killIfAsked(KillPoint point) {
+  static const auto asked = [] {
+    std::pair<KillPoint, long> a{KillPoint::During, 0};
+    const char* v = std::getenv("CUPFUL_STORE_KILL");
+    if (!v) return a;
+    const std::string text(v);
+    const bool after = text.rfind("after ", 0) == 0;
+    if (!after && text.rfind("during ", 0) != 0) return a;
+    a = {after ? KillPoint::After : KillPoint::During, std::strtol(text.c_str() + (after ? 6 : 7), nullptr, 10)};
+    return a;
+  }();
+  static long seen[2] = {0, 0};
+  if (asked.second > 0 && asked.first == point && ++seen[static_cast<int>(point)] == asked.second) ::raise(SIGKILL);
+}
 
 #ifdef __EMSCRIPTEN__
 // In a browser the file lives in memory and the page copies the data folder to IndexedDB on
@@ -38,7 +61,10 @@ int committed(void*) {
 #else
 constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
 constexpr const char* kExpectedJournal = "wal";
-int committed(void*) { return 0; }
+int committed(void*) {
+  killIfAsked(KillPoint::During);
+  return 0;  // let the commit go on
+}
 #endif
 
 
@@ -671,6 +697,7 @@ void PrefStore::traceCommitted() const {
   const std::string line = entriesJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // One write() per line, so a killed process leaves whole lines only.
   [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+  killIfAsked(KillPoint::After);
 }
 
 bool PrefStore::commit(Op op) {
