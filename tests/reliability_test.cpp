@@ -118,6 +118,14 @@ TEST_F(ReliabilityRun, ToolsReadOnlyRegularFilesOfBoundedSize) {
     EXPECT_EQ(r.status, 1) << joined(c.args) << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << joined(c.args) << "\n" << r.output;
   }
+  // Plans with fields of the wrong kind are refused, never thrown on.
+  for (const char* event : {R"({"t": 0.5, "pointer": 5})", R"({"t": 0.5, "pointer": "down", "x": "left"})",
+                            R"({"t": 0.5, "click": [1]})"}) {
+    write(dir / "odd.json", std::string(R"({"events": [)") + event + "]}");
+    auto r = runCupful(solve + Args{(dir / "odd.json").string()});
+    EXPECT_EQ(r.status, 1) << event << "\n" << r.output;
+    EXPECT_NE(r.output.find("event 0: "), std::string::npos) << event << "\n" << r.output;
+  }
   // A plan over the size limit is refused without reading it.
   std::ofstream(dir / "huge").close();
   fs::resize_file(dir / "huge", 5u << 20);

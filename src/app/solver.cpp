@@ -12,6 +12,7 @@
 #include "cups/cup_calculators.h"
 #include "levels/guide_start.h"
 #include "platform/data/data_assets.h"
+#include "platform/data/safe_io.h"
 #include "platform/data/scene_files.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
@@ -260,22 +261,46 @@ bool solveLevel(LevelPlayer& player, const SolveOptions& options, SolveResult& r
 }
 
 bool planFromScript(const std::string& text, Plan& plan, std::string& error) {
-  const auto doc = nlohmann::json::parse(text, nullptr, false);
-  if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array()) {
+  nlohmann::json doc;
+  std::string why;
+  if (!engine::parseJson(text, doc, why) || !doc.is_object() || !doc.contains("events") || !doc["events"].is_array()) {
     error = "not a script (expected an object with an \"events\" array)";
     return false;
   }
   plan = Plan{};
   std::optional<Press> open;
+  size_t index = 0;
   for (const auto& e : doc["events"]) {
+    const std::string where = "event " + std::to_string(index++);
     if (!e.is_object() || !e.contains("t") || !e["t"].is_number()) continue;
     const double t = e["t"].get<double>();
-    if (e.contains("click") && e["click"].is_string() && plan.click.empty() && plan.presses.empty()) {
-      plan.click = e["click"].get<std::string>();
+    // A field of the wrong kind is refused, never thrown on.
+    auto text = [&](const char* key, std::string& out) {
+      const auto it = e.find(key);
+      if (it == e.end()) return true;
+      if (!it->is_string()) return error = where + ": \"" + key + "\" must be a text", false;
+      out = it->get<std::string>();
+      return true;
+    };
+    auto coordinate = [&](const char* key, float fallback, float& out) {
+      const auto it = e.find(key);
+      out = fallback;
+      if (it == e.end()) return true;
+      const double v = it->is_number() ? it->get<double>() : NAN;
+      if (!(std::abs(v) <= 1e6)) return error = where + ": \"" + key + "\" must be a number", false;
+      out = static_cast<float>(v);
+      return true;
+    };
+    std::string click, pointer;
+    if (!text("click", click) || !text("pointer", pointer)) return false;
+    if (!click.empty() && plan.click.empty() && plan.presses.empty()) {
+      plan.click = click;
       plan.clickAt = t;
-    } else if (e.value("pointer", "") == "down") {
-      open = Press{t, 0, {e.value("x", 0.5f), e.value("y", 0.35f)}};
-    } else if (e.value("pointer", "") == "up" && open) {
+    } else if (pointer == "down") {
+      Press p{t, 0, {}};
+      if (!coordinate("x", 0.5f, p.at.x) || !coordinate("y", 0.35f, p.at.y)) return false;
+      open = p;
+    } else if (pointer == "up" && open) {
       open->hold = t - open->down;
       plan.presses.push_back(*open);
       open.reset();
