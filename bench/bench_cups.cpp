@@ -46,8 +46,8 @@ struct CupLevel {
       engine::SceneObject& line = scene.createObject("line");
       line.transform().setPosition({0, 6, 0});
       auto& box = line.addComponent<engine::BoxCollider2D>();
-      box.trigger = true;
-      box.size = {20, 0.6f};
+      box.setTrigger(true);
+      box.setSize({20, 0.6f});
       line.addComponent<cupful::CheckFullLine>();
     }
     for (int c = 0; c < kCups; ++c) {
@@ -57,15 +57,15 @@ struct CupLevel {
       auto wall = [&](float x, float y, float w, float h) {
         engine::SceneObject& o = scene.createObject("wall", &cup);
         o.transform().setLocalPosition({x, y, 0});
-        o.addComponent<engine::BoxCollider2D>().size = {w, h};
+        o.addComponent<engine::BoxCollider2D>().setSize({w, h});
       };
       wall(0, 0, 3.2f, 0.2f);
       wall(-1.5f, 2, 0.2f, 4);
       wall(1.5f, 2, 0.2f, 4);
       auto& inside = cup.addComponent<engine::BoxCollider2D>();
-      inside.trigger = true;
-      inside.size = {2.8f, 3.8f};
-      inside.offset = {0, 2};
+      inside.setTrigger(true);
+      inside.setSize({2.8f, 3.8f});
+      inside.setOffset({0, 2});
       if (v == Variant::WithCups) cup.addComponent<cupful::CupSquareCalculator>().precalculatedCupSquare = 1000;
       for (int i = 0; i < kShapesPerCup; ++i) {
         engine::SceneObject& s = scene.createObject("shape");

@@ -94,19 +94,19 @@ struct EngineWorld {
       o.transform().setPosition({x, y, 0});
       return o;
     };
-    for (const Box& b : level.walls) place("wall", b.x, b.y).addComponent<engine::BoxCollider2D>().size = {b.w, b.h};
+    for (const Box& b : level.walls) place("wall", b.x, b.y).addComponent<engine::BoxCollider2D>().setSize({b.w, b.h});
     for (const Box& b : level.areas) {
       engine::SceneObject& o = place("area", b.x, b.y);
       auto& area = o.addComponent<engine::BoxCollider2D>();
-      area.size = {b.w, b.h};
-      area.trigger = true;
+      area.setSize({b.w, b.h});
+      area.setTrigger(true);
       if (listeners) o.addComponent<StayCounter>();
     }
     for (const Level::Shape& s : level.shapes) {
       engine::SceneObject& o = place("shape", s.x, s.y + (moving ? kDrop : 0.0f));
       bodies.push_back(&o.addComponent<engine::Rigidbody2D>());
-      if (s.round) o.addComponent<engine::CircleCollider2D>().radius = kShapeHalf;
-      else o.addComponent<engine::BoxCollider2D>().size = {2 * kShapeHalf, 2 * kShapeHalf};
+      if (s.round) o.addComponent<engine::CircleCollider2D>().setRadius(kShapeHalf);
+      else o.addComponent<engine::BoxCollider2D>().setSize({2 * kShapeHalf, 2 * kShapeHalf});
       if (listeners) o.addComponent<StayCounter>();
     }
     for (int i = 0; i < (moving ? 1 : kSettleSteps); ++i) eng.frame();  // one frame binds the bodies

@@ -27,7 +27,7 @@ struct Pile {
     eng.emplace<engine::Physics2D>();
     engine::SceneObject& floor = eng.scene().createObject("floor");
     floor.transform().setPosition({0, -1, 0});
-    floor.addComponent<engine::BoxCollider2D>().size = {60, 1};
+    floor.addComponent<engine::BoxCollider2D>().setSize({60, 1});
     if (gameComponents) {
       eng.scene().createObject("machine").addComponent<cupful::GameStateMachine>().CurrentState(cupful::GameState::Running);
       engine::SceneObject& s = eng.scene().createObject("spawner");

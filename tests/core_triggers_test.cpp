@@ -297,15 +297,15 @@ struct LavaTest : CoreTest {
   LavaTest() {
     engine::SceneObject& lava = object("lava");
     auto& area = lava.addComponent<engine::BoxCollider2D>();
-    area.size = {4, 1};
-    area.trigger = true;
+    area.setSize({4, 1});
+    area.setTrigger(true);
     lava.addComponent<cupful::Lava>();
   }
   engine::SceneObject& body(const char* name, bool shape, glm::vec2 at) {
     engine::SceneObject& o = object(name);
     o.transform().setPosition(glm::vec3(at, 0));
-    o.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
-    o.addComponent<engine::CircleCollider2D>().radius = 0.25f;
+    o.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
+    o.addComponent<engine::CircleCollider2D>().setRadius(0.25f);
     if (shape) o.addComponent<cupful::Shape>();
     return o;
   }

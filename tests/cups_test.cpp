@@ -73,7 +73,7 @@ struct Field {
   void wall(SceneObject& parent, glm::vec2 at, glm::vec2 size) {
     SceneObject& w = eng.scene().createObject("wall", &parent);
     w.transform().setLocalPosition({at, 0});
-    w.addComponent<engine::BoxCollider2D>().size = size;
+    w.addComponent<engine::BoxCollider2D>().setSize(size);
   }
   // A 2 × 2 cup centred on `at`, open at the top.
   CupSquareCalculator& cup(const std::string& name, glm::vec2 at, float area, float factor = 1) {
@@ -83,8 +83,8 @@ struct Field {
     wall(o, {-1.1f, 0}, {0.2f, 2.4f});
     wall(o, {1.1f, 0}, {0.2f, 2.4f});
     auto& inside = o.addComponent<engine::BoxCollider2D>();
-    inside.trigger = true;
-    inside.size = {2, 2};
+    inside.setTrigger(true);
+    inside.setSize({2, 2});
     auto& c = o.addComponent<CupSquareCalculator>();
     c.precalculatedCupSquare = area;
     c.squareFactor = factor;
@@ -94,15 +94,15 @@ struct Field {
     SceneObject& o = eng.scene().createObject("line");
     o.transform().setPosition({at, 0});
     auto& box = o.addComponent<engine::BoxCollider2D>();
-    box.trigger = true;
-    box.size = size;
+    box.setTrigger(true);
+    box.setSize(size);
     auto& l = o.addComponent<CheckFullLine>();
     l.checkTime = checkTime;
     return l;
   }
   static void makeShape(SceneObject& o, float area, bool kinematic, bool grows, glm::vec2 size) {
-    o.addComponent<engine::Rigidbody2D>().bodyType = kinematic ? engine::BodyType::Kinematic : engine::BodyType::Dynamic;
-    o.addComponent<engine::BoxCollider2D>().size = size;
+    o.addComponent<engine::Rigidbody2D>().setBodyType(kinematic ? engine::BodyType::Kinematic : engine::BodyType::Dynamic);
+    o.addComponent<engine::BoxCollider2D>().setSize(size);
     o.addComponent<FixedArea>().area = area;
     o.addComponent<cupful::Shape>();
     if (grows) {
@@ -150,7 +150,7 @@ TEST(CupAreas, CountedAreaIsCappedAndChangesReportStoredDifferences) {
   SceneObject& s2 = f.shape("s2", {10, 6}, 2);
   SceneObject& plain = f.eng.scene().createObject("no area");  // a body without an area is ignored
   plain.transform().setPosition({10, 9, 0});
-  plain.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
+  plain.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
   plain.addComponent<engine::BoxCollider2D>();
   f.frames(2);
 
@@ -580,7 +580,7 @@ struct OpenField : Field {
 
   explicit OpenField(bool pool = false) {
     floor.transform().setPosition({0, -1, 0});
-    floor.addComponent<engine::BoxCollider2D>().size = {40, 1};
+    floor.addComponent<engine::BoxCollider2D>().setSize({40, 1});
     source->templates["Ball"] = [this](engine::StagedObjects& s) {
       makeShape(stage(s, "Ball"), spawnedArea, false, false, {0.5f, 0.5f});
     };

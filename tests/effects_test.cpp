@@ -305,14 +305,14 @@ TEST_F(Effects, MoverAndRotatorMoveABodyThroughThePhysicsStep) {
   eng.emplace<engine::Physics2D>().setGravity({0, 0});
   auto& rotator = make<cupful::Rotator>("bar", {}, [](auto& r) {
     r.minSpeed = r.maxSpeed = 90;
-    r.gameObject().template addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
-    r.gameObject().template addComponent<engine::BoxCollider2D>().size = {3, 0.2f};
+    r.gameObject().template addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
+    r.gameObject().template addComponent<engine::BoxCollider2D>().setSize({3, 0.2f});
   });
   auto& mover = make<cupful::Mover>("cup", {0, -3, 0}, [](auto& m) {
     m.minX = m.maxX = 2;
     m.minY = m.maxY = -3;
-    m.gameObject().template addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
-    m.gameObject().template addComponent<engine::BoxCollider2D>().size = {1, 1};
+    m.gameObject().template addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
+    m.gameObject().template addComponent<engine::BoxCollider2D>().setSize({1, 1});
   });
   frames(31);
   auto* bar = rotator.getComponent<engine::Rigidbody2D>();

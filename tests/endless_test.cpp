@@ -286,7 +286,7 @@ TEST_F(EndlessScenes, TheSavedStageIsBuiltWithMeasuredCups) {
   for (size_t i = 0; i < cups.size(); ++i) {
     const auto* box = cups[i]->getComponent<engine::BoxCollider2D>();
     const glm::vec3 s = cups[i]->transform().lossyScale();
-    EXPECT_NEAR(cups[i]->precalculatedCupSquare, box->size->x * s.x * box->size->y * s.y, 1e-4);
+    EXPECT_NEAR(cups[i]->precalculatedCupSquare, box->size().x * s.x * box->size().y * s.y, 1e-4);
     EXPECT_FLOAT_EQ(cups[i]->squareFactor, layout.cups[i].squareFactor);
     EXPECT_NEAR(cups[i]->transform().position().x, layout.cups[i].x, 1e-5);
     EXPECT_NEAR(starters[i]->spawnerRadius, layout.spawners[i].radius, 1e-6);

@@ -40,8 +40,8 @@ struct Feedback {
     SceneObject& cupObject = eng.scene().createObject("cup");
     cupObject.transform().setPosition({2, 1, 0});
     auto& inside = cupObject.addComponent<engine::BoxCollider2D>();
-    inside.trigger = true;
-    inside.size = {4, 4};
+    inside.setTrigger(true);
+    inside.setSize({4, 4});
     cupObject.addComponent<CupSquareCalculator>().precalculatedCupSquare = 100;
     auto& shake = cupObject.addComponent<cupful::ShakeOnShapeEnter>();
     shake.shakeDuration = 0.2f;
@@ -52,8 +52,8 @@ struct Feedback {
   SceneObject& waitingShape() {
     SceneObject& s = eng.scene().createObject("s");
     s.transform().setPosition({20, 0, 0});
-    s.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
-    s.addComponent<engine::BoxCollider2D>().size = {0.2f, 0.2f};
+    s.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
+    s.addComponent<engine::BoxCollider2D>().setSize({0.2f, 0.2f});
     s.addComponent<cupful::PrecalculatedShapeSquare>();
     s.addComponent<cupful::Shape>();
     return s;
@@ -219,7 +219,7 @@ TEST(ShakeOnShapeEnter, WithATargetOnlyTheTargetShakesAndTheWallsStayPut) {
   SceneObject& cupObject = shake.gameObject();
   SceneObject& wall = f.eng.scene().createObject("wall", &cupObject);
   wall.transform().setLocalPosition({0, -2, 0});
-  wall.addComponent<engine::BoxCollider2D>().size = {4, 0.2f};
+  wall.addComponent<engine::BoxCollider2D>().setSize({4, 0.2f});
   SceneObject& look = f.eng.scene().createObject("look", &cupObject);
   look.transform().setLocalPosition({0, 0.5f, 0});
   shake.shakeTarget = &look;
@@ -256,7 +256,7 @@ TEST(ThrowFeedback, AThrownShapeBurstsInItsColourAtItsScaleAndPlaysItsSoundOnce)
     s.setActive(false);
     s.transform().setLocalScale({2, 2, 1});
     s.addComponent<engine::SpriteRenderer>().color = engine::Color(0.9f, 0.2f, 0.1f);
-    s.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
+    s.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
     s.addComponent<cupful::Shape>();
     if (grows) s.addComponent<cupful::ShapeGrow>();
     auto& sound = s.addComponent<engine::AudioSource>();

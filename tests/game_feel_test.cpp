@@ -217,7 +217,7 @@ TEST_F(GameFeelTest, TheFillLineIsDrawnAsItsTriggerAndMarksTheShapeItCountsFor) 
   const auto* box = object("FillLine").getComponent<engine::BoxCollider2D>();
   const auto* band = object("fillLineMark").getComponent<engine::SpriteRenderer>();
   ASSERT_TRUE(box && band);
-  EXPECT_EQ(band->size.get(), box->size.get());
+  EXPECT_EQ(band->size.get(), box->size());
   EXPECT_EQ(object("fillLineMark").transform().position(), object("FillLine").transform().position());
   putAShapeOnTheLine();
   const auto* line = eng.scene().find<cupful::CheckFullLine>();

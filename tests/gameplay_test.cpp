@@ -234,7 +234,7 @@ TEST(ActivatorTest, FiresOnceOnTheFirstContactWithAShape) {
   engine::Engine eng;
   eng.emplace<engine::Physics2D>();
   engine::SceneObject& pad = eng.scene().createObject("pad");
-  pad.addComponent<engine::BoxCollider2D>().size = {6, 0.5f};
+  pad.addComponent<engine::BoxCollider2D>().setSize({6, 0.5f});
   auto& activator = pad.addComponent<cupful::Activator>();
   int fired = 0;
   activator.action.listeners.subscribe([&] { ++fired; });
@@ -242,7 +242,7 @@ TEST(ActivatorTest, FiresOnceOnTheFirstContactWithAShape) {
     engine::SceneObject& o = eng.scene().createObject(name);
     o.transform().setPosition({x, 1, 0});
     o.addComponent<engine::Rigidbody2D>();
-    o.addComponent<engine::CircleCollider2D>().radius = 0.25f;
+    o.addComponent<engine::CircleCollider2D>().setRadius(0.25f);
     if (shape) o.addComponent<cupful::Shape>();
   };
   drop("rock", -2, false);

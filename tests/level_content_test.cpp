@@ -69,7 +69,7 @@ TEST_F(ContentTest, LevelScenesMatchTheLevelDataAndCupAreasAreMeasured) {
       auto* box = cup->getComponent<engine::BoxCollider2D>();
       ASSERT_TRUE(box && box->isTrigger());
       glm::vec3 s = cup->transform().lossyScale();
-      const float area = box->size->x * std::abs(s.x) * box->size->y * std::abs(s.y);
+      const float area = box->size().x * std::abs(s.x) * box->size().y * std::abs(s.y);
       EXPECT_NEAR(cup->precalculatedCupSquare, area, 1e-3) << cup->gameObject().name();
       EXPECT_GT(cup->squareFactor, 0);
       EXPECT_LE(cup->squareFactor, 1);

@@ -75,8 +75,8 @@ struct PhysicsTest : ::testing::Test {
   }
   static BoxCollider2D& box(SceneObject& o, glm::vec2 size, bool trigger = false) {
     BoxCollider2D& b = o.addComponent<BoxCollider2D>();
-    b.size = size;
-    b.trigger = trigger;
+    b.setSize(size);
+    b.setTrigger(trigger);
     return b;
   }
   void run(int frames) {
@@ -240,7 +240,7 @@ TEST_F(PhysicsTest, FastShapeIsCaughtByAThinArea) {
     box(band, {4, 0.6f}, true);
     SceneObject& shape = make("shape", {0, 3 + offset});
     body(shape, BodyType::Dynamic).setVelocity({0, -30});
-    shape.addComponent<CircleCollider2D>().radius = 0.05f;
+    shape.addComponent<CircleCollider2D>().setRadius(0.05f);
     run(20);
     EXPECT_EQ(count("band", "enter"), 1);
     EXPECT_EQ(count("band", "exit"), 1);
@@ -347,7 +347,7 @@ TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBack) {
   SceneObject& o = make("o", {1, 5});
   o.transform().setLocalPosition({1, 5, 3});
   Rigidbody2D& rb = body(o, BodyType::Dynamic);
-  rb.angularDamping = 0;
+  rb.setAngularDamping(0);
   box(o, {1, 1});
   rb.setAngularVelocity(90);
   run(30);  // half a second
@@ -439,15 +439,15 @@ TEST_F(PhysicsTest, SameSceneRunsTheSameTwice) {
     e.emplace<Physics2D>();
     SceneObject& floor = e.scene().createObject("floor");
     floor.transform().setPosition({0, -0.5f, 0});
-    floor.addComponent<BoxCollider2D>().size = {20, 1};
+    floor.addComponent<BoxCollider2D>().setSize({20, 1});
     std::vector<SceneObject*> crates;
     for (int i = 0; i < 20; ++i) {
       SceneObject& o = e.scene().createObject("c");
       o.transform().setPosition({0.3f * static_cast<float>(i % 5) - 0.6f, 1.0f + 0.7f * static_cast<float>(i), 0});
       o.transform().setEulerAngles({0, 0, 7.0f * static_cast<float>(i)});
       o.addComponent<Rigidbody2D>();
-      if (i % 2) o.addComponent<CircleCollider2D>().radius = 0.3f;
-      else o.addComponent<BoxCollider2D>().size = {0.6f, 0.4f};
+      if (i % 2) o.addComponent<CircleCollider2D>().setRadius(0.3f);
+      else o.addComponent<BoxCollider2D>().setSize({0.6f, 0.4f});
       crates.push_back(&o);
     }
     for (int i = 0; i < 200; ++i) e.frame();
@@ -474,9 +474,9 @@ TEST_F(PhysicsTest, EditsAfterAQuietSpellReachTheWorld) {
   const Case cases[] = {
       {"its parent moved", [](SceneObject& rig, Rigidbody2D&, BoxCollider2D&) { rig.transform().setPosition({0, 3, 0}); }},
       {"its parent scaled", [](SceneObject& rig, Rigidbody2D&, BoxCollider2D&) { rig.transform().setLocalScale({11, 11, 1}); }},
-      {"its size written", [](SceneObject&, Rigidbody2D&, BoxCollider2D& col) { col.size = {0.5f, 6}; }},
-      {"its offset written", [](SceneObject&, Rigidbody2D&, BoxCollider2D& col) { col.offset = {0, 2.75f}; }},
-      {"its gravity scale written", [](SceneObject&, Rigidbody2D& rb, BoxCollider2D&) { rb.gravityScale = -1; }},
+      {"its size written", [](SceneObject&, Rigidbody2D&, BoxCollider2D& col) { col.setSize({0.5f, 6}); }},
+      {"its offset written", [](SceneObject&, Rigidbody2D&, BoxCollider2D& col) { col.setOffset({0, 2.75f}); }},
+      {"its gravity scale written", [](SceneObject&, Rigidbody2D& rb, BoxCollider2D&) { rb.setGravityScale(-1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,13 +484,13 @@ TEST_F(PhysicsTest, EditsAfterAQuietSpellReachTheWorld) {
     // Nobody listens but the area above the resting shape.
     SceneObject& floor = engine.scene().createObject("floor");
     floor.transform().setPosition({0, -0.5f, 0});
-    floor.addComponent<BoxCollider2D>().size = {10, 1};
+    floor.addComponent<BoxCollider2D>().setSize({10, 1});
     SceneObject& rig = engine.scene().createObject("rig");
     rig.transform().setPosition({0, 0.25f, 0});
     SceneObject& shape = engine.scene().createObject("shape", &rig);
     Rigidbody2D& rb = shape.addComponent<Rigidbody2D>();
     BoxCollider2D& col = shape.addComponent<BoxCollider2D>();
-    col.size = {0.5f, 0.5f};
+    col.setSize({0.5f, 0.5f});
     SceneObject& area = make("area", {0, 3});
     box(area, {1, 1}, true);
     for (int i = 0; i < 300 && rb.isAwake(); ++i) engine.frame();
@@ -507,25 +507,22 @@ TEST_F(PhysicsTest, EditsAfterAQuietSpellReachTheWorld) {
   }
 }
 
-// A polygon's points are a plain list, written in place without a change count: a world where
-// nothing else moved or was written still compares them.
-TEST_F(PhysicsTest, PolygonPointsWrittenInPlaceAfterAQuietSpellReachTheWorld) {
+TEST_F(PhysicsTest, PolygonPointsWrittenAfterAQuietSpellReachTheWorld) {
   SceneObject& floor = engine.scene().createObject("floor");
   floor.transform().setPosition({0, -0.5f, 0});
-  floor.addComponent<BoxCollider2D>().size = {10, 1};
+  floor.addComponent<BoxCollider2D>().setSize({10, 1});
   SceneObject& shape = engine.scene().createObject("shape");
   shape.transform().setPosition({0, 0.25f, 0});
   Rigidbody2D& rb = shape.addComponent<Rigidbody2D>();
   PolygonCollider2D& poly = shape.addComponent<PolygonCollider2D>();
-  poly.points = {{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 0.25f}, {-0.25f, 0.25f}};
+  poly.setPoints({{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 0.25f}, {-0.25f, 0.25f}});
   SceneObject& area = make("area", {0, 3});
   box(area, {1, 1}, true);
   for (int i = 0; i < 300 && rb.isAwake(); ++i) engine.frame();
   ASSERT_FALSE(rb.isAwake());
   run(30);
   ASSERT_TRUE(journal.empty());
-  poly.points[2].y = 2.75f;  // the shape now reaches up into the area
-  poly.points[3].y = 2.75f;
+  poly.setPoints({{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 2.75f}, {-0.25f, 2.75f}});  // up into the area
   run(2);
   EXPECT_EQ(count("area", "enter"), 1);
   engine.destroy(shape);
@@ -533,14 +530,35 @@ TEST_F(PhysicsTest, PolygonPointsWrittenInPlaceAfterAQuietSpellReachTheWorld) {
   EXPECT_EQ(count("area", "exit"), 1);
 }
 
+// A setter changes the live body or shape as it returns, with no step in between.
+TEST_F(PhysicsTest, AWrittenSettingIsInTheWorldAtOnce) {
+  SceneObject& o = make("o", {0, 0});
+  Rigidbody2D& rb = body(o, BodyType::Dynamic);
+  BoxCollider2D& col = box(o, {1, 1}, false);
+  run(1);
+  ASSERT_NEAR(rb.bodyMass(), 1, 1e-6);
+  col.setSize({4, 1});
+  EXPECT_THAT(physics.collidersAtPoint({1.8f, 0}), testing::ElementsAre(&col)) << "the shape grew";
+  EXPECT_NEAR(rb.bodyMass(), 4, 1e-4) << "and its mass with it";
+  col.setOffset({10, 0});
+  EXPECT_TRUE(physics.collidersAtPoint({0, 0}).empty());
+  EXPECT_THAT(physics.collidersAtPoint({11.8f, 0}), testing::ElementsAre(&col));
+  col.setDensity(0.5f);
+  EXPECT_NEAR(rb.bodyMass(), 2, 1e-4);
+  rb.setMass(3);
+  EXPECT_NEAR(rb.bodyMass(), 3, 1e-4);
+  rb.setMass(0);
+  EXPECT_NEAR(rb.bodyMass(), 2, 1e-4) << "from the density again";
+}
+
 TEST_F(PhysicsTest, ListenerAddedDuringAQuietOverlapHearsTheStays) {
   SceneObject& area = engine.scene().createObject("area");
   BoxCollider2D& areaCol = area.addComponent<BoxCollider2D>();
-  areaCol.size = {2, 2};
-  areaCol.trigger = true;
+  areaCol.setSize({2, 2});
+  areaCol.setTrigger(true);
   SceneObject& shape = engine.scene().createObject("shape");
   shape.addComponent<Rigidbody2D>().setBodyType(BodyType::Kinematic);
-  shape.addComponent<BoxCollider2D>().size = {0.5f, 0.5f};
+  shape.addComponent<BoxCollider2D>().setSize({0.5f, 0.5f});
   run(10);
   auto listen = [&](SceneObject& o) {
     Listener& l = o.addComponent<Listener>();
@@ -648,7 +666,7 @@ TEST_F(PhysicsTest, ShapesBox2DCannotTakeAreRefusedWithAMessage) {
     o.transform().setLocalScale(glm::vec3(c.scale));
     body(o, BodyType::Dynamic);
     PolygonCollider2D& poly = o.addComponent<PolygonCollider2D>();
-    poly.points = c.points;
+    poly.setPoints(c.points);
     run(2);
     EXPECT_FALSE(poly.inWorld());
     EXPECT_TRUE(logged(std::string("PolygonCollider2D on '") + c.name + "'", c.message));
@@ -658,7 +676,7 @@ TEST_F(PhysicsTest, ShapesBox2DCannotTakeAreRefusedWithAMessage) {
   // A circle without a radius, and a box without a width.
   SceneObject& o = make("flat", {0, 0});
   CircleCollider2D& circle = o.addComponent<CircleCollider2D>();
-  circle.radius = 0;
+  circle.setRadius(0);
   BoxCollider2D& flat = box(o, {0, 1});
   run(1);
   EXPECT_FALSE(circle.inWorld());
@@ -671,7 +689,7 @@ TEST_F(PhysicsTest, ShapesBox2DCannotTakeAreRefusedWithAMessage) {
   body(tall, BodyType::Dynamic);
   BoxCollider2D& tallBox = box(tall, {1, 1e19f});
   CircleCollider2D& wide = tall.addComponent<CircleCollider2D>();
-  wide.radius = 2e4f;
+  wide.setRadius(2e4f);
   SceneObject& grower = make("grower", {-3, 0});
   body(grower, BodyType::Kinematic);
   BoxCollider2D& grown = box(grower, {1, 1});
@@ -722,8 +740,8 @@ TEST_F(PhysicsTest, SettingThatIsNotANumberIsReportedOnceNotEveryStep) {
   BoxCollider2D& col = box(o, {1, 1});
   run(1);
   engine::Log::clear();
-  rb.linearDamping = NAN;
-  col.friction = NAN;
+  rb.setLinearDamping(NAN);
+  col.setFriction(NAN);
   run(5);
   for (const char* what : {"Rigidbody2D linearDamping", "Collider friction"}) {
     EXPECT_EQ(std::count_if(engine::Log::lines().begin(), engine::Log::lines().end(),
@@ -801,14 +819,14 @@ TEST_F(PhysicsTest, SceneFilesSetTheAuthoredFields) {
   ASSERT_TRUE(o);
   auto* rb = o->getComponent<Rigidbody2D>();
   EXPECT_TRUE(rb->isKinematic());
-  EXPECT_FLOAT_EQ(rb->gravityScale, 0.5f);
-  EXPECT_TRUE(rb->fixedRotation);
+  EXPECT_FLOAT_EQ(rb->gravityScale(), 0.5f);
+  EXPECT_TRUE(rb->fixedRotation());
   auto* poly = o->getComponent<PolygonCollider2D>();
   EXPECT_TRUE(poly->isTrigger());
-  EXPECT_EQ(poly->points.size(), 3u);
-  EXPECT_FLOAT_EQ(poly->density, 2);
-  EXPECT_FLOAT_EQ(o->getComponent<CircleCollider2D>()->offset->y, 1);
-  EXPECT_FLOAT_EQ(o->getComponent<BoxCollider2D>()->size->y, 3);
+  EXPECT_EQ(poly->points().size(), 3u);
+  EXPECT_FLOAT_EQ(poly->density(), 2);
+  EXPECT_FLOAT_EQ(o->getComponent<CircleCollider2D>()->offset().y, 1);
+  EXPECT_FLOAT_EQ(o->getComponent<BoxCollider2D>()->size().y, 3);
   EXPECT_TRUE(poly->inWorld());
 
   engine::StagedObjects bad;
@@ -854,11 +872,11 @@ TEST_F(PhysicsTest, BoxOnAMovingPlatformIsCarriedUnlessThePlatformIsTeleported) 
     SceneObject& crate = e.scene().createObject("crate");
     crate.transform().setPosition({0, 0.5f, 0});
     Rigidbody2D& crateBody = crate.addComponent<Rigidbody2D>();
-    crate.addComponent<BoxCollider2D>().size = {0.5f, 0.5f};
+    crate.addComponent<BoxCollider2D>().setSize({0.5f, 0.5f});
     SceneObject& platform = e.scene().createObject("platform");
     Rigidbody2D& rb = platform.addComponent<Rigidbody2D>();
     rb.setBodyType(BodyType::Kinematic);
-    platform.addComponent<BoxCollider2D>().size = {6, 0.5f};
+    platform.addComponent<BoxCollider2D>().setSize({6, 0.5f});
     if (c.boxIsChild) crate.transform().setParent(&platform, true);
     for (int i = 0; i < 60; ++i) e.frame();  // settle
     const float x0 = crate.transform().position().x;
@@ -908,8 +926,8 @@ TEST_F(PhysicsTest, MovePositionVelocitiesAndFallbacks) {
   liftBody.setVelocity({0, 1});  // its own
   SceneObject& ball = make("ball", {5, 5});
   Rigidbody2D& ballBody = body(ball, BodyType::Dynamic);
-  ballBody.linearDamping = 0.5f;
-  engine.scene().createObject("ballShape", &ball).addComponent<CircleCollider2D>().radius = 0.2f;
+  ballBody.setLinearDamping(0.5f);
+  engine.scene().createObject("ballShape", &ball).addComponent<CircleCollider2D>().setRadius(0.2f);
   SceneObject& post = make("post", {-5, 0});
   Rigidbody2D& postBody = body(post, BodyType::Static);
   box(post, {1, 1});

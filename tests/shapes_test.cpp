@@ -78,7 +78,7 @@ struct ShapesTest : ::testing::Test {
     source->templates["Box"] = [this](engine::StagedObjects& s) {
       SceneObject& o = stage(s, "Box");
       o.transform().setLocalScale(boxScale);
-      o.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
+      o.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
       o.addComponent<engine::BoxCollider2D>();
       o.addComponent<cupful::PrecalculatedShapeSquare>();
       o.addComponent<cupful::Shape>();
@@ -592,7 +592,7 @@ TEST(ShapeAreaTest, AreaFollowsTheLocalScale) {
 TEST_F(ShapesTest, AThrownShapeMovesOnlyByItsSpeed) {
   SceneObject& floor = eng.scene().createObject("floor");
   floor.transform().setPosition({0, -3, 0});
-  floor.addComponent<engine::BoxCollider2D>().size = {10, 1};
+  floor.addComponent<engine::BoxCollider2D>().setSize({10, 1});
   SceneObject& s = spawner("s", {0, -2, 0}, 1, "Box", false);
   s.getComponent<cupful::RandomObjectSpawner>()->SpawnObject();
   SceneObject* shapeObject = spawned.at(0).second;
@@ -608,7 +608,7 @@ TEST_F(ShapesTest, AThrownShapeMovesOnlyByItsSpeed) {
 
   // Without a ShapeGrow only the speed counts.
   SceneObject& bare = eng.scene().createObject("bare");
-  bare.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
+  bare.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
   EXPECT_FALSE(bare.addComponent<cupful::Shape>().IsMoving());
 }
 
@@ -617,12 +617,12 @@ TEST_F(ShapesTest, AThrownShapeMovesOnlyByItsSpeed) {
 TEST_F(ShapesTest, AShapeRestingInAKinematicZoneFreezesAndIsNoLongerPushed) {
   SceneObject& floor = eng.scene().createObject("floor");
   floor.transform().setPosition({0, -3, 0});
-  floor.addComponent<engine::BoxCollider2D>().size = {10, 1};
+  floor.addComponent<engine::BoxCollider2D>().setSize({10, 1});
   SceneObject& zone = eng.scene().createObject("zone");
   zone.transform().setPosition({0, -2, 0});
   auto& area = zone.addComponent<engine::BoxCollider2D>();
-  area.size = {3, 1.5f};
-  area.trigger = true;
+  area.setSize({3, 1.5f});
+  area.setTrigger(true);
   zone.addComponent<cupful::ShapeKinematicZone>();
   SceneObject& s = spawner("s", {0, -2, 0}, 1, "Box", false);
   auto* sp = s.getComponent<cupful::RandomObjectSpawner>();
@@ -647,13 +647,13 @@ TEST_F(ShapesTest, CupParentingAdoptsEnteringShapesAndCarriesThem) {
   SceneObject& cup = eng.scene().createObject("cup");
   cup.transform().setPosition({0, -2, 0});
   auto& area = cup.addComponent<engine::BoxCollider2D>();
-  area.size = {3, 2};
-  area.trigger = true;
+  area.setSize({3, 2});
+  area.setTrigger(true);
   cup.addComponent<cupful::CupParenting>();
   SceneObject& notAShape = eng.scene().createObject("rock");
   notAShape.transform().setPosition({1, -2, 0});
-  notAShape.addComponent<engine::Rigidbody2D>().bodyType = engine::BodyType::Kinematic;
-  notAShape.addComponent<engine::CircleCollider2D>().radius = 0.2f;
+  notAShape.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
+  notAShape.addComponent<engine::CircleCollider2D>().setRadius(0.2f);
   SceneObject& s = spawner("s", {0, -2, 0}, 1, "Box", false);
   s.getComponent<cupful::RandomObjectSpawner>()->SpawnObject();
   SceneObject* shape = spawned.at(0).second;

@@ -9,16 +9,17 @@
 /// relative to that body). A collider with no rigid body on itself or any ancestor gets a static
 /// body of its own that follows its object when code moves it.
 ///
-/// Geometry follows the object's world scale (`Transform::lossyScale`): when the scale or an
-/// authored field changes, the shape is resized in place at the next physics step (no leave and
-/// re-enter of trigger areas, the body is woken). A shape Box2D can't take (see
+/// Authored fields are read and written through methods, as Box2D's own fixtures are: a setter
+/// changes the live shape at once. Geometry follows the object's world scale
+/// (`Transform::lossyScale`): when an authored size changes the shape is resized in place at
+/// once, when the scale changes at the next physics step (no leave and re-enter of trigger
+/// areas either way; the body is woken). A shape Box2D can't take (see
 /// PolygonCollider2D) is refused with a log line naming the object; the previous shape stays.
 
 #include <vector>
 
 #include <glm/glm.hpp>
 
-#include "platform/physics/watched.h"
 #include "platform/scene/component.h"
 
 namespace engine {
@@ -31,28 +32,26 @@ struct Access;
 }  // namespace physics_detail
 
 /// Base of BoxCollider2D, CircleCollider2D and PolygonCollider2D. Not created directly.
-///
-/// Authored fields may be changed by code at any time (by assignment: they are Watched, see
-/// watched.h; a polygon's points are a plain list); the world picks the change up at the
-/// next physics step (or the next query of Physics2D).
 class Collider : public Component {
  public:
   enum class Kind { Box, Circle, Polygon };
 
-  // --- Authored fields ---
+  // --- Authored material ---
   /// "isTrigger": a trigger area reports enter / stay / exit and does not push anything.
-  Watched<bool> trigger = false;
+  bool isTrigger() const { return trigger_; }
+  void setTrigger(bool isTrigger);
   /// "density": mass per square unit (kg/m²) that the shape adds to a dynamic body.
-  Watched<float> density = 1.0f;
+  float density() const { return density_; }
+  void setDensity(float density);
   /// "friction": Coulomb friction coefficient, usually in [0, 1].
-  Watched<float> friction = 0.4f;
+  float friction() const { return friction_; }
+  void setFriction(float friction);
   /// "restitution": bounciness, 0 (none) to 1 (elastic).
-  Watched<float> restitution = 0.0f;
+  float restitution() const { return restitution_; }
+  void setRestitution(float restitution);
 
   ~Collider() override;
 
-  bool isTrigger() const { return trigger; }
-  void setTrigger(bool isTrigger) { trigger = isTrigger; }
   Kind kind() const { return kind_; }
 
   /// The rigid body that carries this collider: the one on its object or the nearest enabled one
@@ -69,10 +68,17 @@ class Collider : public Component {
 
  protected:
   explicit Collider(Kind kind) : kind_(kind) {}
+  /// For the subclasses' setters: remakes the live shape from the authored geometry.
+  void shapeChanged();
 
  private:
   friend struct physics_detail::Access;
+  void materialChanged();
   Kind kind_;
+  bool trigger_ = false;
+  float density_ = 1.0f;
+  float friction_ = 0.4f;
+  float restitution_ = 0.0f;
   Physics2D* physics_ = nullptr;             // the world we joined; cleared when it goes away
   physics_detail::ColliderRec* record_ = nullptr;  // owned by Physics2D
 };
@@ -82,9 +88,15 @@ class BoxCollider2D final : public Collider {
  public:
   BoxCollider2D() : Collider(Kind::Box) {}
   /// "size": width and height in the object's local units (scaled by its world scale).
-  Watched<glm::vec2> size{glm::vec2(1.0f, 1.0f)};
+  glm::vec2 size() const { return size_; }
+  void setSize(glm::vec2 size);
   /// "offset": centre of the box in the object's local units.
-  Watched<glm::vec2> offset{glm::vec2(0.0f, 0.0f)};
+  glm::vec2 offset() const { return offset_; }
+  void setOffset(glm::vec2 offset);
+
+ private:
+  glm::vec2 size_{1.0f, 1.0f};
+  glm::vec2 offset_{0.0f, 0.0f};
 };
 
 /// A circle. Its radius scales with the larger of the object's x and y world scale.
@@ -92,9 +104,15 @@ class CircleCollider2D final : public Collider {
  public:
   CircleCollider2D() : Collider(Kind::Circle) {}
   /// "radius": in the object's local units. Must be positive.
-  Watched<float> radius = 0.5f;
+  float radius() const { return radius_; }
+  void setRadius(float radius);
   /// "offset": centre of the circle in the object's local units.
-  Watched<glm::vec2> offset{glm::vec2(0.0f, 0.0f)};
+  glm::vec2 offset() const { return offset_; }
+  void setOffset(glm::vec2 offset);
+
+ private:
+  float radius_ = 0.5f;
+  glm::vec2 offset_{0.0f, 0.0f};
 };
 
 /// A convex polygon given by its points (their convex hull is used).
@@ -107,9 +125,15 @@ class PolygonCollider2D final : public Collider {
  public:
   PolygonCollider2D() : Collider(Kind::Polygon) {}
   /// "points": vertices in the object's local units, at most 8. Default: a unit square.
-  std::vector<glm::vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  const std::vector<glm::vec2>& points() const { return points_; }
+  void setPoints(std::vector<glm::vec2> points);
   /// "offset": added to every point, in local units.
-  Watched<glm::vec2> offset{glm::vec2(0.0f, 0.0f)};
+  glm::vec2 offset() const { return offset_; }
+  void setOffset(glm::vec2 offset);
+
+ private:
+  std::vector<glm::vec2> points_{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  glm::vec2 offset_{0.0f, 0.0f};
 };
 
 /// What onContact(Collision&) receives when two non-trigger colliders start touching. Valid only

@@ -110,6 +110,15 @@ const char* kindName(Collider::Kind k) {
   return "Collider";
 }
 
+// Asks for the cache lines that hold the `bytes` bytes at `p`, so that a later read of them
+// does not wait: the per-step passes read records and objects that lie scattered over the heap.
+inline void prefetchLines(const void* p, size_t bytes) {
+  constexpr uintptr_t kLine = 64;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~(kLine - 1);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(p) + bytes - 1;
+  for (uintptr_t a = first; a <= last; a += kLine) __builtin_prefetch(reinterpret_cast<const void*>(a));
+}
+
 uint64_t pairKey(uint32_t a, uint32_t b) {
   return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a;
 }
@@ -133,49 +142,15 @@ Rigidbody2D* nearestBody(SceneObject* o) {
 
 inline uint64_t chainStamp(const SceneObject& o) { return o.transform().chainChangeStamp(); }
 
-// An authored value against the one last applied, bit for bit: a NaN written by game code is
-// then seen as unchanged from the next step on (and refused once) instead of every step.
+// A setting against the one last applied, bit for bit: writing the same value again, a NaN
+// included, changes nothing (and a refused NaN is logged once).
 // (memcpy into integers, which compilers turn into a register move; a 4-byte memcmp was left
-// as a library call, a third of a resting world's step.)
+// as a library call.)
 inline bool same(float a, float b) {
   uint32_t x, y;
   std::memcpy(&x, &a, sizeof x);
   std::memcpy(&y, &b, sizeof y);
   return x == y;
-}
-
-// Quick checks of what game code may have written since the last step, without branches per
-// field: the full update runs only when one says no.
-inline bool sameSettings(const BodyRec& b, const Rigidbody2D& rb) {
-  return (rb.bodyType == b.type) & same(rb.gravityScale, b.gravityScale) & same(rb.linearDamping, b.linearDamping) &
-         same(rb.angularDamping, b.angularDamping) & (rb.fixedRotation == b.fixedRotation) & (rb.bullet == b.bullet) &
-         same(rb.mass, b.mass);
-}
-
-inline bool sameMaterial(const ColliderRec& c, const Collider& col) {
-  return (col.trigger == c.trigger) & same(col.density, c.density) & same(col.friction, c.friction) &
-         same(col.restitution, c.restitution);
-}
-
-inline bool same2(glm::vec2 a, glm::vec2 b) { return (a.x == b.x) & (a.y == b.y); }
-
-// The authored size, offset and points as the geometry was made from (see sameInputs()).
-inline bool sameAuthoredShape(const ColliderRec& c, const Collider& col) {
-  switch (col.kind()) {
-    case Collider::Kind::Box: {
-      const auto& box = static_cast<const BoxCollider2D&>(col);
-      return same2(box.size, c.inSize) & same2(box.offset, c.inOffset);
-    }
-    case Collider::Kind::Circle: {
-      const auto& circle = static_cast<const CircleCollider2D&>(col);
-      return (circle.radius == c.inSize.x) & same2(circle.offset, c.inOffset);
-    }
-    case Collider::Kind::Polygon: {
-      const auto& poly = static_cast<const PolygonCollider2D&>(col);
-      return same2(poly.offset, c.inOffset) && poly.points == c.inPoints;
-    }
-  }
-  return false;
 }
 
 bool closeEnough(float a, float b) { return std::abs(a - b) <= 1e-6f * (1.0f + std::abs(a) + std::abs(b)); }
@@ -246,7 +221,6 @@ void Physics2D::sceneLoaded(Scene&) {
 
 void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   SceneObject& o = rb.gameObject();
-  authoredKnown = false;
   BodyRec* rec = bodyPool.make();
   rec->rb = &rb;
   rec->object = &o;
@@ -255,7 +229,7 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   rec->worldRot = t.rotation();
   rec->seenStamp = chainStamp(o);
   b2BodyDef def;
-  def.type = toB2(rb.bodyType);
+  def.type = toB2(rb.type());
   float angle = physics_detail::zAngle(rec->worldRot);
   if (!physics_detail::placeable(rec->worldPos.x, rec->worldPos.y, angle)) {
     Log::error("Rigidbody2D on '" + o.name() +
@@ -265,27 +239,27 @@ void Physics2D::Impl::addBody(Rigidbody2D& rb) {
   }
   def.position.Set(rec->worldPos.x, rec->worldPos.y);
   def.angle = angle;
-  if (rb.bodyType != BodyType::Static) {
+  if (rb.type() != BodyType::Static) {
     glm::vec2 v = Access::keptVelocity(rb);
     def.linearVelocity.Set(v.x, v.y);
     def.angularVelocity = Access::keptAngularVelocity(rb);
   }
-  def.gravityScale = finite(rb.gravityScale) ? rb.gravityScale.get() : 1.0f;
-  def.linearDamping = sane(rb.linearDamping, 0.0f, "Rigidbody2D linearDamping", o);
-  def.angularDamping = sane(rb.angularDamping, 0.0f, "Rigidbody2D angularDamping", o);
-  def.fixedRotation = rb.fixedRotation;
-  def.bullet = rb.bullet;
+  def.gravityScale = finite(rb.gravityScale()) ? rb.gravityScale() : 1.0f;
+  def.linearDamping = sane(rb.linearDamping(), 0.0f, "Rigidbody2D linearDamping", o);
+  def.angularDamping = sane(rb.angularDamping(), 0.0f, "Rigidbody2D angularDamping", o);
+  def.fixedRotation = rb.fixedRotation();
+  def.bullet = rb.isBullet();
   def.userData.pointer = reinterpret_cast<uintptr_t>(rec);
   rec->body = world.CreateBody(&def);
   rec->pos = rec->body->GetPosition();
   rec->angle = rec->body->GetAngle();
-  rec->type = rb.bodyType;
-  rec->gravityScale = rb.gravityScale;
-  rec->linearDamping = rb.linearDamping;
-  rec->angularDamping = rb.angularDamping;
-  rec->fixedRotation = rb.fixedRotation;
-  rec->bullet = rb.bullet;
-  rec->mass = rb.mass;
+  rec->type = rb.type();
+  rec->gravityScale = rb.gravityScale();
+  rec->linearDamping = rb.linearDamping();
+  rec->angularDamping = rb.angularDamping();
+  rec->fixedRotation = rb.fixedRotation();
+  rec->bullet = rb.isBullet();
+  rec->mass = rb.mass();
   Access::record(rb) = rec;
   touch(*rec);
   bodies.push_back(rec);
@@ -335,14 +309,14 @@ void Physics2D::Impl::removeBody(Rigidbody2D& rb) {
 }
 
 void Physics2D::Impl::applyMass(BodyRec& b) {
-  if (!b.rb || b.rb->mass <= 0.0f || !finite(b.rb->mass) || b.body->GetType() != b2_dynamicBody) return;
+  if (!b.rb || b.rb->mass() <= 0.0f || !finite(b.rb->mass()) || b.body->GetType() != b2_dynamicBody) return;
   b2MassData md;
   b.body->GetMassData(&md);
   if (md.mass <= 0.0f) return;
-  const float k = b.rb->mass / md.mass;
+  const float k = b.rb->mass() / md.mass;
   const float c2 = b2Dot(md.center, md.center);
   const float centralI = md.I - md.mass * c2;
-  md.mass = b.rb->mass;
+  md.mass = b.rb->mass();
   md.I = (b.body->IsFixedRotation() || centralI <= 1e-9f) ? 0.0f : centralI * k + md.mass * c2;
   b.body->SetMassData(&md);
 }
@@ -364,32 +338,31 @@ void Physics2D::Impl::setType(BodyRec& b, BodyType type) {
 }
 
 void Physics2D::Impl::applyBodySettings(BodyRec& b) {
-  Rigidbody2D& rb = *b.rb;
-  if (rb.bodyType != b.type) setType(b, rb.bodyType);
-  if (!same(rb.gravityScale, b.gravityScale)) {
-    b.gravityScale = rb.gravityScale;
-    b.body->SetGravityScale(finite(rb.gravityScale) ? rb.gravityScale.get() : 1.0f);
+  const Rigidbody2D& rb = *b.rb;
+  if (!same(rb.gravityScale(), b.gravityScale)) {
+    b.gravityScale = rb.gravityScale();
+    b.body->SetGravityScale(finite(rb.gravityScale()) ? rb.gravityScale() : 1.0f);
     b.body->SetAwake(true);
   }
-  if (!same(rb.linearDamping, b.linearDamping)) {
-    b.linearDamping = rb.linearDamping;
-    b.body->SetLinearDamping(sane(rb.linearDamping, 0.0f, "Rigidbody2D linearDamping", *b.object));
+  if (!same(rb.linearDamping(), b.linearDamping)) {
+    b.linearDamping = rb.linearDamping();
+    b.body->SetLinearDamping(sane(rb.linearDamping(), 0.0f, "Rigidbody2D linearDamping", *b.object));
   }
-  if (!same(rb.angularDamping, b.angularDamping)) {
-    b.angularDamping = rb.angularDamping;
-    b.body->SetAngularDamping(sane(rb.angularDamping, 0.0f, "Rigidbody2D angularDamping", *b.object));
+  if (!same(rb.angularDamping(), b.angularDamping)) {
+    b.angularDamping = rb.angularDamping();
+    b.body->SetAngularDamping(sane(rb.angularDamping(), 0.0f, "Rigidbody2D angularDamping", *b.object));
   }
-  if (rb.fixedRotation != b.fixedRotation) {
-    b.fixedRotation = rb.fixedRotation;
-    b.body->SetFixedRotation(rb.fixedRotation);
+  if (rb.fixedRotation() != b.fixedRotation) {
+    b.fixedRotation = rb.fixedRotation();
+    b.body->SetFixedRotation(rb.fixedRotation());
     applyMass(b);
   }
-  if (rb.bullet != b.bullet) {
-    b.bullet = rb.bullet;
-    b.body->SetBullet(rb.bullet);
+  if (rb.isBullet() != b.bullet) {
+    b.bullet = rb.isBullet();
+    b.body->SetBullet(rb.isBullet());
   }
-  if (!same(rb.mass, b.mass)) {
-    b.mass = rb.mass;
+  if (!same(rb.mass(), b.mass)) {
+    b.mass = rb.mass();
     b.body->ResetMassData();
     applyMass(b);
   }
@@ -479,12 +452,10 @@ void Physics2D::Impl::addCollider(Collider& c) {
   rec->id = nextId++;
   rec->collider = &c;
   rec->object = &c.gameObject();
-  rec->polygon = c.kind() == Collider::Kind::Polygon;
   byId[rec->id] = rec;
   Access::record(c) = rec;
   colliders.push_back(rec);
   touchedAt = epoch;
-  authoredKnown = false;
   structureDirty = true;  // bound at the next step or query, once its rigid body (if any) is in
 }
 
@@ -512,7 +483,6 @@ void Physics2D::Impl::unbind(ColliderRec& c) {
 }
 
 void Physics2D::Impl::bind(ColliderRec& c) {
-  authoredKnown = false;
   Rigidbody2D* rb = nearestBody(c.object);
   BodyRec* b = nullptr;
   if (rb) {
@@ -611,23 +581,23 @@ bool Physics2D::Impl::computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, 
   switch (col.kind()) {
     case Collider::Kind::Box: {
       const auto& box = static_cast<const BoxCollider2D&>(col);
-      const glm::vec2 h = box.size.get() * 0.5f;
-      out.push_back(map(box.offset.get() + glm::vec2(-h.x, -h.y)));
-      out.push_back(map(box.offset.get() + glm::vec2(h.x, -h.y)));
-      out.push_back(map(box.offset.get() + glm::vec2(h.x, h.y)));
-      out.push_back(map(box.offset.get() + glm::vec2(-h.x, h.y)));
+      const glm::vec2 h = box.size() * 0.5f;
+      out.push_back(map(box.offset() + glm::vec2(-h.x, -h.y)));
+      out.push_back(map(box.offset() + glm::vec2(h.x, -h.y)));
+      out.push_back(map(box.offset() + glm::vec2(h.x, h.y)));
+      out.push_back(map(box.offset() + glm::vec2(-h.x, h.y)));
       return true;
     }
     case Collider::Kind::Circle: {
       const auto& circle = static_cast<const CircleCollider2D&>(col);
-      out.push_back(map(circle.offset));
+      out.push_back(map(circle.offset()));
       const glm::vec3 ws = c.sameObject ? s : t.lossyScale();
-      radius = circle.radius * std::max(std::abs(ws.x), std::abs(ws.y));
+      radius = circle.radius() * std::max(std::abs(ws.x), std::abs(ws.y));
       return true;
     }
     case Collider::Kind::Polygon: {
       const auto& poly = static_cast<const PolygonCollider2D&>(col);
-      for (const glm::vec2& p : poly.points) out.push_back(map(p + poly.offset.get()));
+      for (const glm::vec2& p : poly.points()) out.push_back(map(p + poly.offset()));
       return true;
     }
   }
@@ -654,16 +624,16 @@ bool Physics2D::Impl::sameInputs(ColliderRec& c, bool posed) {
   const std::vector<glm::vec2>* points = nullptr;
   switch (col.kind()) {
     case Collider::Kind::Box:
-      size = static_cast<const BoxCollider2D&>(col).size;
-      offset = static_cast<const BoxCollider2D&>(col).offset;
+      size = static_cast<const BoxCollider2D&>(col).size();
+      offset = static_cast<const BoxCollider2D&>(col).offset();
       break;
     case Collider::Kind::Circle:
-      size.x = static_cast<const CircleCollider2D&>(col).radius;
-      offset = static_cast<const CircleCollider2D&>(col).offset;
+      size.x = static_cast<const CircleCollider2D&>(col).radius();
+      offset = static_cast<const CircleCollider2D&>(col).offset();
       break;
     case Collider::Kind::Polygon:
-      offset = static_cast<const PolygonCollider2D&>(col).offset;
-      points = &static_cast<const PolygonCollider2D&>(col).points;
+      offset = static_cast<const PolygonCollider2D&>(col).offset();
+      points = &static_cast<const PolygonCollider2D&>(col).points();
       break;
   }
   const bool same = c.hasGeometry && scale == c.inScale && stamp == c.seenStamp && size == c.inSize &&
@@ -731,14 +701,14 @@ void Physics2D::Impl::updateShape(ColliderRec& c, bool posed) {
       polygon.Set(c.pts.data(), static_cast<int32>(c.pts.size()));
       def.shape = &polygon;
     }
-    c.trigger = col.trigger;
-    c.density = col.density;
-    c.friction = col.friction;
-    c.restitution = col.restitution;
-    def.isSensor = col.trigger;
-    def.density = sane(col.density, 0.0f, "Collider density", *c.object);
-    def.friction = sane(col.friction, 0.0f, "Collider friction", *c.object);
-    def.restitution = sane(col.restitution, 0.0f, "Collider restitution", *c.object);
+    c.trigger = col.isTrigger();
+    c.density = col.density();
+    c.friction = col.friction();
+    c.restitution = col.restitution();
+    def.isSensor = col.isTrigger();
+    def.density = sane(col.density(), 0.0f, "Collider density", *c.object);
+    def.friction = sane(col.friction(), 0.0f, "Collider friction", *c.object);
+    def.restitution = sane(col.restitution(), 0.0f, "Collider restitution", *c.object);
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     c.fixture = body->CreateFixture(&def);
   }
@@ -750,25 +720,25 @@ void Physics2D::Impl::updateShape(ColliderRec& c, bool posed) {
 
 void Physics2D::Impl::updateMaterial(ColliderRec& c) {
   const Collider& col = *c.collider;
-  if (col.trigger != c.trigger) {
-    c.trigger = col.trigger;
-    c.fixture->SetSensor(col.trigger);
+  if (col.isTrigger() != c.trigger) {
+    c.trigger = col.isTrigger();
+    c.fixture->SetSensor(col.isTrigger());
     c.fixture->Refilter();
     touch(c);
   }
-  if (!same(col.density, c.density)) {
-    c.density = col.density;
-    c.fixture->SetDensity(sane(col.density, 0.0f, "Collider density", *c.object));
+  if (!same(col.density(), c.density)) {
+    c.density = col.density();
+    c.fixture->SetDensity(sane(col.density(), 0.0f, "Collider density", *c.object));
     c.body->body->ResetMassData();
     applyMass(*c.body);
   }
-  if (!same(col.friction, c.friction)) {
-    c.friction = col.friction;
-    c.fixture->SetFriction(sane(col.friction, 0.0f, "Collider friction", *c.object));
+  if (!same(col.friction(), c.friction)) {
+    c.friction = col.friction();
+    c.fixture->SetFriction(sane(col.friction(), 0.0f, "Collider friction", *c.object));
   }
-  if (!same(col.restitution, c.restitution)) {
-    c.restitution = col.restitution;
-    c.fixture->SetRestitution(sane(col.restitution, 0.0f, "Collider restitution", *c.object));
+  if (!same(col.restitution(), c.restitution)) {
+    c.restitution = col.restitution();
+    c.fixture->SetRestitution(sane(col.restitution(), 0.0f, "Collider restitution", *c.object));
   }
 }
 
@@ -816,49 +786,30 @@ void Physics2D::Impl::removeCollider(Collider& col, bool notify) {
 // ---------------------------------------------------------------- keeping up with the scene
 
 namespace {
-// Asks for the memory a later body's sync will read, so that the loads overlap: the records,
-// objects and components of a level lie scattered over the heap. `objects`: whether the
-// objects' transforms will be read; `components`: whether the components' fields will.
-inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i, bool objects, bool components) {
-  auto lines = [](const void* p, int n) {
-    for (int k = 0; k < n; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
-  };
+// Asks for the memory a later body's sync will read, so that the loads overlap.
+inline void prefetchBody(const std::vector<BodyRec*>& bodies, size_t i) {
   const size_t n = bodies.size();
-  if (i + 16 < n) lines(bodies[i + 16], 2);
+  if (i + 16 < n) prefetchLines(bodies[i + 16], sizeof(BodyRec));
   if (i + 10 < n) {
     const BodyRec& f = *bodies[i + 10];
-    if (objects) lines(reinterpret_cast<const char*>(f.object) + 64, 2);  // its transform and flags
-    if (f.rb && components) lines(f.rb, 2);
-    if (!f.colliders.empty()) lines(f.colliders[0], 2);
-  }
-  if (i + 5 < n && components) {
-    const BodyRec& f = *bodies[i + 5];
-    if (!f.colliders.empty()) lines(f.colliders[0]->collider, 2);
+    prefetchLines(&f.object->transform(), sizeof(Transform));
+    if (!f.colliders.empty()) prefetchLines(&f.colliders[0]->sameObject, sizeof(bool));
   }
 }
 }  // namespace
 
+// Authored settings and shapes reach the world when they are written (the components' setters);
+// what is left to follow here is code that moved, turned or scaled an object.
 void Physics2D::Impl::syncFromScene() {
   // No transform set since every record last looked: no pose or scale to compare.
   const uint64_t latest = Transform::latestChangeStamp();
-  const bool anyMoved = latest != quietStamp;
-  // No authored field written since every one was last compared: only polygon points (a plain
-  // list) can differ from what was applied.
-  const uint64_t writes = WatchedWrites::count();
-  const bool written = !authoredKnown || writes != authoredSeen;
-  // Nothing moved, nothing written, and every shape's geometry made from fields compared only
-  // when written: there is nothing to look at.
-  if (!anyMoved && !written && plainShapes) return;
-  bool plain = true;
+  if (latest == quietStamp) return;
   for (size_t bi = 0; bi < bodies.size(); ++bi) {
-    prefetchBody(bodies, bi, anyMoved, written);
+    prefetchBody(bodies, bi);
     BodyRec& b = *bodies[bi];
-    bool posed = false;  // its object's chain was touched since the last look
-    if (anyMoved) {
-      const uint64_t stamp = chainStamp(*b.object);
-      posed = stamp != b.seenStamp;
-      b.seenStamp = stamp;
-    }
+    const uint64_t stamp = chainStamp(*b.object);
+    const bool posed = stamp != b.seenStamp;  // its object's chain was touched since the last look
+    b.seenStamp = stamp;
     if (posed) {
       const Transform& t = b.object->transform();
       const glm::vec3 p = t.parent() ? t.position() : t.localPosition();
@@ -879,22 +830,13 @@ void Physics2D::Impl::syncFromScene() {
         }
       }
     }
-    if (written && b.rb && !sameSettings(b, *b.rb)) applyBodySettings(b);
-    // Its shapes, while their data is at hand; the body's pose is settled by now.
+    // Its shapes follow their objects' scale (and, off the body's object, their place on it).
     for (size_t i = 0; i < b.colliders.size(); ++i) {
       ColliderRec& c = *b.colliders[i];
-      const Collider& col = *c.collider;
-      if (written && c.fixture && !sameMaterial(c, col)) updateMaterial(c);
-      // Its place and scale as they were: only the authored fields can have changed it.
-      const bool placed = !(c.sameObject ? posed : anyMoved);
-      if (!(placed && c.hasGeometry && ((!written && !c.polygon) || sameAuthoredShape(c, col)))) updateShape(c, !placed);
-      plain &= c.hasGeometry && !c.polygon;
+      if (!c.sameObject || posed) updateShape(c);
     }
   }
-  plainShapes = plain;
   quietStamp = latest;
-  authoredSeen = writes;
-  authoredKnown = true;
 }
 
 void Physics2D::Impl::writeBack() {
@@ -904,11 +846,7 @@ void Physics2D::Impl::writeBack() {
   bool parentsMoved = false;
   const size_t n = bodies.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 8 < n) {
-      const char* later = reinterpret_cast<const char*>(bodies[i + 8]->body);
-      __builtin_prefetch(later);
-      __builtin_prefetch(later + 56);
-    }
+    if (i + 8 < n) prefetchLines(bodies[i + 8]->body, sizeof(b2Body));
     BodyRec& b = *bodies[i];
     if (!b.rb || b.type == BodyType::Static) continue;
     const b2Vec2 p = b.body->GetPosition();
@@ -1183,7 +1121,7 @@ void Physics2D::Impl::prefetchPair(size_t i) const {
   const uint64_t attached = SceneObject::attachCount();
   if (i + 4 < pairs.size() && !pairs[i + 4].dead && pairs[i + 4].aloneAt != attached) {
     for (const ColliderRec* r : {pairs[i + 4].lo, pairs[i + 4].hi}) {
-      if (r->aloneAt != attached) __builtin_prefetch(reinterpret_cast<const char*>(r->object) + 128);
+      if (r->aloneAt != attached) prefetchLines(&r->object->components(), sizeof(r->object->components()));
     }
   }
   if (i + 8 < pairs.size() && !pairs[i + 8].dead && pairs[i + 8].aloneAt != attached) {

@@ -10,7 +10,6 @@
 #include "platform/physics/physics_internal.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
-#include "platform/scene/watched_fields.h"
 
 namespace engine {
 
@@ -60,6 +59,65 @@ bool Collider::inWorld() const {
   return record_ && record_->fixture != nullptr;
 }
 
+// The setters keep the live fixture in step with the authored values, as b2Fixture's do.
+void Collider::materialChanged() {
+  if (physics_ && record_) Access::impl(*physics_).materialChanged(*record_);
+}
+
+void Collider::shapeChanged() {
+  if (physics_ && record_) Access::impl(*physics_).shapeChanged(*record_);
+}
+
+void Collider::setTrigger(bool isTrigger) {
+  trigger_ = isTrigger;
+  materialChanged();
+}
+
+void Collider::setDensity(float density) {
+  density_ = density;
+  materialChanged();
+}
+
+void Collider::setFriction(float friction) {
+  friction_ = friction;
+  materialChanged();
+}
+
+void Collider::setRestitution(float restitution) {
+  restitution_ = restitution;
+  materialChanged();
+}
+
+void BoxCollider2D::setSize(glm::vec2 size) {
+  size_ = size;
+  shapeChanged();
+}
+
+void BoxCollider2D::setOffset(glm::vec2 offset) {
+  offset_ = offset;
+  shapeChanged();
+}
+
+void CircleCollider2D::setRadius(float radius) {
+  radius_ = radius;
+  shapeChanged();
+}
+
+void CircleCollider2D::setOffset(glm::vec2 offset) {
+  offset_ = offset;
+  shapeChanged();
+}
+
+void PolygonCollider2D::setPoints(std::vector<glm::vec2> points) {
+  points_ = std::move(points);
+  shapeChanged();
+}
+
+void PolygonCollider2D::setOffset(glm::vec2 offset) {
+  offset_ = offset;
+  shapeChanged();
+}
+
 SceneObject& Collision::gameObject() const { return collider->gameObject(); }
 Rigidbody2D* Collision::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
 
@@ -77,6 +135,41 @@ void Rigidbody2D::onEnable() {
 void Rigidbody2D::onDisable() {
   if (physics_) Access::impl(*physics_).removeBody(*this);
   physics_ = nullptr;
+}
+
+// As b2Body's setters: the live body changes at once.
+void Rigidbody2D::settingsChanged() {
+  if (physics_ && record_) Access::impl(*physics_).bodySettingsChanged(*record_);
+}
+
+void Rigidbody2D::setGravityScale(float scale) {
+  gravityScale_ = scale;
+  settingsChanged();
+}
+
+void Rigidbody2D::setMass(float kg) {
+  mass_ = kg;
+  settingsChanged();
+}
+
+void Rigidbody2D::setLinearDamping(float perSecond) {
+  linearDamping_ = perSecond;
+  settingsChanged();
+}
+
+void Rigidbody2D::setAngularDamping(float perSecond) {
+  angularDamping_ = perSecond;
+  settingsChanged();
+}
+
+void Rigidbody2D::setFixedRotation(bool fixed) {
+  fixedRotation_ = fixed;
+  settingsChanged();
+}
+
+void Rigidbody2D::setBullet(bool bullet) {
+  bullet_ = bullet;
+  settingsChanged();
 }
 
 glm::vec2 Rigidbody2D::velocity() const {
@@ -133,7 +226,7 @@ void Rigidbody2D::movePosition(glm::vec2 p) {
                "': movePosition needs a finite point within 1000000 units; the body stays where it is");
     return;
   }
-  if (!record_ || bodyType == BodyType::Static) {
+  if (!record_ || bodyType_ == BodyType::Static) {
     Transform& t = transform();
     t.setPosition(glm::vec3(p, t.position().z));
     return;
@@ -148,7 +241,7 @@ void Rigidbody2D::moveRotation(float degrees) {
     Log::error("Rigidbody2D on '" + gameObject().name() + "': moveRotation needs a finite angle; the body keeps its rotation");
     return;
   }
-  if (!record_ || bodyType == BodyType::Static) {
+  if (!record_ || bodyType_ == BodyType::Static) {
     transform().setRotation(engine::angleAxis(degrees / kDegPerRad, glm::vec3(0.0f, 0.0f, 1.0f)));
     return;
   }
@@ -158,7 +251,7 @@ void Rigidbody2D::moveRotation(float degrees) {
 }
 
 void Rigidbody2D::setBodyType(BodyType type) {
-  bodyType = type;
+  bodyType_ = type;
   if (record_) {
     Access::impl(*physics_).setType(*record_, type);
   } else if (type != BodyType::Dynamic) {
@@ -246,30 +339,42 @@ void registerPhysicsComponents() {
   EnumNames<BodyType>::set({{"Dynamic", BodyType::Dynamic}, {"Kinematic", BodyType::Kinematic}, {"Static", BodyType::Static}});
   ComponentRegistry& r = ComponentRegistry::global();
   r.add<Rigidbody2D>("Rigidbody2D")
-      .field("bodyType", &Rigidbody2D::bodyType, "Dynamic, Kinematic or Static")
-      .field("gravityScale", &Rigidbody2D::gravityScale, "Multiplies the world's gravity for this body")
-      .field("mass", &Rigidbody2D::mass, "Total mass in kg; 0 or less means \"from the colliders' density and area\"")
-      .field("linearDamping", &Rigidbody2D::linearDamping, "Slows the velocity, per second (0 = none)")
-      .field("angularDamping", &Rigidbody2D::angularDamping, "Slows the spin, per second")
-      .field("fixedRotation", &Rigidbody2D::fixedRotation, "The body never turns")
-      .field("bullet", &Rigidbody2D::bullet, "Continuous collision also against other moving bodies (for fast small shapes)")
+      .field("bodyType", &Rigidbody2D::type, &Rigidbody2D::setBodyType, "Dynamic, Kinematic or Static")
+      .field("gravityScale", &Rigidbody2D::gravityScale, &Rigidbody2D::setGravityScale,
+             "Multiplies the world's gravity for this body")
+      .field("mass", &Rigidbody2D::mass, &Rigidbody2D::setMass,
+             "Total mass in kg; 0 or less means \"from the colliders' density and area\"")
+      .field("linearDamping", &Rigidbody2D::linearDamping, &Rigidbody2D::setLinearDamping,
+             "Slows the velocity, per second (0 = none)")
+      .field("angularDamping", &Rigidbody2D::angularDamping, &Rigidbody2D::setAngularDamping, "Slows the spin, per second")
+      .field("fixedRotation", &Rigidbody2D::fixedRotation, &Rigidbody2D::setFixedRotation, "The body never turns")
+      .field("bullet", &Rigidbody2D::isBullet, &Rigidbody2D::setBullet,
+             "Continuous collision also against other moving bodies (for fast small shapes)")
       .method("SetKinematic", &Rigidbody2D::setKinematic)
       .method("WakeUp", &Rigidbody2D::wakeUp);
   auto common = [](auto builder) {
-    builder.field("isTrigger", &Collider::trigger, "A trigger area reports enter / stay / exit and does not push anything")
-        .field("density", &Collider::density, "Mass per square unit (kg/m²) that the shape adds to a dynamic body")
-        .field("friction", &Collider::friction, "Coulomb friction coefficient, usually in [0, 1]")
-        .field("restitution", &Collider::restitution, "Bounciness, 0 (none) to 1 (elastic)")
+    builder
+        .field("isTrigger", &Collider::isTrigger, &Collider::setTrigger,
+               "A trigger area reports enter / stay / exit and does not push anything")
+        .field("density", &Collider::density, &Collider::setDensity,
+               "Mass per square unit (kg/m²) that the shape adds to a dynamic body")
+        .field("friction", &Collider::friction, &Collider::setFriction, "Coulomb friction coefficient, usually in [0, 1]")
+        .field("restitution", &Collider::restitution, &Collider::setRestitution, "Bounciness, 0 (none) to 1 (elastic)")
         .method("SetTrigger", &Collider::setTrigger);
     return builder;
   };
-  common(r.add<BoxCollider2D>("BoxCollider2D")).field("size", &BoxCollider2D::size, "Width and height in the object's local units (scaled by its world scale)").field("offset", &BoxCollider2D::offset, "Centre of the box in the object's local units");
+  common(r.add<BoxCollider2D>("BoxCollider2D"))
+      .field("size", &BoxCollider2D::size, &BoxCollider2D::setSize,
+             "Width and height in the object's local units (scaled by its world scale)")
+      .field("offset", &BoxCollider2D::offset, &BoxCollider2D::setOffset, "Centre of the box in the object's local units");
   common(r.add<CircleCollider2D>("CircleCollider2D"))
-      .field("radius", &CircleCollider2D::radius, "In the object's local units. Must be positive")
-      .field("offset", &CircleCollider2D::offset, "Centre of the circle in the object's local units");
+      .field("radius", &CircleCollider2D::radius, &CircleCollider2D::setRadius, "In the object's local units. Must be positive")
+      .field("offset", &CircleCollider2D::offset, &CircleCollider2D::setOffset,
+             "Centre of the circle in the object's local units");
   common(r.add<PolygonCollider2D>("PolygonCollider2D"))
-      .field("points", &PolygonCollider2D::points, "Vertices in the object's local units, at most 8. Default: a unit square")
-      .field("offset", &PolygonCollider2D::offset, "Added to every point, in local units");
+      .field("points", &PolygonCollider2D::points, &PolygonCollider2D::setPoints,
+             "Vertices in the object's local units, at most 8. Default: a unit square")
+      .field("offset", &PolygonCollider2D::offset, &PolygonCollider2D::setOffset, "Added to every point, in local units");
   r.add<Rigidbody3D>("Rigidbody3D")
       .field("mass", &Rigidbody3D::mass, "Kg; values of 0 or less count as 1")
       .field("useGravity", &Rigidbody3D::useGravity, "Falls with the world's gravity (x, y of Physics2D's gravity, z 0)")

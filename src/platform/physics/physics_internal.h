@@ -116,7 +116,6 @@ struct ColliderRec {
   bool hasGeometry = false;      // `pts` / `radius` and the inputs below are filled
   bool refusedLogged = false;
   bool overBudget = false;        // left out of the world by the collider budget
-  bool polygon = false;           // its points are a plain list, compared at every sync
   // Material last applied.
   bool trigger = false;
   float density = 0, friction = 0, restitution = 0;
@@ -254,6 +253,14 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   bool sameInputs(ColliderRec& c, bool posed);
   void updateShape(ColliderRec& c, bool posed = true);
   void updateMaterial(ColliderRec& c);
+  // A component's setter was called: the live body or shape takes the new values now.
+  void bodySettingsChanged(BodyRec& b) { applyBodySettings(b); }
+  void materialChanged(ColliderRec& c) {
+    if (c.fixture) updateMaterial(c);
+  }
+  void shapeChanged(ColliderRec& c) {
+    if (c.body) updateShape(c);
+  }
   void bindPending();
   void refuseOverBudget(std::vector<ColliderRec*>& joining);
   void watchParents();
@@ -301,13 +308,6 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   // transform: while it is still the latest, no body's object can have been moved or scaled.
   uint64_t quietStamp = 0;
   uint64_t parentsStamp = 0;  // Transform::latestChangeStamp() when watchParents() last looked
-  // WatchedWrites::count() when a sync last compared every authored field; while it is still the
-  // count and `authoredKnown` holds (no record made since), they all match what was applied.
-  uint64_t authoredSeen = 0;
-  bool authoredKnown = false;
-  // As of that comparison, every shape had its geometry and none was a polygon (whose points
-  // are compared at every sync).
-  bool plainShapes = false;
   uint32_t nextId = 1;
   bool structureDirty = false;
   bool unloading = false;

@@ -15,7 +15,6 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/physics/watched.h"
 #include "platform/scene/component.h"
 
 namespace engine {
@@ -33,26 +32,32 @@ enum class BodyType {
   Static,     ///< does not move by itself; code may still place it
 };
 
-/// A 2D rigid body. Authored fields may be changed by code (by assignment: they are Watched, see
-/// watched.h); the world applies them at the next physics step. The methods work on the live body while the component is enabled in an engine
-/// that has a Physics2D; without one they read and write the values the body will start with.
+/// A 2D rigid body. Its authored settings are read and written through the methods below, as
+/// Box2D's own body is: a setter changes the live body at once (a dynamic body is woken when
+/// the change concerns its motion). Without a world the values wait for the body to join one.
+/// The methods work on the live body while the component is enabled in an engine that has a
+/// Physics2D; without one they read and write the values the body will start with.
 class Rigidbody2D final : public Component {
  public:
-  // --- Authored fields ---
-  /// "bodyType": Dynamic, Kinematic or Static.
-  Watched<BodyType> bodyType = BodyType::Dynamic;
+  // --- Authored settings ("bodyType" is type() / setBodyType() below) ---
   /// "gravityScale": multiplies the world's gravity for this body.
-  Watched<float> gravityScale = 1.0f;
+  float gravityScale() const { return gravityScale_; }
+  void setGravityScale(float scale);
   /// "mass": total mass in kg; 0 or less means "from the colliders' density and area".
-  Watched<float> mass = 0.0f;
+  float mass() const { return mass_; }
+  void setMass(float kg);
   /// "linearDamping": slows the velocity, per second (0 = none).
-  Watched<float> linearDamping = 0.0f;
+  float linearDamping() const { return linearDamping_; }
+  void setLinearDamping(float perSecond);
   /// "angularDamping": slows the spin, per second.
-  Watched<float> angularDamping = 0.05f;
+  float angularDamping() const { return angularDamping_; }
+  void setAngularDamping(float perSecond);
   /// "fixedRotation": the body never turns.
-  Watched<bool> fixedRotation = false;
+  bool fixedRotation() const { return fixedRotation_; }
+  void setFixedRotation(bool fixed);
   /// "bullet": continuous collision also against other moving bodies (for fast small shapes).
-  Watched<bool> bullet = false;
+  bool isBullet() const { return bullet_; }
+  void setBullet(bool bullet);
 
   ~Rigidbody2D() override;
 
@@ -69,12 +74,13 @@ class Rigidbody2D final : public Component {
   float angularVelocity() const;
   void setAngularVelocity(float degreesPerSecond);
 
-  BodyType type() const { return bodyType; }
+  /// "bodyType": Dynamic, Kinematic or Static.
+  BodyType type() const { return bodyType_; }
   /// Changes the body type at once, keeping its place, its trigger areas and (for a switch to
   /// dynamic) its velocity. Becoming kinematic or static stops the body (velocity and spin 0).
   /// Contacts with the other bodies come back in the next step.
   void setBodyType(BodyType type);
-  bool isKinematic() const { return bodyType == BodyType::Kinematic; }
+  bool isKinematic() const { return bodyType_ == BodyType::Kinematic; }
   /// The kinematic switch: true makes the body kinematic, false dynamic (see setBodyType).
   void setKinematic(bool kinematic) { setBodyType(kinematic ? BodyType::Kinematic : BodyType::Dynamic); }
 
@@ -111,6 +117,15 @@ class Rigidbody2D final : public Component {
 
  private:
   friend struct physics_detail::Access;
+  // Applies the settings to the live body, if there is one.
+  void settingsChanged();
+  BodyType bodyType_ = BodyType::Dynamic;
+  float gravityScale_ = 1.0f;
+  float mass_ = 0.0f;
+  float linearDamping_ = 0.0f;
+  float angularDamping_ = 0.05f;
+  bool fixedRotation_ = false;
+  bool bullet_ = false;
   Physics2D* physics_ = nullptr;
   physics_detail::BodyRec* record_ = nullptr;  // owned by Physics2D
   glm::vec2 velocity_{0.0f};                   // kept while out of the world

@@ -1,10 +1,10 @@
 #pragma once
 /// @file
-/// Watched<T>: an authored field of a physics component or of a drawable's outline. It reads
-/// as a T; every assignment also counts one write (one counter for all of them), so that the
-/// physics step can skip comparing every body's and collider's fields with what its world holds,
-/// and the visibility pass re-testing drawables, while nothing was written since their last look. The value can be replaced, not changed in place: write
-/// `box.size = {2.0f, box.size->y}`, not `box.size.x = 2.0f`.
+/// Watched<T>: an authored field of a drawable's outline or a particle system. It reads as a
+/// T; every assignment also counts one write (one counter for all of them), so that the
+/// visibility pass can skip re-testing drawables while nothing was written since its last look.
+/// The value can be replaced, not changed in place: write `sprite.size = {2.0f, sprite.size->y}`,
+/// not `sprite.size.x = 2.0f`. (The physics components use setters instead: see collider.h.)
 
 #include <cstdint>
 

@@ -444,6 +444,24 @@ class TypeBuilder {
     static_assert(std::is_base_of_v<B, T>);
     return add(std::move(name), std::move(meaning), member, std::move(read));
   }
+  /// An authored field behind the component's accessors (`get`, `set`): a scene file's value
+  /// is applied through the setter, as code would apply it.
+  template <class B, class G, class C, class A>
+  TypeBuilder& field(std::string name, G (B::*get)() const, void (C::*set)(A), std::string meaning) {
+    using F = std::remove_cvref_t<G>;
+    static_assert(std::is_base_of_v<B, T> && std::is_base_of_v<C, T>);
+    info_.fields.push_back(FieldInfo{
+        std::move(name), std::move(meaning),
+        [get, set](Component& c, const Json& j, LoadContext& ctx) {
+          T& t = static_cast<T&>(c);
+          F v = (t.*get)();
+          FieldCodec<F>::read(j, v, ctx);
+          (t.*set)(std::move(v));
+        },
+        [] { return FieldDoc<F>::type(); },
+        [get](const Component& c) { return FieldDoc<F>::value((static_cast<const T&>(c).*get)()); }});
+    return *this;
+  }
   /// A field read by custom code with no member behind it: documented as "value", with no
   /// default. Prefer the form above, which takes the member.
   TypeBuilder& field(std::string name, std::function<void(T&, const Json&, LoadContext&)> read, std::string meaning = {}) {
