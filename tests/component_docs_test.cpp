@@ -109,7 +109,7 @@ struct MissingServiceTest : ::testing::Test {
   engine::Engine eng;
   MissingServiceTest() {
     engine::ComponentRegistry::global().add<Service>("TestService");
-    engine::ComponentRegistry::global().add<NeedsService>("TestNeedsService").needs<Service>("TestService");
+    engine::ComponentRegistry::global().add<NeedsService>("TestNeedsService").needs<Service>();
     engine::Log::clear();
   }
   int warnings() const {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/physics/rigidbody3d.h"
 #include "platform/scene/engine.h"
 #include "platform/tween/tweens.h"
+
+#include "../docs/examples/launch_pad.h"  // docs/physics.md
 
 using engine::BodyType;
 using engine::BoxCollider2D;
@@ -969,4 +972,38 @@ TEST_F(PhysicsTest, MovePositionVelocitiesAndFallbacks) {
     run(1);
     EXPECT_LT(std::abs(ball.transform().position().y), 100);
   }
+}
+
+// docs/physics.md's example: a trigger's enter throws the ball up, a blast pushes the two balls
+// beside the pad apart and leaves the pad's own trigger and the far ball alone.
+TEST_F(PhysicsTest, TheDocumentedLaunchPadThrowsAndBlasts) {
+  SceneObject& pad = make("pad", {0, 0});
+  box(pad, {2, 0.5f}, true);
+  example::LaunchPad& launch = pad.addComponent<example::LaunchPad>();
+  SceneObject& ball = make("ball", {0, 1.5f});
+  Rigidbody2D& ballBody = body(ball, BodyType::Dynamic);
+  ball.addComponent<CircleCollider2D>().setRadius(0.2f);
+  float fastestUp = 0;
+  for (int i = 0; i < 60; ++i) {
+    run(1);
+    fastestUp = std::max(fastestUp, ballBody.velocity().y);
+  }
+  EXPECT_EQ(count("pad", "enter"), 1);
+  EXPECT_GT(fastestUp, 2) << "an impulse of 4 N·s on a ball of about 0.13 kg";
+
+  engine.destroy(ball);
+  run(1);
+  physics.setGravity({0, 0});
+  std::vector<Rigidbody2D*> balls;
+  for (glm::vec2 at : {glm::vec2(-1.5f, 0), glm::vec2(1.5f, 0), glm::vec2(6, 0)}) {
+    SceneObject& b = make("beside", at);
+    balls.push_back(&body(b, BodyType::Dynamic));
+    b.addComponent<CircleCollider2D>().setRadius(0.2f);
+  }
+  run(1);
+  EXPECT_EQ(launch.blast(3, 10), 2);
+  run(1);
+  EXPECT_LT(balls[0]->velocity().x, 0);
+  EXPECT_GT(balls[1]->velocity().x, 0);
+  EXPECT_EQ(balls[2]->velocity().x, 0);
 }

@@ -13,31 +13,29 @@
 namespace cupful {
 
 void registerCoreComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerCoreComponents)) return;
   engine::EnumNames<GameState>::set({std::begin(gameStateNames), std::end(gameStateNames)});
   engine::registerInputEnums();
   auto& r = engine::ComponentRegistry::global();
   r.add<GameStateMachine>("GameStateMachine");
   r.add<DoActionOnGameState>("DoActionOnGameState")
-      .needs<GameStateMachine>("GameStateMachine")
+      .needs<GameStateMachine>()
       .field("state", &DoActionOnGameState::state, "The state on whose entry the event runs (Pregame never comes: nothing writes it)")
       .field("action", &DoActionOnGameState::action, "Authored calls run on entering the state");
   r.add<GameStateVFX>("GameStateVFX")
-      .needs<GameStateMachine>("GameStateMachine")
+      .needs<GameStateMachine>()
       .field("winParticles", &GameStateVFX::winParticles, "Played on a win (its object is activated first); empty does nothing")
       .field("loseParticles", &GameStateVFX::loseParticles, "Played on a loss; empty does nothing");
   r.add<BlackinHandler>("BlackinHandler")
-      .needs<GameStateMachine>("GameStateMachine").field("blackin", &BlackinHandler::blackin, "The overlay, normally inactive in the scene; empty does nothing");
+      .needs<GameStateMachine>().field("blackin", &BlackinHandler::blackin, "The overlay, normally inactive in the scene; empty does nothing");
   r.add<RunGameOnStart>("RunGameOnStart")
-      .needs<GameStateMachine>("GameStateMachine");
+      .needs<GameStateMachine>();
   r.add<RunGameOnClick>("RunGameOnClick")
-      .needs<GameStateMachine>("GameStateMachine");
+      .needs<GameStateMachine>();
   r.add<PauseGameOnClick>("PauseGameOnClick")
-      .needs<GameStateMachine>("GameStateMachine");
+      .needs<GameStateMachine>();
   r.add<LoseGameOnDestroy>("LoseGameOnDestroy")
-      .needs<GameStateMachine>("GameStateMachine").field("loseReason", &LoseGameOnDestroy::loseReason, "Why the level was lost, for the lose window (empty: the window's own text)");
+      .needs<GameStateMachine>().field("loseReason", &LoseGameOnDestroy::loseReason, "Why the level was lost, for the lose window (empty: the window's own text)");
   r.add<DoActionOnStart>("DoActionOnStart")
       .field("action", &DoActionOnStart::action, "Authored calls run once, between minDelay and maxDelay after its first frame")
       .field("minDelay", &DoActionOnStart::minDelay, "Seconds of game clock")

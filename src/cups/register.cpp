@@ -12,29 +12,27 @@
 namespace cupful {
 
 void registerCupsComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerCupsComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   r.add<CupSquareCalculator>("CupSquareCalculator")
-      .needs<PlayerDB>("PlayerDB")
+      .needs<PlayerDB>()
       .field("squareFactor", &CupSquareCalculator::squareFactor, "Share of the cup's area that must be filled (1 = all of it)")
       .field("precalculatedCupSquare", &CupSquareCalculator::precalculatedCupSquare, "The cup's area, world square units (computed when the level is made)");
   r.add<CupExpandedSquareCalculator>("CupExpandedSquareCalculator")
-      .needs<BaseSpawner>("BaseSpawner")
-      .needs<PlayerDB>("PlayerDB")
+      .needs<BaseSpawner>()
+      .needs<PlayerDB>()
       .field("squareFactor", &CupExpandedSquareCalculator::squareFactor, "Share of the cup's area that must be filled (1 = all of it)")
       .field("precalculatedCupSquare", &CupExpandedSquareCalculator::precalculatedCupSquare, "The cup's area, world square units (computed when the level is made)");
 
   r.add<CheckFullLine>("CheckFullLine")
-      .needs<GameStateMachine>("GameStateMachine")
+      .needs<GameStateMachine>()
       .field("checkTime", &CheckFullLine::checkTime, "How long a shape may stay inside, seconds")
       .field("loseReason", &CheckFullLine::loseReason, "Why the level was lost, for the lose window");
   r.add<CheckFullLineTimeText>("CheckFullLineTimeText")
       .field("textMesh", &CheckFullLineTimeText::textMesh, "The object whose text shows the countdown: its UI Text, or else its world TextMesh")
       .field("checkFullLine", &CheckFullLineTimeText::checkFullLine, "The fill line it reads. Without one it does nothing");
   r.add<FillAllCupsToWin>("FillAllCupsToWin")
-      .needs<GameStateMachine>("GameStateMachine").field("checkDelay", &FillAllCupsToWin::checkDelay, "Seconds between its first frame and the moment it collects the cups");
+      .needs<GameStateMachine>().field("checkDelay", &FillAllCupsToWin::checkDelay, "Seconds between its first frame and the moment it collects the cups");
   r.add<CupSquareCalculatorProvider>("CupSquareCalculatorProvider")
       .field("checkDelay", &CupSquareCalculatorProvider::checkDelay, "Seconds between being enabled and collecting the cups");
 

@@ -9,17 +9,15 @@
 namespace cupful {
 
 void registerDevtoolsComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerDevtoolsComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   r.add<TestManager>("TestManager");
   r.add<TestManagerLogger>("TestManagerLogger")
-      .needs<TestManager>("TestManager")
+      .needs<TestManager>()
       .field("passedText", &TestManagerLogger::passedText, "The text of the passed count")
       .field("failedText", &TestManagerLogger::failedText, "The text of the failed count (authored); its object is hidden while nothing failed");
   r.add<CoreTests>("CoreTests")
-      .needs<GameStateMachine>("GameStateMachine");
+      .needs<GameStateMachine>();
   r.add<RandomTests>("RandomTests");
   r.add<AwakeTest>("AwakeTest");
   r.add<ScreenshotMaker>("ScreenshotMaker")

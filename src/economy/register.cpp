@@ -16,24 +16,22 @@
 namespace cupful {
 
 void registerEconomyComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerEconomyComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   // Analytics and rating prompt.
   r.add<AnalyticsSetuper>("AnalyticsSetuper").field("_isMenu", &AnalyticsSetuper::_isMenu, "The scene is the main menu");
   r.add<GameRater>("GameRater")
-      .needs<GameStateMachine>("GameStateMachine").method("ShowPopup", &GameRater::ShowPopup);
+      .needs<GameStateMachine>().method("ShowPopup", &GameRater::ShowPopup);
 
   // Money on screen and the reward multiplier.
   r.add<MoneyText>("MoneyText")
-      .needs<PlayerDB>("PlayerDB");
+      .needs<PlayerDB>();
   r.add<MoneyBarHandler>("MoneyBarHandler")
-      .needs<GameStateMachine>("GameStateMachine").field("moneyBar", &MoneyBarHandler::moneyBar, "The money bar's scene object, authored inactive");
+      .needs<GameStateMachine>().field("moneyBar", &MoneyBarHandler::moneyBar, "The money bar's scene object, authored inactive");
   r.add<MoneyMultiplierButton>("MoneyMultiplierButton")
-      .needs<CupSquareCalculatorProvider>("CupSquareCalculatorProvider")
-      .needs<PlayerDB>("PlayerDB")
-      .needs<Ad>("Ad")
+      .needs<CupSquareCalculatorProvider>()
+      .needs<PlayerDB>()
+      .needs<Ad>()
       .field("minMultiplier", &MoneyMultiplierButton::minMultiplier, "Lowest multiplier drawn for each win")
       .field("maxMultiplier", &MoneyMultiplierButton::maxMultiplier, "Highest multiplier drawn for each win")
       .field("minPercentage", &MoneyMultiplierButton::minPercentage, "The least filled share of the cups' required area (0 to 1) for which the button is offered")
@@ -43,40 +41,40 @@ void registerEconomyComponents() {
 
   // Suggestions and their purchase.
   r.add<Hint>("Hint")
-      .needs<LevelDB>("LevelDB")
-      .needs<Level>("Level").field("cost", &Hint::cost, "Price in money").field("hintObject", &Hint::hintObject, "Object revealed by the hint (authored inactive): where and how big to drop");
+      .needs<LevelDB>()
+      .needs<Level>().field("cost", &Hint::cost, "Price in money").field("hintObject", &Hint::hintObject, "Object revealed by the hint (authored inactive): where and how big to drop");
   r.add<AtLeastFull>("AtLeastFull")
-      .needs<LevelDB>("LevelDB")
-      .needs<Level>("Level")
+      .needs<LevelDB>()
+      .needs<Level>()
       .field("cost", &AtLeastFull::cost, "Price in money")
       .field("cupAndShapesProportionThreshold", &AtLeastFull::cupAndShapesProportionThreshold, "Share of the cups' required area (0 to 1) the cups are filled to");
   r.add<LevelPurchaser>("LevelPurchaser")
-      .needs<LevelDB>("LevelDB")
-      .needs<Level>("Level").field("cost", &LevelPurchaser::cost, "Price in money");
+      .needs<LevelDB>()
+      .needs<Level>().field("cost", &LevelPurchaser::cost, "Price in money");
   r.add<Kite::BuyLevel>("BuyLevel").field("cost", &Kite::BuyLevel::cost, "Price in money").field("_attemptsToShow", &Kite::BuyLevel::_attemptsToShow, "Attempts of the level after which the purchase is offered");
   r.add<Kite::BuyLevelForm>("BuyLevelForm").method("SetAttempts", &Kite::BuyLevelForm::SetAttempts);
   r.add<SuggestionWindowHandler>("SuggestionWindowHandler")
-      .needs<GameStateMachine>("GameStateMachine")
-      .needs<LoseWindowHandler>("LoseWindowHandler")
-      .needs<Suggestion>("Suggestion")
-      .needs<LevelDB>("LevelDB")
-      .needs<Level>("Level")
+      .needs<GameStateMachine>()
+      .needs<LoseWindowHandler>()
+      .needs<Suggestion>()
+      .needs<LevelDB>()
+      .needs<Level>()
       .field("attemptsToShow", &SuggestionWindowHandler::attemptsToShow, "Losses between two openings of the suggestion window (0: every loss)")
       .field("suggestionWindow", &SuggestionWindowHandler::suggestionWindow, "The window with the purchase buttons, authored inactive")
       .method("Close", &SuggestionWindowHandler::Close)
       .method("SetAttempts", &SuggestionWindowHandler::SetAttempts);
   r.add<MoneySuggestionPurchaseOnClick>("MoneySuggestionPurchaseOnClick")
-      .needs<Suggestion>("Suggestion")
-      .needs<PlayerDB>("PlayerDB")
-      .needs<SceneLoader>("SceneLoader")
-      .needs<Level>("Level")
+      .needs<Suggestion>()
+      .needs<PlayerDB>()
+      .needs<SceneLoader>()
+      .needs<Level>()
       .field("loadNextLevelAfterClick", &MoneySuggestionPurchaseOnClick::loadNextLevelAfterClick, "After the purchase go to the next level (true) or reload this one (false)")
       .field("costText", &MoneySuggestionPurchaseOnClick::costText, "Shows the cost");
   r.add<AdSuggestionPurchaseOnClick>("AdSuggestionPurchaseOnClick")
-      .needs<SceneLoader>("SceneLoader")
-      .needs<Level>("Level")
-      .needs<Suggestion>("Suggestion")
-      .needs<Ad>("Ad")
+      .needs<SceneLoader>()
+      .needs<Level>()
+      .needs<Suggestion>()
+      .needs<Ad>()
       .field("loadNextLevelAfterClick", &AdSuggestionPurchaseOnClick::loadNextLevelAfterClick, "After the purchase go to the next level (true) or reload this one (false)");
 
   // Advertising.
@@ -88,8 +86,8 @@ void registerEconomyComponents() {
       .method("WatchDefaultAd", &Ad::WatchDefaultAd)
       .method("WatchRewardedAd", &Ad::WatchRewardedAd);
   r.add<DefaultAdEmitter>("DefaultAdEmitter")
-      .needs<SceneLoader>("SceneLoader")
-      .needs<Ad>("Ad")
+      .needs<SceneLoader>()
+      .needs<Ad>()
       .field("minAdCharges", &DefaultAdEmitter::minAdCharges, "Smallest charge drawn after an interstitial is requested")
       .field("maxAdCharges", &DefaultAdEmitter::maxAdCharges, "Largest charge drawn after an interstitial is requested")
       .field("adChargesFromOpenApp", &DefaultAdEmitter::adChargesFromOpenApp, "The charge at the start of a run (and when the key is absent)")
@@ -98,9 +96,9 @@ void registerEconomyComponents() {
       .field("additionalChargeAfterWin", &DefaultAdEmitter::additionalChargeAfterWin, "Units added to the charge by a win")
       .field("maxChargeBeforeWinToAdd", &DefaultAdEmitter::maxChargeBeforeWinToAdd, "A win tops up only a charge at or below this");
   r.add<RandomAdEmitter>("RandomAdEmitter")
-      .needs<Ad>("Ad").field("oneByChance", &RandomAdEmitter::oneByChance, "The inverse of the chance; at or below 1 an interstitial is always requested");
+      .needs<Ad>().field("oneByChance", &RandomAdEmitter::oneByChance, "The inverse of the chance; at or below 1 an interstitial is always requested");
   r.add<WatchRewardedAdOnClick>("WatchRewardedAdOnClick")
-      .needs<Ad>("Ad");
+      .needs<Ad>();
 }
 
 }  // namespace cupful

@@ -23,9 +23,7 @@ engine::TypeBuilder<T> follow(engine::ComponentRegistry& r, const char* name) {
 }  // namespace
 
 void registerEffectsComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerEffectsComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   follow<CameraMultiFollow>(r, "CameraMultiFollow")
       .field("targets", &CameraMultiFollow::targets, "The objects that can be followed, in order")

@@ -11,9 +11,7 @@
 namespace cupful {
 
 void registerEndlessComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerEndlessComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   r.add<InfinityModeView>("InfinityModeView")
       .field("winWindowScoreLabel", &InfinityModeView::winWindowScoreLabel, "Text showing \"Score: \" and the run's score")
@@ -23,9 +21,9 @@ void registerEndlessComponents() {
       .field("maxScoreLabel", &InfinityModeView::maxScoreLabel, "Text showing \"Max score: \" and the best score")
       .field("maxStageLabel", &InfinityModeView::maxStageLabel, "Text showing \"Max stage: \" and the furthest stage");
   r.add<InfinityModeManager>("InfinityModeManager")
-      .needs<InfinityModeView>("InfinityModeView")
-      .needs<CupSquareCalculatorProvider>("CupSquareCalculatorProvider")
-      .needs<GameStateMachine>("GameStateMachine");
+      .needs<InfinityModeView>()
+      .needs<CupSquareCalculatorProvider>()
+      .needs<GameStateMachine>();
   r.add<InfinityStageBuilder>("InfinityStageBuilder")
       .field("cupTemplates", &InfinityStageBuilder::cupTemplates, "Cup templates the stages use, largest first")
       .field("cupInsides", &InfinityStageBuilder::cupInsides, "The inside of each cup template, world units")

@@ -12,9 +12,7 @@
 namespace cupful {
 
 void registerGameplayComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerGameplayComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   r.add<Health>("Health").isA("BaseHealth").field("maxHP", &Health::maxHP, "Maximum hit points chosen in the scene (> 0; 0 or less is logged and becomes 1)");
   r.add<SOHealth>("SOHealth").isA("BaseHealth").field("data", &SOHealth::data, "Name of the HealthData data asset (assets/data/NAME.json, {\"hp\": 3})");
@@ -26,9 +24,9 @@ void registerGameplayComponents() {
   r.add<Unit>("Unit");
   r.add<Player>("Player").isA("Unit");
   r.add<PausableManager>("PausableManager")
-      .needs<GameStateMachine>("GameStateMachine");
+      .needs<GameStateMachine>();
   r.add<PausableObject>("PausableObject")
-      .needs<PausableManager>("PausableManager");
+      .needs<PausableManager>();
 }
 
 }  // namespace cupful

@@ -78,9 +78,7 @@ namespace cupful {
 void registerKitComponents() {
   using namespace Kite::Animations;
   using namespace Kite::UI;
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerKitComponents)) return;
   engine::EnumNames<AnimationPlayMode>::set({{"PlayOnStart", AnimationPlayMode::PlayOnStart},
                                               {"PlayOnVisible", AnimationPlayMode::PlayOnVisible},
                                               {"PlayByScript", AnimationPlayMode::PlayByScript}});

@@ -17,23 +17,21 @@
 namespace cupful {
 
 void registerLevelsComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerLevelsComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   r.add<StartGameOnClick>("StartGameOnClick")
-      .needs<GameStateMachine>("GameStateMachine")
-      .needs<Level>("Level")
-      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
+      .needs<GameStateMachine>()
+      .needs<Level>()
+      .needs<ShapeSpawnProvider>()
       .field("helpButton", &StartGameOnClick::helpButton, "Shown when the guide is skipped")
       .method("StartGame", &StartGameOnClick::StartGame)
       .method("CheckIfRead", &StartGameOnClick::CheckIfRead);
   r.add<Level>("Level")
-      .needs<GameStateMachine>("GameStateMachine")
-      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
-      .needs<ICupTotals>("ICupTotals")
-      .needs<PlayerDB>("PlayerDB")
-      .needs<LevelDB>("LevelDB")
+      .needs<GameStateMachine>()
+      .needs<ShapeSpawnProvider>()
+      .needs<ICupTotals>()
+      .needs<PlayerDB>()
+      .needs<LevelDB>()
       .field("levelNumber", &Level::levelNumber, "The level's number, from 1: the number in its scene name and the index (+1) of its entry in LevelsData")
       .field("_isExpo", &Level::_isExpo, "An experimental level: logs \"… experimental\" events instead of the numbered ones")
       .method("PickUpCompletionReward", &Level::PickUpCompletionReward);
@@ -51,49 +49,49 @@ void registerLevelsComponents() {
   r.add<MainCanvas>("MainCanvas");
 
   r.add<LoadMenuOnClick>("LoadMenuOnClick")
-      .needs<SceneLoader>("SceneLoader");
+      .needs<SceneLoader>();
   r.add<LoadNextLevelOnClick>("LoadNextLevelOnClick")
-      .needs<SceneLoader>("SceneLoader")
-      .needs<Level>("Level");
+      .needs<SceneLoader>()
+      .needs<Level>();
   r.add<LoadLastLevelOnClick>("LoadLastLevelOnClick")
-      .needs<SceneLoader>("SceneLoader");
+      .needs<SceneLoader>();
   r.add<LoadLevelBySiblingIndexOnClick>("LoadLevelBySiblingIndexOnClick")
-      .needs<SceneLoader>("SceneLoader");
+      .needs<SceneLoader>();
   r.add<LoadInfinityModeOnClick>("LoadInfinityModeOnClick")
-      .needs<SceneLoader>("SceneLoader");
+      .needs<SceneLoader>();
   r.add<LoadInfinityModeActualOnClick>("LoadInfinityModeActualOnClick")
-      .needs<SceneLoader>("SceneLoader");
+      .needs<SceneLoader>();
   r.add<ReloadSceneOnClick>("ReloadSceneOnClick")
-      .needs<SceneLoader>("SceneLoader");
+      .needs<SceneLoader>();
   r.add<ReloadSceneIfClickOnSprite>("ReloadSceneIfClickOnSprite")
-      .needs<SceneLoader>("SceneLoader");
+      .needs<SceneLoader>();
 
   r.add<WinWindowHandler>("WinWindowHandler")
-      .needs<GameStateMachine>("GameStateMachine")
+      .needs<GameStateMachine>()
       .field("winWindow", &WinWindowHandler::winWindow, "The win window's scene object, authored inactive")
       .field("openDelay", &WinWindowHandler::openDelay, "Seconds of game clock between the win and the window; 0 opens it at once");
   r.add<LoseWindowHandler>("LoseWindowHandler")
-      .needs<GameStateMachine>("GameStateMachine")
+      .needs<GameStateMachine>()
       .field("loseWindow", &LoseWindowHandler::loseWindow, "The lose window's scene object, authored inactive")
       .field("openDelay", &LoseWindowHandler::openDelay, "Seconds of game clock between the loss and the window; 0 opens it at once")
       .method("OpenLoseWindow", &LoseWindowHandler::OpenLoseWindow)
       .method("CloseLoseWindow", &LoseWindowHandler::CloseLoseWindow);
   r.add<PauseWindowHandler>("PauseWindowHandler").field("pauseWindow", &PauseWindowHandler::pauseWindow, "The pause panel's scene object, authored inactive");
   r.add<LoseReasonText>("LoseReasonText")
-      .needs<GameStateMachine>("GameStateMachine");
+      .needs<GameStateMachine>();
   r.add<LevelCompletionRewardText>("LevelCompletionRewardText")
-      .needs<Level>("Level");
+      .needs<Level>();
   r.add<LevelNumberText>("LevelNumberText").field("level", &LevelNumberText::level, "The scene's Level (authored)");
   r.add<DisableIfCurrentLevelIsLast>("DisableIfCurrentLevelIsLast")
-      .needs<Level>("Level");
+      .needs<Level>();
   r.add<DestroyIfCurrentLevelWasCompleted>("DestroyIfCurrentLevelWasCompleted")
-      .needs<LevelDB>("LevelDB");
+      .needs<LevelDB>();
   r.add<ShowIfCurrentLevelIsLast>("ShowIfCurrentLevelIsLast")
-      .needs<Level>("Level")
+      .needs<Level>()
       .field("targets", &ShowIfCurrentLevelIsLast::targets, "Objects activated on the last level (its ending)");
 
   r.add<LevelGrid>("LevelGrid")
-      .needs<LevelDB>("LevelDB")
+      .needs<LevelDB>()
       .field("closedTemplate", &LevelGrid::closedTemplate, "Button of a level that is not playable yet")
       .field("currentTemplate", &LevelGrid::currentTemplate, "Button of a playable level that is not completed")
       .field("completedTemplate", &LevelGrid::completedTemplate, "Button of a completed level")
@@ -109,7 +107,7 @@ void registerLevelsComponents() {
   r.add<LevelGridFocus>("LevelGridFocus")
       .field("pageView", &LevelGridFocus::pageView, "The grid's PageView, turned to the page of the first open level");
   r.add<ShowTipAfterAttempts>("ShowTipAfterAttempts")
-      .needs<LevelDB>("LevelDB").field("attemptsToShow", &ShowTipAfterAttempts::attemptsToShow, "The attempt from which the tip is shown");
+      .needs<LevelDB>().field("attemptsToShow", &ShowTipAfterAttempts::attemptsToShow, "The attempt from which the tip is shown");
 }
 
 }  // namespace cupful

@@ -24,9 +24,7 @@
 namespace engine {
 
 void registerPlatformComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerPlatformComponents)) return;
   // Each part of the platform registers its component types here.
   registerAudioComponents();
   registerInputEnums();

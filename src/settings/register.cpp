@@ -10,12 +10,10 @@
 namespace cupful {
 
 void registerSettingsComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerSettingsComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   r.add<GlobalMusicVolumeSetting>("GlobalMusicVolumeSetting")
-      .needs<GlobalMusic>("GlobalMusic");
+      .needs<GlobalMusic>();
   r.add<SoundsVolumeSetting>("SoundsVolumeSetting");
   r.add<ShapeGrowSpeedSetting>("ShapeGrowSpeedSetting");
   r.add<GlobalMusicVolumeSliderListener>("GlobalMusicVolumeSliderListener")

@@ -12,12 +12,10 @@
 namespace cupful {
 
 void registerShapesComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerShapesComponents)) return;
   auto& r = engine::ComponentRegistry::global();
   r.add<Lava>("Lava")
-      .needs<GameStateMachine>("GameStateMachine").field("loseReason", &Lava::loseReason, "Why the level was lost, for the lose window");
+      .needs<GameStateMachine>().field("loseReason", &Lava::loseReason, "Why the level was lost, for the lose window");
   r.add<RandomObjectSpawner>("RandomObjectSpawner")
       .isA("BaseSpawner")
       .field("templates", &RandomObjectSpawner::templates, "Object templates to pick from; at least one")
@@ -33,9 +31,9 @@ void registerShapesComponents() {
   r.add<PositionSpawnModifer>("PositionSpawnModifer").field("swift", &PositionSpawnModifer::swift, "Object whose world position and rotation each spawned object takes");
   r.add<TouchPositionModifier>("TouchPositionModifier");
   r.add<ShapeSpawnStarter>("ShapeSpawnStarter")
-      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
-      .needs<IFillLineState>("IFillLineState")
-      .needs<GameStateMachine>("GameStateMachine")
+      .needs<ShapeSpawnProvider>()
+      .needs<IFillLineState>()
+      .needs<GameStateMachine>()
       .isA("BaseSpawnStarter")
       .field("delayToNextSpawn", &ShapeSpawnStarter::delayToNextSpawn, "Seconds of game clock from one spawn attempt to the next hold attempt")
       .field("spawnerRadius", &ShapeSpawnStarter::spawnerRadius, "World units: presses farther from this starter don't count when the scene has several")
@@ -54,13 +52,13 @@ void registerShapesComponents() {
       .field("hideAnim", &SpawnerHint::hideAnim, "Tweens of the hint: all are paused and those with id \"Hide\" played on a press")
       .field("hintText", &SpawnerHint::hintText, "The text of the hint (a UI Text or a world TextMesh); its object is switched off");
   r.add<ShapeGrow>("ShapeGrow")
-      .needs<ShapeSpawnProvider>("ShapeSpawnProvider")
+      .needs<ShapeSpawnProvider>()
       .field("growSpeed", &ShapeGrow::growSpeed, "Local-scale units added to x and y per second of growth")
       .field("rotSpeed", &ShapeGrow::rotSpeed, "Degrees per second of spin while held; positive turns counter-clockwise on screen")
       .field("randomizeDirection", &ShapeGrow::randomizeDirection, "Give the spin a random sign on the first frame")
       .method("MultiplyGrowSpeed", &ShapeGrow::MultiplyGrowSpeed);
   r.add<Shape>("Shape")
-      .needs<ShapeSpawnProvider>("ShapeSpawnProvider");
+      .needs<ShapeSpawnProvider>();
   r.add<PrecalculatedShapeSquare>("PrecalculatedShapeSquare")
       .field("precalculatedScalePerUnit", &PrecalculatedShapeSquare::precalculatedScalePerUnit, "The shape's area at local scale 1 × 1, world square units");
   r.add<ShapeScaleLimiter>("ShapeScaleLimiter").field("maxShapeScale", &ShapeScaleLimiter::maxShapeScale, "Held shapes whose local x scale is above this stop growing");

@@ -8,10 +8,9 @@
 /// Each fixed step (Engine::frame, after every fixedUpdate()):
 ///  1. bodies and shapes added since the last step get their place in the world;
 ///  2. bodies whose object was moved by code (or through a parent) are placed there (a
-///     teleport), and shapes whose object changed scale, or whose authored fields changed, are
-///     resized in place (world poses are looked at only for objects whose
-///     Transform::changeStamp() moved up their parent chain; the authored fields of every body
-///     and shape are compared);
+///     teleport), and shapes whose object changed scale are resized in place (world poses are
+///     looked at only for objects whose Transform::changeStamp() moved up their parent chain;
+///     authored settings need no look: their setters change the world when they are called);
 ///  3. bodies given a goal by Rigidbody2D::movePosition / moveRotation get the velocity that
 ///     reaches it in this step; kinematic bodies whose move ended get their own velocity back;
 ///  4. the world steps (8 velocity and 3 position iterations by default);

@@ -333,9 +333,7 @@ void Rigidbody3D::integrate(float dt, glm::vec3 gravity) {
 // ---------------------------------------------------------------- registration
 
 void registerPhysicsComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerPhysicsComponents)) return;
   EnumNames<BodyType>::set({{"Dynamic", BodyType::Dynamic}, {"Kinematic", BodyType::Kinematic}, {"Static", BodyType::Static}});
   ComponentRegistry& r = ComponentRegistry::global();
   r.add<Rigidbody2D>("Rigidbody2D")

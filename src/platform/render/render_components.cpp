@@ -9,9 +9,7 @@
 namespace engine {
 
 void registerRenderComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerRenderComponents)) return;
   EnumNames<SpriteShape>::set({{"Box", SpriteShape::Box},
                                {"Circle", SpriteShape::Circle},
                                {"Triangle", SpriteShape::Triangle},

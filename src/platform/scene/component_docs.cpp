@@ -49,7 +49,7 @@ Json describeComponents(const ComponentRegistry& registry) {
     Json methods = Json::array();
     for (const MethodInfo& m : info.methods) methods.push_back({{"name", m.name}, {"arg", argName(m.arg)}});
     Json needs = Json::array();
-    for (const ServiceNeed& n : info.needs) needs.push_back(n.typeName);
+    for (const ServiceNeed& n : info.needs) needs.push_back(n.typeName());
     out.push_back({{"type", name},
                    {"abstract", !info.create},
                    {"isA", info.bases},

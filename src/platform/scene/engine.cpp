@@ -160,9 +160,9 @@ void Engine::warnMissingServices(Component& c) {
     if (need.present(*scene_)) continue;
     // One warning per component type and missing service in a scene: a pool of shapes
     // would otherwise repeat it for every shape.
-    if (!warnedNeeds_.insert(info->name + "\n" + need.typeName).second) continue;
+    if (!warnedNeeds_.insert(info->name + "\n" + need.typeName()).second) continue;
     Log::warning(info->name + " on '" + c.gameObject().name() + "': scene '" + scene_->name() + "' has no " +
-                 need.typeName + ", which it needs");
+                 need.typeName() + ", which it needs");
   }
 }
 

@@ -1,9 +1,12 @@
 #include "platform/scene/registry.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "platform/log/log.h"
 #include "platform/math/number_text.h"
@@ -211,6 +214,11 @@ uint64_t g_registryGeneration = 0;
 void registryChanged() { ++g_registryGeneration; }
 uint64_t ComponentRegistry::generation() { return g_registryGeneration; }
 
+bool ComponentRegistry::firstTime(void (*registration)()) {
+  static std::set<void (*)()> done;
+  return done.insert(registration).second;
+}
+
 TypeInfo& ComponentRegistry::entry(const std::string& name, std::type_index type) {
   registryChanged();
   auto info = std::make_unique<TypeInfo>();
@@ -230,9 +238,22 @@ const TypeInfo* ComponentRegistry::find(std::string_view name) const {
   return it == byName_.end() ? nullptr : it->second.get();
 }
 
-const TypeInfo* ComponentRegistry::typeOf(const Component& c) const {
-  auto it = byType_.find(std::type_index(typeid(c)));
+const TypeInfo* ComponentRegistry::typeOf(const Component& c) const { return typeOf(std::type_index(typeid(c))); }
+
+const TypeInfo* ComponentRegistry::typeOf(std::type_index type) const {
+  auto it = byType_.find(type);
   return it == byType_.end() ? nullptr : it->second;
+}
+
+std::string ServiceNeed::typeName() const {
+  if (const TypeInfo* info = ComponentRegistry::global().typeOf(type)) return info->name;
+  // Not registered (an interface): the class name, without its namespace.
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  const size_t colons = name.rfind("::");
+  return colons == std::string::npos ? name : name.substr(colons + 2);
 }
 
 std::pair<Component*, const TypeInfo*> ComponentRegistry::firstOfType(const SceneObject& o,

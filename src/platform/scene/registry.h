@@ -7,7 +7,7 @@
 ///       r.add<ShapeGrow>("ShapeGrow")
 ///           .field("growSpeed", &ShapeGrow::growSpeed, "Local-scale units added per second of growth")
 ///           .field("rotSpeed", &ShapeGrow::rotSpeed, "Degrees per second of spin while held")
-///           .needs<ShapeSpawnProvider>("ShapeSpawnProvider");
+///           .needs<ShapeSpawnProvider>();
 ///       r.add<KiteButton>("KiteButton").method("SetInteractable", &KiteButton::SetInteractable);
 ///     }
 ///
@@ -401,8 +401,10 @@ struct FieldInfo {
 /// type at the component's first frame, one warning names the object, the component and the
 /// missing type.
 struct ServiceNeed {
-  std::string typeName;
+  std::type_index type;
   std::function<bool(Scene&)> present;
+  /// The needed type's registered name (its class name when it is not registered).
+  std::string typeName() const;
 };
 
 /// Everything the registry knows about one component type.
@@ -475,8 +477,8 @@ class TypeBuilder {
   /// Declares a scene-wide service this type needs (found with scene().find<S>()): a scene
   /// without one gets one warning naming the object, this component and `S`'s name.
   template <class S>
-  TypeBuilder& needs(std::string serviceName) {
-    info_.needs.push_back(ServiceNeed{std::move(serviceName), [](Scene& s) { return s.template find<S>() != nullptr; }});
+  TypeBuilder& needs() {
+    info_.needs.push_back(ServiceNeed{std::type_index(typeid(S)), [](Scene& s) { return s.template find<S>() != nullptr; }});
     return *this;
   }
   /// Declares that authored calls naming `baseName` ("KiteAnimation.Play") reach this type.
@@ -535,6 +537,10 @@ class ComponentRegistry {
  public:
   /// The registry the scene-file loader uses.
   static ComponentRegistry& global();
+  /// True the first time it is asked about `registration` (a module's register function, which
+  /// several callers may reach), false from then on: the function's first line is
+  /// `if (!ComponentRegistry::firstTime(&registerMyComponents)) return;`.
+  static bool firstTime(void (*registration)());
 
   /// Registers a component type under `name` (replacing an earlier registration of that name).
   /// T must be default-constructible unless it is registered abstract (no factory).
@@ -549,6 +555,8 @@ class ComponentRegistry {
   const TypeInfo* find(std::string_view name) const;
   /// The registration of a component's dynamic type, or nullptr.
   const TypeInfo* typeOf(const Component& c) const;
+  /// The registration of a type, or nullptr.
+  const TypeInfo* typeOf(std::type_index type) const;
   /// The first component of `o` whose registration is `typeName` or declares it with isA(),
   /// with that registration; both null when there is none.
   std::pair<Component*, const TypeInfo*> firstOfType(const SceneObject& o, std::string_view typeName) const;

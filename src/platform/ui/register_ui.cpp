@@ -12,9 +12,7 @@
 namespace engine {
 
 void registerUiComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerUiComponents)) return;
 
   EnumNames<ImageShape>::set({{"Rect", ImageShape::Rect}, {"RoundedRect", ImageShape::RoundedRect}, {"Circle", ImageShape::Circle}});
   // The renderer's text meshes use the same alignments; whoever registers first names them.
