@@ -452,6 +452,7 @@ class TypeBuilder {
   TypeBuilder& field(std::string name, G (B::*get)() const, void (C::*set)(A), std::string meaning) {
     using F = std::remove_cvref_t<G>;
     static_assert(std::is_base_of_v<B, T> && std::is_base_of_v<C, T>);
+    registryChanged();
     info_.fields.push_back(FieldInfo{
         std::move(name), std::move(meaning),
         [get, set](Component& c, const Json& j, LoadContext& ctx) {
