@@ -28,7 +28,7 @@ bool budgetBox(const Collider& c, b2AABB& out) {
   switch (c.kind()) {
     case Collider::Kind::Box: {
       const auto& box = static_cast<const BoxCollider2D&>(c);
-      const glm::vec2 h = box.size.get() * 0.5f, o = box.offset.get();
+      const glm::vec2 h = box.size() * 0.5f, o = box.offset();
       add(o + glm::vec2(-h.x, -h.y));
       add(o + glm::vec2(h.x, -h.y));
       add(o + glm::vec2(h.x, h.y));
@@ -37,16 +37,16 @@ bool budgetBox(const Collider& c, b2AABB& out) {
     }
     case Collider::Kind::Circle: {
       const auto& circle = static_cast<const CircleCollider2D&>(c);
-      add(circle.offset.get());
+      add(circle.offset());
       const glm::vec3 s = t.lossyScale();
-      const float r = std::abs(circle.radius.get()) * std::max(std::abs(s.x), std::abs(s.y));
+      const float r = std::abs(circle.radius()) * std::max(std::abs(s.x), std::abs(s.y));
       lo -= glm::vec2(r);
       hi += glm::vec2(r);
       break;
     }
     case Collider::Kind::Polygon: {
       const auto& poly = static_cast<const PolygonCollider2D&>(c);
-      for (const glm::vec2& p : poly.points) add(p + poly.offset.get());
+      for (const glm::vec2& p : poly.points()) add(p + poly.offset());
       break;
     }
   }
