@@ -6,6 +6,13 @@ Module['postRun'] = Module['postRun'] || [];
   function call(name, args) {
     return Module['ccall'](name, name === 'cupful_scene' ? 'string' : 'number', (args || []).map(function () { return 'string'; }), args || []);
   }
+  // The back key as the browser gives it to the game (the game reads keys from the page's own
+  // key events), let go a little later so that two frames see it.
+  function backKey() {
+    var key = { key: 'Escape', code: 'Escape', keyCode: 27, which: 27, bubbles: true };
+    window.dispatchEvent(new KeyboardEvent('keydown', key));
+    setTimeout(function () { window.dispatchEvent(new KeyboardEvent('keyup', key)); }, 100);
+  }
   function audioContext() {
     return Module['SDL2'] && Module['SDL2'].audioContext ? Module['SDL2'].audioContext : null;
   }
@@ -35,21 +42,28 @@ Module['postRun'] = Module['postRun'] || [];
   }
 
   // Hidden (another app, the screen off) or sideways: a level pauses and the sound stops; back
-  // in view, the sound goes on and the pause window waits.
-  var away = false;
+  // in view, the sound goes on and the pause window waits. A hidden page draws no frames, so
+  // the pause is asked for as it comes back, before the game's clock moves on.
+  var away = false, pauseOnReturn = false;
   function sideways() {
     return window.matchMedia('(orientation: landscape) and (pointer: coarse) and (max-height: 540px)').matches;
   }
   function update() {
-    var now = document.visibilityState === 'hidden' || sideways();
+    var hidden = document.visibilityState === 'hidden';
+    var now = hidden || sideways();
     if (now === away) return;
     away = now;
     var ctx = audioContext();
     if (away) {
-      call('cupful_pause');
+      if (call('cupful_playing')) {
+        if (hidden) pauseOnReturn = true;
+        else backKey();
+      }
       if (ctx && ctx.state === 'running') ctx.suspend();
-    } else if (ctx && ctx.state === 'suspended') {
-      ctx.resume();
+    } else {
+      if (pauseOnReturn && call('cupful_playing')) backKey();
+      pauseOnReturn = false;
+      if (ctx && ctx.state === 'suspended') ctx.resume();
     }
     Module['cupfulAway'] = away;
   }
@@ -70,7 +84,7 @@ Module['postRun'] = Module['postRun'] || [];
     if (!held) return;
     held = false;
     if (inLevel(call('cupful_scene'))) {
-      call('cupful_back');
+      backKey();
       watchScene();
     }
   });

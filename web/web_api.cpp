@@ -1,11 +1,9 @@
 // What the page and its tests may ask the running game in a browser (exported to JavaScript as
-// Module._cupful_report, _cupful_ui_point and _cupful_count, called through Module.ccall), and what
-// the page tells it: the phone's back gesture, the page being hidden, a song that has arrived.
+// Module._cupful_report, _cupful_ui_point, _cupful_count, _cupful_scene and _cupful_playing,
+// called through Module.ccall), and what the page tells it: a song that has arrived.
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten.h>
-
-#include <SDL.h>
 
 #include <string>
 
@@ -29,19 +27,6 @@ std::string& answer() {
   return text;
 }
 
-// The phone's back button, as the next frame's input reads it.
-void pushBackKey() {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.sym = SDLK_AC_BACK;
-  e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
-  SDL_PushEvent(&e);
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  SDL_PushEvent(&e);
-}
-
 }  // namespace
 
 extern "C" {
@@ -53,20 +38,15 @@ EMSCRIPTEN_KEEPALIVE const char* cupful_scene() {
   return answer().c_str();
 }
 
-/// The phone's back gesture: the game's back action runs at the next frame.
-EMSCRIPTEN_KEEPALIVE void cupful_back() { pushBackKey(); }
-
-/// The page is hidden (or turned to landscape): a level being played pauses, as its back action
-/// does, so the pause window is there when the player returns. Nothing happens elsewhere (a
-/// menu's back action leaves it) or while a window is open. Returns whether it paused.
-EMSCRIPTEN_KEEPALIVE int cupful_pause() {
+/// Whether a level is being played with no window open above it: the page then pauses it when
+/// it is hidden or turned sideways, with the back key (its back action opens the pause window),
+/// and leaves everything else as it is (a menu's back action would leave it).
+EMSCRIPTEN_KEEPALIVE int cupful_playing() {
   engine::Engine* e = engine::browserLoopEngine();
   if (!e) return 0;
   const auto* machine = e->scene().find<cupful::GameStateMachine>();
   if (!machine || machine->CurrentState() != cupful::GameState::Running) return 0;
-  if (engine::ModalWindow::top(e->scene()) || !engine::BackAction::current(e->scene())) return 0;
-  pushBackKey();
-  return 1;
+  return engine::ModalWindow::top(e->scene()) || !engine::BackAction::current(e->scene()) ? 0 : 1;
 }
 
 /// The file of clip `name` (listed in assets/audio/later.json) has been written: it is heard

@@ -482,11 +482,19 @@ void Renderer::render() {
   const int vx0 = static_cast<int>(std::lround(vp.x)), vy0 = static_cast<int>(std::lround(vp.y));
   const int vx1 = static_cast<int>(std::lround(vp.x + vp.w)), vy1 = static_cast<int>(std::lround(vp.y + vp.h));
   const int w = m.width, h = m.height;
+  const Color background = cam ? cam->backgroundColor : Color::black();
+#ifdef __EMSCRIPTEN__
+  // WebGL: the view's background as a clear of the whole canvas, then the bars over it (a
+  // full-canvas fill costs a phone's GPU about what the rest of a level's frame does).
+  m.canvas.clear(background);
+#endif
   m.canvas.fillOpaque(SDL_Rect{0, 0, w, vy0}, barColor);
   m.canvas.fillOpaque(SDL_Rect{0, vy1, w, h - vy1}, barColor);
   m.canvas.fillOpaque(SDL_Rect{0, vy0, vx0, vy1 - vy0}, barColor);
   m.canvas.fillOpaque(SDL_Rect{vx1, vy0, w - vx1, vy1 - vy0}, barColor);
-  m.canvas.fillOpaque(SDL_Rect{vx0, vy0, vx1 - vx0, vy1 - vy0}, cam ? cam->backgroundColor : Color::black());
+#ifndef __EMSCRIPTEN__
+  m.canvas.fillOpaque(SDL_Rect{vx0, vy0, vx1 - vx0, vy1 - vy0}, background);
+#endif
 
   if (!cam && m.warnedScene != m.engine.activeSceneName()) {
     m.warnedScene = m.engine.activeSceneName();

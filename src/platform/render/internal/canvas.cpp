@@ -348,6 +348,16 @@ void SdlCanvas::fillOpaque(const SDL_Rect& rect, Color color) {
   }
 }
 
+void SdlCanvas::clear(Color color) {
+  if (!renderer_ || surface_) return;
+  flush();
+  SDL_Color c = toSdl(color);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+  SDL_RenderClear(renderer_);
+  ++stats_.calls;
+  stats_.vertices += 4;
+}
+
 void SdlCanvas::setBaseClip(const PixelRect* rect) {
   flush();
   clips_.clear();

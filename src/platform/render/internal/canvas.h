@@ -51,6 +51,9 @@ class SdlCanvas final : public DrawContext {
 
   /// Fills a pixel rectangle with an opaque colour, ignoring the clip (backgrounds).
   void fillOpaque(const SDL_Rect& rect, Color color);
+  /// Sets every pixel of the target to `color` at once (a window's renderer only; on a GPU a
+  /// clear costs far less than a fill of the same pixels).
+  void clear(Color color);
   /// The clip everything else nests in (null: the whole target). Resets the clip stack.
   void setBaseClip(const PixelRect* rect);
   /// Sends the batched geometry to SDL.
