@@ -1,5 +1,6 @@
-// The game as a page on a phone: the songs fetched once the game runs, a hidden page paused and
-// silent, the back gesture kept inside the game, a phone held sideways treated as away.
+// The game as a page on a phone: the songs and the offline copy fetched once the game runs, a
+// hidden page paused and silent, the back gesture kept inside the game, a phone held sideways
+// treated as away.
 Module['postRun'] = Module['postRun'] || [];
 
 (function () {
@@ -94,6 +95,15 @@ Module['postRun'] = Module['postRun'] || [];
     window.addEventListener('resize', update);
     update();
     setInterval(watchScene, 250);
-    requestAnimationFrame(function () { requestAnimationFrame(fetchSongs); });
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        fetchSongs();
+        // Offline play and installing: the service worker keeps this version's files. Asked for
+        // once the menu runs, so its copy does not compete with the start for the network.
+        if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+          navigator.serviceWorker.register('sw.js').catch(function (e) { console.info('cupful: no offline copy: ' + e.message); });
+        }
+      });
+    });
   });
 })();
