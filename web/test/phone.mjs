@@ -276,12 +276,17 @@ try {
     await page.waitForTimeout(1500);
     await emulate(page, { cpu });
     const size = await page.evaluate(() => [canvas.width, canvas.height]);
+    if (cpu === 1) await page.screenshot({ path: path.join(out, 'web-level1.png') });
     let game = 0, blank = 0;
     for (let round = 0; round < 3; round++) {
       game += await frameRate(page, 2);
+      // The game's renderer keeps its own record of the GL state: what the clearing changes is
+      // put back before the game draws again.
       await page.evaluate(() => {
         Module.pauseMainLoop();
         const gl = canvas.getContext('webgl');
+        window.cupfulSaved = { colour: gl.getParameter(gl.COLOR_CLEAR_VALUE), scissor: gl.isEnabled(gl.SCISSOR_TEST) };
+        gl.disable(gl.SCISSOR_TEST);
         window.cupfulClearing = true;
         (function clear() {
           if (!window.cupfulClearing) return;
@@ -291,11 +296,16 @@ try {
         })();
       });
       blank += await frameRate(page, 2);
-      await page.evaluate(() => { window.cupfulClearing = false; Module.resumeMainLoop(); });
+      await page.evaluate(() => {
+        window.cupfulClearing = false;
+        const gl = canvas.getContext('webgl'), saved = window.cupfulSaved;
+        gl.clearColor(saved.colour[0], saved.colour[1], saved.colour[2], saved.colour[3]);
+        if (saved.scissor) gl.enable(gl.SCISSOR_TEST);
+        Module.resumeMainLoop();
+      });
     }
     game /= 3;
     blank /= 3;
-    if (cpu === 1) await page.screenshot({ path: path.join(out, 'web-level1.png') });
     figure(`frame rate, CPU x${cpu}, canvas ${size[0]} x ${size[1]}: level 1 ${game.toFixed(1)} fps, the canvas only cleared ${blank.toFixed(1)} fps, ` +
            `ratio ${(game / blank).toFixed(2)}`);
     timed(game / blank >= LIMIT_FPS_RATIO, `level 1 holds ${LIMIT_FPS_RATIO * 100} % of the cleared canvas's frame rate at CPU x${cpu}`);

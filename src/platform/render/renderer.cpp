@@ -484,8 +484,8 @@ void Renderer::render() {
   const int w = m.width, h = m.height;
   const Color background = cam ? cam->backgroundColor : Color::black();
 #ifdef __EMSCRIPTEN__
-  // WebGL: the view's background as a clear of the whole canvas, then the bars over it (a
-  // full-canvas fill costs a phone's GPU about what the rest of a level's frame does).
+  // WebGL: the view's background as a clear of the whole canvas, then the bars over it; a GPU
+  // clears far faster than it fills the same pixels (docs/performance.md, "Web build").
   m.canvas.clear(background);
 #endif
   m.canvas.fillOpaque(SDL_Rect{0, 0, w, vy0}, barColor);
