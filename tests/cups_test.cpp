@@ -639,6 +639,30 @@ TEST(OpenCup, CountsRestingShapesAnywhereOnTheTenthOfASecond) {
   }
 }
 
+// Let go, a shape is still for an instant before it falls; still in the air (no gravity) it
+// never counts; on the floor it counts once it has been still for the rest time.
+TEST(OpenCup, OnlyAShapeThatHasRestedOnSomethingCounts) {
+  OpenField f;
+  f.theSpawner().SpawnObject();
+  SceneObject* ball = f.eng.scene().findObject("Ball");
+  ASSERT_NE(ball, nullptr);
+  auto* body = ball->getComponent<engine::Rigidbody2D>();
+  body->gravityScale = 0;
+  f.frames(60);
+  ASSERT_FALSE(Field::shapeOf(*ball)->IsMoving());
+  EXPECT_EQ(f.open->StoredSquare(), 0) << "floating still in the air";
+
+  body->gravityScale = 1;
+  double firstStill = -1;
+  for (int i = 0; i < 240 && f.open->StoredSquare() == 0; ++i) {
+    f.frames(1);
+    if (firstStill < 0 && !Field::shapeOf(*ball)->IsMoving() && body->isTouching()) firstStill = f.now();
+  }
+  ASSERT_GE(firstStill, 0);
+  EXPECT_FLOAT_EQ(f.open->StoredSquare(), 1.5f);
+  EXPECT_GE(f.now() - firstStill, CupExpandedSquareCalculator::RestTime - 0.1);
+}
+
 TEST(OpenCup, APooledCopyHandedOutAgainCountsOnce) {
   OpenField f(true);
   for (int i = 0; i < 3; ++i) {

@@ -9,6 +9,7 @@
 #include "levels/player_db.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigidbody2d.h"
 #include "platform/scene/engine.h"
 #include "shapes/shape.h"
 #include "shapes/spawner.h"
@@ -125,9 +126,20 @@ void CupExpandedSquareCalculator::AddShape(engine::SceneObject* shapeObj) {
 }
 
 void CupExpandedSquareCalculator::UpdateAreas() {
+  const double now = engine().time().time();
+  std::unordered_map<const Shape*, double> still;  // only the shapes still now, so none goes stale
   float sum = 0;
-  for (const auto& ref : shapes)
-    if (const Shape* s = ref.get(); s && !s->IsMoving()) sum += s->Area();
+  for (const auto& ref : shapes) {
+    const Shape* s = ref.get();
+    if (!s || s->IsMoving()) continue;
+    // Still and touching something: let go in the air, a shape is still for an instant too.
+    if (const auto* body = s->getComponent<engine::Rigidbody2D>(); body && !body->isTouching()) continue;
+    const auto seen = stillSince_.find(s);
+    const double since = seen == stillSince_.end() ? now : seen->second;
+    still.emplace(s, since);
+    if (now - since >= RestTime - 1e-9) sum += s->Area();
+  }
+  stillSince_ = std::move(still);
   ShapesSquare(sum);
 }
 

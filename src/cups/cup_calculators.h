@@ -8,6 +8,7 @@
 /// the scene's spawner, wherever it lies). Both derive from BaseCupSquareCalculator, which the
 /// win rule, the provider, the bar and the points text find by type.
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/game_state_machine.h"
@@ -117,13 +118,17 @@ class CupSquareCalculator : public BaseCupSquareCalculator {
   void update() override;
 };
 
-/// The open cup: counts every shape of the scene's first spawner that lies still, wherever it
-/// is. Recounts ("UpdateAreas") and checks for full ("CheckForFull") every 0.1 s of game clock,
-/// first 0.1 s after it is first enabled, for the life of the component.
+/// The open cup: counts every shape of the scene's first spawner that has come to rest, wherever
+/// it is: thrown, and found not moving and touching something (a solid collider) at every
+/// recount for RestTime seconds. A shape is still on the frame it is let go, before it falls:
+/// only what lies on something counts. Recounts ("UpdateAreas") and checks for full ("CheckForFull") every
+/// 0.1 s of game clock, first 0.1 s after it is first enabled, for the life of the component.
 class CupExpandedSquareCalculator : public BaseCupSquareCalculator {
  public:
   /// Period and first delay of both repeating calls, seconds.
   static constexpr double RepeatPeriod = 0.1;
+  /// Seconds a shape must have been still before it counts.
+  static constexpr double RestTime = 0.3;
 
   /// Lists the Shape of a spawned object (once: a pooled copy handed out again is not listed
   /// twice). Objects without a Shape are ignored.
@@ -142,6 +147,8 @@ class CupExpandedSquareCalculator : public BaseCupSquareCalculator {
  private:
   engine::Ref<BaseSpawner> shapeSpawner;
   engine::SubscriptionToken spawnToken_ = 0;
+  // When each listed shape was first found still in its current spell of rest.
+  std::unordered_map<const Shape*, double> stillSince_;
 };
 
 }  // namespace cupful

@@ -280,6 +280,15 @@ void Rigidbody2D::addTorque(float torque) {
 
 bool Rigidbody2D::isAwake() const { return record_ && record_->body->IsAwake(); }
 
+bool Rigidbody2D::isTouching() const {
+  if (!record_) return false;
+  for (const b2ContactEdge* e = record_->body->GetContactList(); e; e = e->next) {
+    const b2Contact* c = e->contact;
+    if (c->IsTouching() && !c->GetFixtureA()->IsSensor() && !c->GetFixtureB()->IsSensor()) return true;
+  }
+  return false;
+}
+
 void Rigidbody2D::wakeUp() {
   if (record_) record_->body->SetAwake(true);
 }

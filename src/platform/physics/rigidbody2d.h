@@ -107,6 +107,9 @@ class Rigidbody2D final : public Component {
 
   /// False while the world has put the resting body to sleep.
   bool isAwake() const;
+  /// Whether one of its solid colliders touches another solid collider now (as of the last
+  /// physics step; trigger areas do not count): what lies on something, not what is falling.
+  bool isTouching() const;
   void wakeUp();
   /// The body's mass in kg as the world uses it (0 for kinematic and static bodies).
   float bodyMass() const;
