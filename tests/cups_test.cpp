@@ -647,12 +647,12 @@ TEST(OpenCup, OnlyAShapeThatHasRestedOnSomethingCounts) {
   SceneObject* ball = f.eng.scene().findObject("Ball");
   ASSERT_NE(ball, nullptr);
   auto* body = ball->getComponent<engine::Rigidbody2D>();
-  body->gravityScale = 0;
+  body->setGravityScale(0);
   f.frames(60);
   ASSERT_FALSE(Field::shapeOf(*ball)->IsMoving());
   EXPECT_EQ(f.open->StoredSquare(), 0) << "floating still in the air";
 
-  body->gravityScale = 1;
+  body->setGravityScale(1);
   double firstStill = -1;
   for (int i = 0; i < 240 && f.open->StoredSquare() == 0; ++i) {
     f.frames(1);
