@@ -322,8 +322,7 @@ TEST(CupAreas, EveryCupPaysItsCountedAreaWithoutTheFractionOnWinAndOnLoss) {
       {"loss 7.9", 0, {7.9f}, GameState::Lose, 7},
       {"capped", 0, {12.5f}, GameState::Win, 10},
       {"two cups", 3, {7.9f, 0.99f}, GameState::Win, 10},
-      {"negative towards zero", 5, {-2.5f}, GameState::Lose, 3},
-      {"never below 0", 1, {-4.5f}, GameState::Lose, 0},
+      {"below 0 takes nothing", 5, {-2.5f}, GameState::Lose, 5},
       {"never past the largest int", std::numeric_limits<int>::max() - 2, {7.9f}, GameState::Win,
        std::numeric_limits<int>::max()},
   };
@@ -460,7 +459,7 @@ TEST(FillLine, CountdownWritesToAWorldTextToo) {
   EXPECT_EQ(mesh.text, "0.75");  // entered at 0.25, two seconds allowed
 }
 
-TEST(FillLine, TimeUpTakesTheFailedShapesAreaOffEveryCupBeforeTheLossPays) {
+TEST(FillLine, TimeUpTakesTheFailedShapesAreaOffTheCupThatHeldItBeforeTheLossPays) {
   Field f(0.25);
   CheckFullLine& line = f.line({0, 3}, {6, 1}, 1);
   CupSquareCalculator& a = f.cup("a", {0, 0}, 10);
@@ -479,9 +478,9 @@ TEST(FillLine, TimeUpTakesTheFailedShapesAreaOffEveryCupBeforeTheLossPays) {
   EXPECT_FLOAT_EQ(a.ShapesSquare(), 4);
   EXPECT_EQ(a.Shapes().size(), 1u);
   EXPECT_NE(a.Shapes()[0].get(), Field::shapeOf(spanning));
-  EXPECT_FLOAT_EQ(b.ShapesSquare(), -3);  // never held it
-  EXPECT_THAT(deltasOfB, Pointwise(FloatEq(), std::vector<float>{-3}));
-  EXPECT_EQ(f.db.Money(), 10 + 4 - 3);
+  EXPECT_FLOAT_EQ(b.ShapesSquare(), 0) << "never held it";
+  EXPECT_TRUE(deltasOfB.empty());
+  EXPECT_EQ(f.db.Money(), 10 + 4);
 }
 
 TEST(FillLine, TimeRunningOutAfterAWinStillTakesTheAreaButKeepsTheWin) {
@@ -489,12 +488,13 @@ TEST(FillLine, TimeRunningOutAfterAWinStillTakesTheAreaButKeepsTheWin) {
   f.line({0, 3}, {6, 1}, 1);
   CupSquareCalculator& cup = f.cup("cup", {0, 0}, 10);
   cup.ShapesSquare(5);
-  f.shape("s", {0, 3}, 2);
+  f.shape("s", {-0.5f, 1.75f}, 2, true, false, {0.5f, 3});  // in the cup and the line
   f.frames(1);
+  EXPECT_FLOAT_EQ(cup.ShapesSquare(), 7);
   f.machine.CurrentState(GameState::Win);
   f.until(3);
   EXPECT_EQ(f.machine.CurrentState(), GameState::Win);
-  EXPECT_FLOAT_EQ(cup.ShapesSquare(), 3);
+  EXPECT_FLOAT_EQ(cup.ShapesSquare(), 5);
 }
 
 // ---------------------------------------------------------------- the win rule

@@ -191,6 +191,7 @@ TEST_F(EconomyTest, AMultiplierOfThreeOnFortyUnitsPaysEightyMoreAfterTheAdvertis
     c.failure = failure;
     ads.configure(c);
     prefs.deleteAll();
+    prefs.setInt("LevelCompleted_4", 1);  // won before: no completion reward in the sums
     enter();
     fill(40);
     end(GameState::Win);

@@ -203,7 +203,7 @@ TEST_F(LevelsTest, ExperimentalLevelLogsOnlyItsExperimentalEvents) {
 
 // ---------------------------------------------------------------- attempts, completion, reward
 
-TEST_F(LevelsTest, TwoLossesThenAWinCountThreeAttemptsAndTheRewardIsPaidOnceOnLeaving) {
+TEST_F(LevelsTest, TwoLossesThenAWinCountThreeAttemptsAndTheRewardIsPaidOnceAtTheWin) {
   enter("Level3");
   for (int attempt = 1; attempt <= 2; ++attempt) {
     EXPECT_EQ(pref("LevelAttempts_3"), attempt);
@@ -216,13 +216,14 @@ TEST_F(LevelsTest, TwoLossesThenAWinCountThreeAttemptsAndTheRewardIsPaidOnceOnLe
   state(GameState::Win);
   EXPECT_EQ(std::get<std::int64_t>(*event("Win level").properties.find("Attempts")), 3);
   EXPECT_TRUE(prefs.hasKey("LevelCompleted_3"));
-  EXPECT_EQ(pref("Money"), -1) << "nothing is paid before the scene is left";
+  EXPECT_EQ(pref("Money"), 20) << "paid with the completion, before any button";
+  EXPECT_TRUE(the<Level>().CompletionRewardPickedUp());
 
   std::vector<GameState> seen;
   machine().StateChanged.subscribe([&](GameState s) { seen.push_back(s); });
   loader().LoadLevel(4);
   EXPECT_THAT(seen, ElementsAre(GameState::Postgame));
-  EXPECT_EQ(pref("Money"), 20);
+  EXPECT_EQ(pref("Money"), 20) << "leaving pays nothing more";
   leave();
   EXPECT_EQ(eng.activeSceneName(), "Level4");
   EXPECT_EQ(pref("LastLevel_"), 4);
@@ -232,6 +233,7 @@ TEST_F(LevelsTest, TwoLossesThenAWinCountThreeAttemptsAndTheRewardIsPaidOnceOnLe
   leave();
   EXPECT_TRUE(the<Level>().IsLevelWasCompleted());
   state(GameState::Win);
+  EXPECT_FALSE(the<Level>().CompletionRewardPickedUp());
   loader().LoadMainMenu();
   leave();
   EXPECT_EQ(pref("Money"), 20);
@@ -239,13 +241,15 @@ TEST_F(LevelsTest, TwoLossesThenAWinCountThreeAttemptsAndTheRewardIsPaidOnceOnLe
   EXPECT_EQ(pref("LevelAttempts_4"), 1);
 }
 
-TEST_F(LevelsTest, ACompletionWrittenDuringTheVisitDoesNotCancelItsReward) {
+// The reward and the completion are one commit that pays only while the store holds no
+// completion: a level completed meanwhile (by another copy of the game on the same data
+// folder) is not paid twice.
+TEST_F(LevelsTest, ACompletionWrittenDuringTheVisitIsNotPaidAgain) {
   enter("Level2");
-  the<LevelDB>().SetCurrentLevelCompleted();  // e.g. bought through a suggestion
+  the<LevelDB>().SetCurrentLevelCompleted();
   state(GameState::Win);
-  loader().LoadMainMenu();
-  EXPECT_EQ(pref("Money"), 15);
-  EXPECT_TRUE(the<Level>().CompletionRewardPickedUp());
+  EXPECT_EQ(pref("Money"), -1);
+  EXPECT_FALSE(the<Level>().CompletionRewardPickedUp());
 }
 
 TEST_F(LevelsTest, LevelWithoutARewardEntryPaysNothingAndSaysWhy) {

@@ -40,14 +40,16 @@ void BaseCupSquareCalculator::onDisabled() {
 }
 
 void BaseCupSquareCalculator::RemoveFailShapeSquare(Shape* failShape) {
-  if (!failShape) return;
-  DropShape(failShape);
+  // Only the cup that counted the shape gives its area back: any other cup never held it.
+  if (!failShape || !DropShape(failShape)) return;
   AddToCounted(-failShape->Area());
 }
 
-void BaseCupSquareCalculator::DropShape(const Shape* shape) {
+bool BaseCupSquareCalculator::DropShape(const Shape* shape) {
   auto it = std::find(shapes.begin(), shapes.end(), shape);
-  if (it != shapes.end()) shapes.erase(it);
+  if (it == shapes.end()) return false;
+  shapes.erase(it);
+  return true;
 }
 
 void BaseCupSquareCalculator::SetToFull() { IsFull.raise(); }
@@ -73,9 +75,9 @@ void BaseCupSquareCalculator::PayCountedArea() {
     engine::Log::error("Cup '" + gameObject().name() + "': the counted area is out of range, nothing is paid");
     return;
   }
-  // The cast drops the fraction, towards zero; the sum is kept within an int.
-  const long long sum = static_cast<long long>(db->Money()) + static_cast<int>(counted);
-  db->Money(sum > INT_MAX ? INT_MAX : static_cast<int>(sum));
+  // The cast drops the fraction, towards zero. A cup pays; it never takes coins back.
+  const int coins = static_cast<int>(counted);
+  if (coins > 0) db->AddMoney(coins);
 }
 
 // ---------------------------------------------------------------- CupSquareCalculator

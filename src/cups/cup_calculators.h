@@ -38,8 +38,7 @@ class BaseCupSquareCalculator : public GameStateListener {
 
   /// The required area and the cap of the counted area: precalculatedCupSquare × squareFactor.
   float CupSquare() const { return precalculatedCupSquare * squareFactor; }
-  /// The counted area: the stored area, capped at CupSquare(). May be below 0 (see
-  /// RemoveFailShapeSquare).
+  /// The counted area: the stored area, capped at CupSquare().
   float ShapesSquare() const;
   /// Stores `value`. Unless it is approximately equal to the stored area, ScoreChanged is raised
   /// first with (value − stored area) — the difference of stored values, not of counted ones.
@@ -59,9 +58,9 @@ class BaseCupSquareCalculator : public GameStateListener {
   /// fill line empty).
   engine::Event<> IsFull;
 
-  /// Run by the fill line's TimeWasUp, in every cup of the scene: drops `failShape` from the
-  /// list if it is there and subtracts its area from the counted area (even if it was never in
-  /// this cup). A null shape changes nothing.
+  /// Run by the fill line's TimeWasUp, in every cup of the scene: a cup that counts `failShape`
+  /// drops it from its list and subtracts its area from the counted area; any other cup, and a
+  /// null shape, change nothing.
   void RemoveFailShapeSquare(Shape* failShape);
 
   /// Finds the scene's PlayerDB and CheckFullLine and listens to the line's TimeWasUp, then
@@ -84,10 +83,11 @@ class BaseCupSquareCalculator : public GameStateListener {
   /// Writes the counted area plus `area` (negative to take a shape out). Every single-shape
   /// change starts from the counted, capped area, so an overflow above CupSquare() is forgotten.
   void AddToCounted(float area) { ShapesSquare(ShapesSquare() + area); }
-  /// Takes the first entry of `shape` off the list, if it is there.
-  void DropShape(const Shape* shape);
+  /// Takes the first entry of `shape` off the list; false when it was not there.
+  bool DropShape(const Shape* shape);
 
-  /// Both outcomes pay: the counted area, fraction dropped, is added to the money.
+  /// Both outcomes pay: the counted area, fraction dropped, is added to the money (a counted
+  /// area below 1 pays nothing; a cup never takes coins).
   void OnGameWin() override { PayCountedArea(); }
   void OnGameLose() override { PayCountedArea(); }
 

@@ -142,8 +142,8 @@ void MoneyMultiplierButton::Reward() {
   if (!std::isfinite(bonus)) bonus = 0;
   if (PlayerDB* db = playerDb.get()) {
     // Cut toward zero, and kept within an int.
-    const double sum = static_cast<double>(db->Money()) + std::trunc(static_cast<double>(bonus));
-    db->Money(!(sum < INT_MAX) ? INT_MAX : static_cast<int>(sum));
+    const double whole = std::trunc(static_cast<double>(bonus));
+    if (whole > 0) db->AddMoney(whole < INT_MAX ? static_cast<long long>(whole) : INT_MAX);
   }
   if (engine::Analytics* analytics = engine().get<engine::Analytics>())
     analytics->logEvent("MultiplyMoney", engine::AnalyticsProperties{{"Reward", FloatAsShortestDouble(bonus)}});
@@ -154,7 +154,5 @@ void MoneyMultiplierButton::Reward() {
 }
 
 void MoneyMultiplierButton::UpdateGap() { MoneyMultiplierCharge(MathUtils::Random(minGapToShow, maxGapToShow)); }
-
-void MoneyMultiplierButton::onApplicationQuit() { MoneyMultiplierCharge(0); }
 
 }  // namespace cupful

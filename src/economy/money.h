@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "core/game_state_machine.h"
+#include "levels/player_db.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 #include "platform/scene/handle.h"
@@ -22,7 +23,6 @@ namespace cupful {
 
 class Ad;
 class CupSquareCalculatorProvider;
-class PlayerDB;
 
 /// On a UI Text with a RectTransform: shows the scene's money (never below 0) and widens
 /// itself for long numbers: 242 units wide, 100 more from 1000 and 100 more from 10000; from
@@ -70,7 +70,7 @@ class MoneyMultiplierButton : public engine::Component {
   /// The button's label ("Coins x" and the multiplier).
   engine::Ref<engine::Text> multiplierText;
 
-  static constexpr const char* MoneyMultiplierChargeKey = "MoneyMultiplierCharge";
+  static constexpr const char* MoneyMultiplierChargeKey = PlayerDB::MoneyMultiplierChargeKey;
   /// Where a hidden button is put (world position), out of every view.
   static constexpr float HiddenCoordinate = 99999.0f;
 
@@ -93,7 +93,6 @@ class MoneyMultiplierButton : public engine::Component {
   void UpdateGap();
 
   void onEnable() override;
-  void onApplicationQuit() override;
 
  private:
   void Hide();

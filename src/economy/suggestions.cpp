@@ -52,6 +52,12 @@ bool Suggestion::IsRelevant() {
   return CanBeRelevant();
 }
 
+std::vector<std::string> Suggestion::PurchaseMarks() {
+  std::vector<std::string> marks{Key()};
+  if (PassesLevel()) marks.push_back(LevelDB::LevelCompletedKey + std::to_string(levelNumberOf(level())));
+  return marks;
+}
+
 void Suggestion::Activate() {
   if (engine::PrefStore* prefs = levelPrefs(engine(), "Suggestion")) prefs->setInt(Key(), 1);
   isActivated = true;
@@ -168,9 +174,9 @@ void MoneySuggestionPurchaseOnClick::OnClick() {
   Suggestion* s = suggestion.get();
   PlayerDB* db = playerDb.get();
   if (!s || !db) return;
-  const int money = db->Money();
-  if (money < s->cost) return;  // not enough: nothing happens
-  db->Money(money - s->cost);
+  // The price and the purchase are one commit, checked against the money in the store: a
+  // kill keeps both or neither, and another copy of the game cannot spend the same coins.
+  if (!db->Spend(s->cost, s->PurchaseMarks())) return;  // not enough: nothing happens
   s->Activate();
   PurchaseNavigation::After(loadNextLevelAfterClick, sceneLoader.get(), level.get());
 }

@@ -43,6 +43,9 @@ class Suggestion : public engine::Component {
   /// with its "Type", then applies its effect.
   void Activate();
   bool IsActivated() const { return isActivated; }
+  /// The keys a purchase marks in the same commit as its price: the purchase record, and the
+  /// level's completion for the kinds that pass the level.
+  std::vector<std::string> PurchaseMarks();
 
   /// Applies a purchase made in an earlier visit.
   void start() override;
@@ -50,6 +53,8 @@ class Suggestion : public engine::Component {
  protected:
   virtual bool CanBeRelevant() { return true; }
   virtual void Effect() = 0;
+  /// Whether Effect() marks the level completed.
+  virtual bool PassesLevel() const { return false; }
 
   /// The scene's LevelDB and Level, found on first use.
   LevelDB* levelDb();
@@ -83,6 +88,7 @@ class AtLeastFull : public Suggestion {
  protected:
   bool CanBeRelevant() override;
   void Effect() override;
+  bool PassesLevel() const override { return true; }
 
  private:
   std::vector<engine::Ref<BaseCupSquareCalculator>> squareCalculators;
@@ -95,6 +101,7 @@ class LevelPurchaser : public Suggestion {
 
  protected:
   void Effect() override;
+  bool PassesLevel() const override { return true; }
 };
 
 /// Opens the suggestion window in place of the lose window on the losses where the scene's
@@ -179,6 +186,7 @@ class BuyLevel : public cupful::Suggestion {
 
  protected:
   void Effect() override;
+  bool PassesLevel() const override { return true; }
 };
 
 /// On the root of the buy-level form (GameData.buyLevelTemplate), beside its

@@ -91,6 +91,7 @@ void Level::OnGameWin() {
   wasWin = true;
   LogEvents("Win experimental", FormatPattern("Win level: {0}", {std::to_string(levelNumber)}), "Win level",
             EndProperties(true));
+  PickUpCompletionReward();
 }
 
 void Level::OnGameLose() {
@@ -98,19 +99,19 @@ void Level::OnGameLose() {
             EndProperties(false));
 }
 
-void Level::OnPostgame() {
-  if (!completionRewardPickedUp && wasWin) PickUpCompletionReward();
-}
-
 void Level::PickUpCompletionReward() {
+  // Settled once per scene, whichever of the win's listeners (this or LevelDB) comes first.
+  if (rewardSettled_) return;
+  rewardSettled_ = true;
   if (isLevelWasCompleted) return;  // paid only for the first completion
   if (!playerDb) {
     engine::Log::error("Level " + std::to_string(levelNumber) + ": no PlayerDB to pay the completion reward into");
     return;
   }
-  const long long sum = static_cast<long long>(playerDb->Money()) + CompletionReward();
-  playerDb->Money(sum > INT_MAX ? INT_MAX : static_cast<int>(sum));
-  completionRewardPickedUp = true;
+  // The reward and the completion are one commit, so a kill at the win keeps both or neither,
+  // and a level another copy of the game has completed meanwhile pays nothing.
+  const std::string completed = LevelDB::LevelCompletedKey + std::to_string(levelNumber);
+  completionRewardPickedUp = playerDb->AddMoneyWith(CompletionReward(), {completed}, completed);
 }
 
 }  // namespace cupful

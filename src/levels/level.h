@@ -18,7 +18,7 @@ class LevelDB;
 class PlayerDB;
 
 /// One in each level scene. Reads the completion state and logs its start on its first
-/// frame; logs the win or loss; pays the completion reward at Postgame after the first win.
+/// frame; logs the win or loss; pays the completion reward at the first win of the level.
 class Level : public GameStateListener {
  public:
   /// The level's number, from 1: the number in its scene name and the index (+1) of its entry
@@ -35,8 +35,8 @@ class Level : public GameStateListener {
   /// without LevelsData.
   bool IsLast() const;
 
-  /// Pays the completion reward once, and only if the level was not completed when this scene
-  /// started.
+  /// At the win: pays the completion reward and marks the level completed in one commit, once,
+  /// and only if the level was completed neither when this scene started nor since.
   void PickUpCompletionReward();
 
   bool CompletionRewardPickedUp() const { return completionRewardPickedUp; }
@@ -50,7 +50,6 @@ class Level : public GameStateListener {
  protected:
   void OnGameWin() override;
   void OnGameLose() override;
-  void OnPostgame() override;
 
  private:
   // The properties shared by the win and loss events; "Attempts" only for a win.
@@ -61,6 +60,7 @@ class Level : public GameStateListener {
   engine::Ref<PlayerDB> playerDb;
   engine::Ref<LevelDB> levelDb;
   bool completionRewardPickedUp = false;
+  bool rewardSettled_ = false;
   bool wasWin = false;
   bool isLevelWasCompleted = false;
   double _timeFromStart = 0;

@@ -78,7 +78,11 @@ int LevelDB::GetLevelAttempts(int levelNumber) const {
 int LevelDB::GetCurrentLevelAttempts() const { return GetLevelAttempts(_currentLevelNumber); }
 
 void LevelDB::OnGameWin() {
-  if (level) SetLevelCompleted(level->levelNumber);
+  if (!level) return;
+  // The level pays its reward together with the completion; the mark alone is for a win
+  // that pays nothing (a level completed before, or no PlayerDB).
+  level->PickUpCompletionReward();
+  if (!IsLevelCompleted(level->levelNumber)) SetLevelCompleted(level->levelNumber);
 }
 
 }  // namespace cupful

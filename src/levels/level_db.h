@@ -47,7 +47,8 @@ class LevelDB : public GameStateListener {
   int CurrentLevelNumber() const { return _currentLevelNumber; }
 
  protected:
-  /// Records the scene's Level as completed.
+  /// Records the scene's Level as completed, together with its completion reward when one is
+  /// due (Level::PickUpCompletionReward).
   void OnGameWin() override;
 
  private:

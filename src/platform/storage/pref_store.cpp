@@ -5,6 +5,7 @@
 #endif
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -562,6 +563,31 @@ std::int64_t PrefStore::addInt(std::string_view key, std::int64_t delta, std::in
   return getInt(key, def);
 }
 
+bool PrefStore::addIntWith(std::string_view key, std::int64_t delta, const Marks& marks, std::string_view unlessKey,
+                           std::int64_t def, std::int64_t lo, std::int64_t hi) {
+  if (lo > hi) std::swap(lo, hi);
+  def = std::clamp(def, lo, hi);
+  Op op{Op::Kind::Add, std::string(key), delta, def, lo, hi, marks, std::string(unlessKey)};
+  bool applied = false;
+  return commit(std::move(op), &applied) && applied;
+}
+
+std::optional<std::int64_t> PrefStore::spendInt(std::string_view key, std::int64_t amount, const Marks& marks,
+                                                std::int64_t def) {
+  if (amount < 0) return std::nullopt;
+  // Changes kept from earlier go first, so the check sees the file as this copy left it.
+  if (!flushPending()) return std::nullopt;
+  def = std::max<std::int64_t>(def, 0);
+  Op op{Op::Kind::Add, std::string(key), -amount, def, 0, INT64_MAX, marks, {}, true};
+  // A purchase follows a click, not a frame: it may wait longer for another copy's lock.
+  if (persistent_) sqlite3_busy_timeout(db_, 500);
+  bool applied = false;
+  const bool done = commit(std::move(op), &applied, false);
+  if (persistent_) sqlite3_busy_timeout(db_, kWriteWaitMs);
+  if (!done || !applied) return std::nullopt;
+  return getInt(key, def);
+}
+
 std::int64_t PrefStore::getIntInRange(std::string_view key, std::int64_t def, std::int64_t lo, std::int64_t hi) const {
   auto it = cache_.find(key);
   if (it == cache_.end()) return def;
@@ -591,7 +617,15 @@ std::int64_t PrefStore::Op::added(const Value* stored, bool& outOfRange) const {
   return from;
 }
 
-int PrefStore::run(const Op& op, std::int64_t* sumOut) {
+bool PrefStore::Op::applies(const Value* stored, bool unlessStored) const {
+  if (unlessStored) return false;
+  if (!mustCover) return true;
+  const auto* v = stored ? std::get_if<std::int64_t>(stored) : nullptr;
+  const std::int64_t from = v && *v >= lo && *v <= hi ? *v : def;
+  return from >= -std::get<std::int64_t>(value);
+}
+
+int PrefStore::run(const Op& op, std::int64_t* sumOut, bool* appliedOut) {
   switch (op.kind) {
     case Op::Kind::Set: {
       bindText(upsert_, 1, op.key);
@@ -630,16 +664,35 @@ int PrefStore::run(const Op& op, std::int64_t* sumOut) {
       }
       sqlite3_reset(selectOne_);
       sqlite3_clear_bindings(selectOne_);
-      if (rc == SQLITE_DONE) {
+      bool unlessStored = false;
+      if (rc == SQLITE_DONE && !op.unlessKey.empty()) {
+        bindText(selectOne_, 1, op.unlessKey);
+        rc = sqlite3_step(selectOne_);
+        unlessStored = rc == SQLITE_ROW;
+        if (rc == SQLITE_ROW) rc = SQLITE_DONE;
+        sqlite3_reset(selectOne_);
+        sqlite3_clear_bindings(selectOne_);
+      }
+      if (rc == SQLITE_DONE && !op.applies(stored ? &*stored : nullptr, unlessStored)) {
+        // Nothing to change: the transaction ends without a write.
+        rc = sqlite3_exec(db_, alone ? "COMMIT" : "RELEASE add_int", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+          if (appliedOut) *appliedOut = false;
+          return SQLITE_DONE;
+        }
+      } else if (rc == SQLITE_DONE) {
         bool outOfRange = false;
         const std::int64_t sum = op.added(stored ? &*stored : nullptr, outOfRange);
         if (outOfRange)
           Log::warning("PrefStore: '" + op.key + "' held " + describe(*stored) + ", outside " + std::to_string(op.lo) +
                        ".." + std::to_string(op.hi) + "; counting on from " + std::to_string(op.def));
         rc = run({Op::Kind::Set, op.key, sum});
+        for (size_t i = 0; rc == SQLITE_DONE && i < op.marks.size(); ++i)
+          rc = run({Op::Kind::Set, op.marks[i].first, op.marks[i].second});
         if (rc == SQLITE_DONE) rc = sqlite3_exec(db_, alone ? "COMMIT" : "RELEASE add_int", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
           if (sumOut) *sumOut = sum;
+          if (appliedOut) *appliedOut = true;
           return SQLITE_DONE;
         }
       }
@@ -651,18 +704,22 @@ int PrefStore::run(const Op& op, std::int64_t* sumOut) {
   return SQLITE_MISUSE;
 }
 
-void PrefStore::applyToCache(const Op& op) {
+bool PrefStore::applyToCache(const Op& op) {
   switch (op.kind) {
     case Op::Kind::Set: cache_[op.key] = op.value; break;
     case Op::Kind::Delete: cache_.erase(op.key); break;
     case Op::Kind::DeleteAll: cache_.clear(); break;
     case Op::Kind::Add: {
       auto it = cache_.find(op.key);
+      const Value* stored = it == cache_.end() ? nullptr : &it->second;
+      if (!op.applies(stored, !op.unlessKey.empty() && hasKey(op.unlessKey))) return false;
       bool outOfRange = false;
-      cache_[op.key] = op.added(it == cache_.end() ? nullptr : &it->second, outOfRange);
+      cache_[op.key] = op.added(stored, outOfRange);
+      for (const auto& [key, value] : op.marks) cache_[key] = value;
       break;
     }
   }
+  return true;
 }
 
 namespace {
@@ -700,17 +757,41 @@ void PrefStore::traceCommitted() const {
   killIfAsked(KillPoint::After);
 }
 
-bool PrefStore::commit(Op op) {
+void PrefStore::afterCommit() const {
+  traceCommitted();
+  // With CUPFUL_KILL_AFTER_COMMIT=N a file store kills its process right after its Nth commit
+  // of the run (the kill tests stop a payout or a purchase between any two of its commits).
+  static const long killAt = [] {
+    const char* n = std::getenv("CUPFUL_KILL_AFTER_COMMIT");
+    return n && *n ? std::strtol(n, nullptr, 10) : 0L;
+  }();
+  static long commits = 0;
+  if (killAt > 0 && persistent_ && ++commits == killAt) ::raise(SIGKILL);
+}
+
+bool PrefStore::commit(Op op, bool* appliedOut, bool keepIfBusy) {
   if (!upsert_) return false;
   if (pending_.empty()) {
     std::int64_t sum = 0;
-    const int rc = run(op, &sum);
+    bool applied = true;
+    const int rc = run(op, &sum, &applied);
     if (rc == SQLITE_DONE) {
       // An addition's result is the file's, which may include another copy's additions.
-      if (op.kind == Op::Kind::Add) cache_[op.key] = sum;
-      else applyToCache(op);
-      traceCommitted();
+      if (op.kind == Op::Kind::Add) {
+        if (applied) {
+          cache_[op.key] = sum;
+          for (auto& [key, value] : op.marks) cache_[key] = value;
+        }
+        if (appliedOut) *appliedOut = applied;
+      } else {
+        applyToCache(op);
+      }
+      if (applied) afterCommit();
       return true;
+    }
+    if (!keepIfBusy) {
+      Log::error("PrefStore: could not store '" + op.key + "' now (" + sqlite3_errmsg(db_) + "); nothing was changed");
+      return false;
     }
     if (!transient(rc)) {
       Log::error("PrefStore: could not " + std::string(op.kind == Op::Kind::Delete || op.kind == Op::Kind::DeleteAll
@@ -725,8 +806,10 @@ bool PrefStore::commit(Op op) {
       deferredLogged_ = true;
     }
   }
-  applyToCache(op);
-  pending_.push_back(std::move(op));
+  if (!keepIfBusy) return false;
+  const bool applied = applyToCache(op);
+  if (appliedOut) *appliedOut = applied;
+  if (applied) pending_.push_back(std::move(op));
   return flushPending();
 }
 
@@ -751,7 +834,7 @@ bool PrefStore::flushPending() {
     cache_.clear();
     for (auto& entry : all) cache_.emplace(std::move(entry.key), std::move(entry.value));
   }
-  traceCommitted();
+  afterCommit();
   return true;
 }
 

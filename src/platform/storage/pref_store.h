@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -100,6 +102,19 @@ class PrefStore {
   /// number in lo..hi (edited by hand, or left by an older bug) counts as `def`, with a warning.
   std::int64_t addInt(std::string_view key, std::int64_t delta, std::int64_t def = 0,
                       std::int64_t lo = INT64_MIN, std::int64_t hi = INT64_MAX);
+  /// Keys written together with a change of a whole number, in the same transaction.
+  using Marks = std::vector<std::pair<std::string, Value>>;
+  /// addInt() that also writes `marks`, all in one commit: a kill leaves all of it or none.
+  /// With `unlessKey` set, nothing changes when the file already holds that key (a reward paid
+  /// once, even by another copy of the game). Returns whether the change was made.
+  bool addIntWith(std::string_view key, std::int64_t delta, const Marks& marks, std::string_view unlessKey = {},
+                  std::int64_t def = 0, std::int64_t lo = INT64_MIN, std::int64_t hi = INT64_MAX);
+  /// Takes `amount` (at least 0) from the whole number under `key` and writes `marks`, in one
+  /// transaction, only if the value in the file (`def` when missing or outside 0..INT64_MAX)
+  /// covers it. Returns the value left, or nothing when it did not cover the amount or the file
+  /// could not be written now; then nothing changed. A purchase is never kept for later.
+  std::optional<std::int64_t> spendInt(std::string_view key, std::int64_t amount, const Marks& marks = {},
+                                       std::int64_t def = 0);
   /// getInt() for a value that must lie in lo..hi: anything else (a real, a text, a number
   /// out of range) gives `def`, with one warning per key for the run.
   std::int64_t getIntInRange(std::string_view key, std::int64_t def, std::int64_t lo, std::int64_t hi) const;
@@ -136,21 +151,33 @@ class PrefStore {
     std::string key;
     Value value;  // Set: the value; Add: the delta
     std::int64_t def = 0, lo = 0, hi = 0;
+    // Add only: keys written with the sum; no change at all when `unlessKey` is stored, or,
+    // with `mustCover`, when the stored value is less than the amount taken.
+    Marks marks;
+    std::string unlessKey;
+    bool mustCover = false;
     // Add: the sum of the delta and the stored value (`def` for none or one out of range).
     std::int64_t added(const Value* stored, bool& outOfRange) const;
+    // Add: whether the change is made, given the stored value and whether `unlessKey` is stored.
+    bool applies(const Value* stored, bool unlessStored) const;
   };
   bool write(std::string_view key, Value value);
   // Runs `op` on the file (or keeps it when the file cannot be written now) and on the copy.
-  bool commit(Op op);
-  // Runs `op` on the file; returns SQLITE_DONE or the error. An Add's result goes to `sum`.
-  int run(const Op& op, std::int64_t* sum = nullptr);
-  void applyToCache(const Op& op);
+  // An Add that was not made (see Op) leaves `applied` false.
+  bool commit(Op op, bool* applied = nullptr, bool keepIfBusy = true);
+  // Runs `op` on the file; returns SQLITE_DONE or the error. An Add's result goes to `sum`,
+  // whether it was made to `applied`.
+  int run(const Op& op, std::int64_t* sum = nullptr, bool* applied = nullptr);
+  // Returns whether an Add was made.
+  bool applyToCache(const Op& op);
   // Writes the kept changes in one transaction; true when none are left.
   bool flushPending();
   static std::string describe(const Value& value);
   // With CUPFUL_STORE_TRACE set, appends the committed state of a file store to that file as
   // one JSON line (the kill -9 harness compares it with what survives a kill).
   void traceCommitted() const;
+  // Called after each commit to a file: the trace, and the kill of CUPFUL_KILL_AFTER_COMMIT.
+  void afterCommit() const;
   bool loadCache();
   // The cached value of `key` if it holds a T, else nullptr.
   template <class T> const T* stored(std::string_view key) const;
