@@ -1,5 +1,5 @@
 // The endless mode played through the real program: a win carries the run to stage 2, a loss
-// there starts it over with the bests kept, and a program closed inside a stage keeps the run.
+// there starts it over with the bests kept, and a stage left unfinished counts for nothing.
 // The record is read back from the save-game store after every run.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,10 @@ struct EndlessPlay : ::testing::Test {
       events = nlohmann::ordered_json::parse(in)["events"];
     }
     if (!thenClick.empty()) events.push_back({{"t", clickAt}, {"click", thenClick}});
+    return runEvents(scene, seconds, events);
+  }
+
+  nlohmann::ordered_json runEvents(const std::string& scene, double seconds, const nlohmann::ordered_json& events) {
     const testing_support::PlayRun r = work.play({"--scene", scene, "--seconds", std::to_string(seconds)}, events);
     EXPECT_EQ(r.program.status, 0) << r.program.output;
     for (const auto& line : r.report["log"]) EXPECT_EQ(line["level"], "info") << line["text"];
@@ -74,11 +78,24 @@ TEST_F(EndlessPlay, AWinCarriesTheRunOnAndALossStartsItOverKeepingTheBests) {
   EXPECT_EQ(record(), lost);
 }
 
-TEST_F(EndlessPlay, ClosingTheProgramInsideAStageKeepsTheRun) {
-  // One shape dropped into stage 1's cup, and the program ends before the stage does.
-  run("InfinityMode", 3.5, "Endless1.win.json");
-  const InfinityModeData d = record();
-  EXPECT_GT(d.score, 0);
-  EXPECT_EQ(d.maxScore, d.score);
-  EXPECT_EQ(d.completedLevels, 0);
+// A stage left unfinished counts for nothing, however it is left: the program closed, or the
+// pause window's Menu. Otherwise its area would be kept each time and the stage come back empty.
+TEST_F(EndlessPlay, AStageLeftUnfinishedKeepsTheRecordAsTheStageBegan) {
+  run("InfinityMode", 13.5, "Endless1.win.json", "NextButton", 13);
+  const InfinityModeData won = record();
+  ASSERT_EQ(won.completedLevels, 1);
+  // One shape into stage 2's cup (the game runs at once here), then the stage is left.
+  const nlohmann::ordered_json drop = {{{"t", 0.5}, {"pointer", "down"}, {"x", 0.442}, {"y", 0.35}},
+                               {{"t", 0.93}, {"pointer", "up"}}};
+  nlohmann::ordered_json toMenu = drop;
+  toMenu.push_back({{"t", 3.0}, {"click", "PauseButton"}});
+  toMenu.push_back({{"t", 3.5}, {"click", "PauseMenuButton"}});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    runEvents("InfinityModeActual", 3, drop);  // closed
+    EXPECT_EQ(record(), won);
+    nlohmann::ordered_json r = runEvents("InfinityModeActual", 4, toMenu);
+    EXPECT_EQ(r["scene"], "MainMenu");
+    EXPECT_EQ(record(), won);
+  }
 }

@@ -155,12 +155,19 @@ void warnMissing(const engine::Component& owner, const char* type, const char* w
 InfinityModePresenter::InfinityModePresenter(InfinityModeModel& m, InfinityModeView* v, engine::Component& owner)
     : PresenterBase(m, v), model(m), view(v) {
   scorePresenter = owner.scene().find<CupSquareCalculatorProvider>();
+  fillLine = owner.scene().find<CheckFullLine>();  // optional
   if (CupSquareCalculatorProvider* p = scorePresenter.get())
     scoreToken_ = p->ScoreChanged.subscribe(&owner, [this](float delta) { UpdateScore(delta); });
   else warnMissing(owner, "CupSquareCalculatorProvider", "the score does not change");
   if (GameStateMachine* machine = owner.scene().find<GameStateMachine>()) {
-    machine->Win.subscribe(&owner, [this] { IncreaseLevel(); });
-    machine->Lose.subscribe(&owner, [this] { ResetAll(); });
+    machine->Win.subscribe(&owner, [this] {
+      stageEnded_ = true;
+      IncreaseLevel();
+    });
+    machine->Lose.subscribe(&owner, [this] {
+      stageEnded_ = lost_ = true;
+      ResetAll();
+    });
     machine->Postgame.subscribe(&owner, [this] { Destroy(); });
   } else {
     warnMissing(owner, "GameStateMachine", "stages are neither counted nor saved");
@@ -179,6 +186,10 @@ void InfinityModePresenter::InitialViewUpdate() {
 }
 
 void InfinityModePresenter::UpdateScore(double delta) {
+  // A lost stage's score stands as it was: neither the failed shape taken out of its cup at
+  // the fill line's time-up nor shapes still falling afterwards move it (nor the new run's 0).
+  if (lost_) return;
+  if (const CheckFullLine* line = fillLine.get(); line && line->TimeIsUp()) return;
   model.AddPoints(delta);
   if (InfinityModeView* v = view.get()) v->UpdateScore(model.Data.score);
 }
@@ -191,7 +202,14 @@ void InfinityModePresenter::Destroy() {
   if (CupSquareCalculatorProvider* p = scorePresenter.get(); p && scoreToken_) p->ScoreChanged.unsubscribe(scoreToken_);
   scoreToken_ = 0;
   destroyed_ = true;
-  model.SaveData();
+  SaveIfStageEnded();
+}
+
+void InfinityModePresenter::SaveIfStageEnded() {
+  // A stage left unfinished (the menu from the pause window, the program closed) counts for
+  // nothing: the record stays as it was when the stage began, so its area cannot be kept
+  // again and again from stages that come back empty.
+  if (stageEnded_) model.SaveData();
 }
 
 // ---------------------------------------------------------------- InfinityModeManager
@@ -206,9 +224,9 @@ void InfinityModeManager::start() {
 }
 
 void InfinityModeManager::onApplicationQuit() {
-  // The scene loader saves at Postgame; a program closed in the middle of a stage would lose
-  // the run's progress since the stage began.
-  if (model) model->SaveData();
+  // The scene loader saves at Postgame; a program closed on the win or lose window keeps the
+  // stage's end too.
+  if (presenter) presenter->SaveIfStageEnded();
 }
 
 }  // namespace cupful

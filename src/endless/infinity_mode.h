@@ -24,6 +24,7 @@ class TextMesh;
 
 namespace cupful {
 
+class CheckFullLine;
 class CupSquareCalculatorProvider;
 class GameStateMachine;
 
@@ -127,8 +128,11 @@ class InfinityModePresenter : public PresenterBase {
   void UpdateScore(double delta);
   void IncreaseLevel();
   void ResetAll();
-  /// At Postgame: stops following the score and saves the record.
+  /// At Postgame: stops following the score and saves the record if the stage ended.
   void Destroy();
+  /// Saves the record when the stage was won or lost; a stage left unfinished saves nothing,
+  /// so the record stays as it was when the stage began.
+  void SaveIfStageEnded();
   /// Whether Destroy() has run (the record is saved and the score no longer followed).
   bool Destroyed() const { return destroyed_; }
 
@@ -136,13 +140,17 @@ class InfinityModePresenter : public PresenterBase {
   InfinityModeModel& model;
   engine::Ref<InfinityModeView> view;
   engine::Ref<CupSquareCalculatorProvider> scorePresenter;
+  engine::Ref<CheckFullLine> fillLine;
   engine::SubscriptionToken scoreToken_ = 0;
   bool destroyed_ = false;
+  bool stageEnded_ = false;
+  bool lost_ = false;
 };
 
 /// One in each endless scene. On its first frame makes the model (loading the record), finds
-/// the scene's InfinityModeView and makes the presenter. When the application quits inside the
-/// scene the record is saved too, so closing the game mid-run keeps the run.
+/// the scene's InfinityModeView and makes the presenter. When the application quits on a won or
+/// lost stage the record is saved too; quitting in the middle of a stage keeps the record as it
+/// was when the stage began.
 class InfinityModeManager : public engine::Component {
  public:
   void start() override;
