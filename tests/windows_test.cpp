@@ -61,7 +61,7 @@ struct WindowsTest : ::testing::Test {
       stage(s, "LoseHandler").addComponent<LoseWindowHandler>().loseWindow = engine::Ref<SceneObject>(&lose);
       SceneObject& label = stage(s, "Reward", &win);
       label.addComponent<engine::Text>();
-      label.addComponent<cupful::LevelCompletionRewardText>();
+      label.addComponent<cupful::LevelCompletionRewardText>().shownWith = {engine::Ref<SceneObject>(&stage(s, "RewardCaption", &win))};
       stage(s, "Tip").addComponent<cupful::ShowTipAfterAttempts>().attemptsToShow = attemptsToShow;
       if (withSuggestion && !suggestionFirst) stage(s, "Suggestion").addComponent<SuggestionStandIn>();
     };
@@ -111,13 +111,15 @@ TEST_F(WindowsTest, ASuggestionWindowTakesTheLoseWindowsPlaceWhicheverHearsTheLo
   }
 }
 
-TEST_F(WindowsTest, RewardLabelShowsTheRewardAlsoWhenItWontBePaidAgain) {
+TEST_F(WindowsTest, RewardLabelShowsTheRewardOnlyWhenThisWinPaysIt) {
   for (bool completedBefore : {false, true}) {
     if (completedBefore) prefs.setInt("LevelCompleted_4", 1);
     enter();
     state(GameState::Win);
     eng.frame();  // the label starts once the window is open
-    EXPECT_EQ(object("Reward")->getComponent<engine::Text>()->text, "+25") << completedBefore;
+    EXPECT_EQ(object("Reward")->activeSelf(), !completedBefore);
+    EXPECT_EQ(object("RewardCaption")->activeSelf(), !completedBefore);
+    if (!completedBefore) EXPECT_EQ(object("Reward")->getComponent<engine::Text>()->text, "+25");
   }
 }
 

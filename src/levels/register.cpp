@@ -80,7 +80,8 @@ void registerLevelsComponents() {
   r.add<LoseReasonText>("LoseReasonText")
       .needs<GameStateMachine>();
   r.add<LevelCompletionRewardText>("LevelCompletionRewardText")
-      .needs<Level>();
+      .needs<Level>()
+      .field("shownWith", &LevelCompletionRewardText::shownWith, "Objects shown only with the reward (its caption, its coin)");
   r.add<LevelNumberText>("LevelNumberText").field("level", &LevelNumberText::level, "The scene's Level (authored)");
   r.add<DisableIfCurrentLevelIsLast>("DisableIfCurrentLevelIsLast")
       .needs<Level>();

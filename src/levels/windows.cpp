@@ -73,7 +73,11 @@ void LevelCompletionRewardText::start() {
                          (level ? "no Text on its object" : "the scene has no Level"));
     return;
   }
-  textMesh->text = "+" + std::to_string(level->CompletionReward());
+  const bool paid = level->CompletionRewardPickedUp();
+  if (paid) textMesh->text = "+" + std::to_string(level->CompletionReward());
+  for (const auto& o : shownWith)
+    if (engine::SceneObject* shown = o.get()) shown->setActive(paid);
+  if (!paid) gameObject().setActive(false);
 }
 
 void ShowTipAfterAttempts::start() {

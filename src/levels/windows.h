@@ -4,6 +4,8 @@
 /// suggestion window, the completion-reward label and the tip shown after enough attempts.
 /// The windows' contents are authored scene objects; these components only switch them.
 
+#include <vector>
+
 #include "core/game_state_machine.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"
@@ -68,10 +70,14 @@ class LoseReasonText : public engine::Component {
   void onEnable() override;
 };
 
-/// On a UI Text: on its first frame writes "+" and the level's completion reward (also when
-/// the level was completed before and the reward won't be paid again).
+/// On a UI Text in the win window: on its first frame writes "+" and the completion reward
+/// when this win paid it; when it did not (the level was completed before), hides its own
+/// object and `shownWith` instead, so a replay promises no coins it does not pay.
 class LevelCompletionRewardText : public engine::Component {
  public:
+  /// Shown and hidden with the text (its caption, its coin).
+  std::vector<engine::Ref<engine::SceneObject>> shownWith;
+
   void start() override;
 
  private:
