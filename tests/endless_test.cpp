@@ -204,11 +204,26 @@ TEST_F(PresenterTest, WithoutTheSpawnerLabelNeitherStageLabelIsWritten) {
   EXPECT_EQ(score->text, "Score: 0");
 }
 
-TEST_F(PresenterTest, QuittingInsideAStageKeepsTheRun) {
+// A stage still being played when the program quits counts for nothing.
+TEST_F(PresenterTest, QuittingInsideAStageKeepsTheRecordAsTheStageBegan) {
+  saves.save("InfinityModeData", InfinityModeData{5, 1, 9, 3}.ToJson());
   build();
   provider->ScoreChanged.raise(7.0f);
   eng.shutdown();
-  EXPECT_EQ(stored(saves), (InfinityModeData{7, 0, 7, 0}));
+  EXPECT_EQ(stored(saves), (InfinityModeData{5, 1, 9, 3}));
+}
+
+// A lost stage's score stands as it was at the loss (what still moves in the cups is not
+// counted), and quitting on the lose window keeps the loss.
+TEST_F(PresenterTest, ALostStagesScoreStandsAndQuittingThenSavesTheLoss) {
+  saves.save("InfinityModeData", InfinityModeData{5, 1, 9, 3}.ToJson());
+  build();
+  provider->ScoreChanged.raise(7.0f);
+  machine->CurrentState(cupful::GameState::Lose);
+  provider->ScoreChanged.raise(-3.0f);
+  EXPECT_EQ(score->text, "Score: 12");
+  eng.shutdown();
+  EXPECT_EQ(stored(saves), (InfinityModeData{0, 0, 12, 3}));
 }
 
 // ---------------------------------------------------------------- the real endless scenes

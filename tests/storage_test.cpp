@@ -586,6 +586,38 @@ TEST_F(StorageTest, CountersSaturateAndStartOverFromNonsense) {
   EXPECT_EQ(lines(LogLevel::Warning).size(), 1u);  // once per key
 }
 
+// Money as two copies of the game change it: a purchase is checked against the file, not a copy
+// read earlier, and is paid together with its marks or not at all; a reward guarded by its
+// completion key is paid once whichever copy pays it.
+TEST_F(StorageTest, PaymentsAndPurchasesAreCheckedAndCommittedWithTheirMarks) {
+  auto a = PrefStore::open(file_);
+  ASSERT_TRUE(a->setInt("Money", 40));
+  auto b = PrefStore::open(file_);  // reads 40 now
+  EXPECT_EQ(a->spendInt("Money", 30, {{"Bought3", std::int64_t{1}}}), 10);
+  EXPECT_EQ(b->spendInt("Money", 30, {{"Bought5", std::int64_t{1}}}), std::nullopt) << "the file holds 10";
+  EXPECT_EQ(b->spendInt("Money", -5), std::nullopt);
+  EXPECT_TRUE(b->addIntWith("Money", 15, {{"Done1", std::int64_t{1}}}, "Done1", 0, 0, 1000));
+  EXPECT_FALSE(a->addIntWith("Money", 15, {{"Done1", std::int64_t{1}}}, "Done1", 0, 0, 1000)) << "paid once";
+  EXPECT_EQ(a->spendInt("Money", 25), 0) << "exactly what is there";
+
+  // Another program holding the lock: the purchase is refused, and not kept for later.
+  ASSERT_TRUE(a->setInt("Money", 40));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(a->spendInt("Money", 30, {{"Bought4", std::int64_t{1}}}), std::nullopt);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  a.reset();
+  b.reset();
+  auto after = PrefStore::open(file_);
+  EXPECT_EQ(after->getInt("Money"), 40);
+  EXPECT_TRUE(after->hasKey("Bought3"));
+  EXPECT_TRUE(after->hasKey("Done1"));
+  EXPECT_FALSE(after->hasKey("Bought5"));
+  EXPECT_FALSE(after->hasKey("Bought4"));
+}
+
 // Copies of the game on one data folder, started at once on an empty folder and then adding to
 // one counter together: every copy gets the file, and no addition is lost.
 TEST_F(StorageTest, CopiesStartedTogetherShareTheFileAndLoseNoAddition) {
