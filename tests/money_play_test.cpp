@@ -3,10 +3,9 @@
 // moment a kill lands on, and two copies of the game on one data folder keep each other's coins.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,31 +35,28 @@ json with(json events, std::initializer_list<json> more) {
 // Level 3's lava loss, then its suggestion window's "Buy" (it opens on the second attempt).
 json buyLevel3() { return with(scriptFile("Level3.lose.json"), {{{"t", 5.0}, {"click", "SuggestionPayButton"}}}); }
 
-// A folder for one data folder and the scripts run on it.
+// One data folder and the runs on it (testing_support::ProgramRuns), with the store at hand.
 struct Folder {
-  fs::path dir;
-  explicit Folder(const std::string& tag)
-      : dir(fs::temp_directory_path() / ("cupful-money-" + std::to_string(::getpid()) + "-" + tag)) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Folder() { fs::remove_all(dir); }
-  fs::path data() const { return dir / "data"; }
+  testing_support::ProgramRuns runs;
+  explicit Folder(const std::string& tag) : runs("money-" + tag) {}
+  const fs::path& dir() const { return runs.dir(); }
+  fs::path data() const { return runs.data(); }
 
-  // The command line of a headless run of `scene` with `events`; `tag` names its files.
-  std::string args(const std::string& scene, const json& events, int frames, const std::string& tag = "run") const {
-    std::ofstream(dir / (tag + ".script.json")) << json{{"events", events}}.dump();
-    return "--headless --seed 7 --scene " + scene + " --frames " + std::to_string(frames) + " --script " +
-           (dir / (tag + ".script.json")).string() + " --data-dir " + data().string() + " --report " +
-           (dir / (tag + ".json")).string();
+  // The arguments of a headless run of `scene` with `events`; `tag` names its script and report.
+  std::vector<std::string> args(const std::string& scene, const json& events, int frames,
+                                const std::string& tag = "run") const {
+    std::ofstream(dir() / (tag + ".script.json")) << json{{"events", events}}.dump();
+    return {"--headless", "--seed", "7", "--scene", scene, "--frames", std::to_string(frames),
+            "--script", (dir() / (tag + ".script.json")).string(), "--data-dir", data().string(),
+            "--report", (dir() / (tag + ".json")).string()};
   }
   json report(const std::string& tag = "run") const {
-    std::ifstream in(dir / (tag + ".json"));
+    std::ifstream in(dir() / (tag + ".json"));
     return in ? json::parse(in, nullptr, false) : json();
   }
-  // Runs to the end; `env` as for runCupful.
-  json play(const std::string& scene, const json& events, int frames, const std::string& env = "") const {
-    fs::remove(dir / "run.json");
+  // Runs to the end, with `env` ("NAME=value") added to the program's environment.
+  json play(const std::string& scene, const json& events, int frames, const std::vector<std::string>& env = {}) {
+    fs::remove(dir() / "run.json");
     auto r = testing_support::runCupful(args(scene, events, frames), env);
     EXPECT_EQ(r.status, 0) << r.output;
     return report();
@@ -71,10 +67,10 @@ struct Folder {
 };
 
 // Commits a whole run makes, counted from its store trace (the first line is the state at open).
-int commitsOf(const Folder& f, const std::string& scene, const json& events, int frames) {
-  const fs::path trace = f.dir / "trace.jsonl";
+int commitsOf(Folder& f, const std::string& scene, const json& events, int frames) {
+  const fs::path trace = f.dir() / "trace.jsonl";
   fs::remove(trace);
-  f.play(scene, events, frames, "CUPFUL_STORE_TRACE=" + trace.string());
+  f.play(scene, events, frames, {"CUPFUL_STORE_TRACE=" + trace.string()});
   std::ifstream in(trace);
   int lines = 0;
   for (std::string line; std::getline(in, line);) ++lines;
@@ -140,7 +136,7 @@ TEST(MoneyPlay, AKillAfterAnyCommitLeavesPaymentsWholeOrNotMade) {
     ASSERT_GT(commits, 3);
     for (int k = 1; k <= commits; ++k) {
       fs::remove_all(f.data());
-      auto killed = testing_support::runCupful(f.args("Level1", winNext, 700), "CUPFUL_KILL_AFTER_COMMIT=" + std::to_string(k));
+      auto killed = testing_support::runCupful(f.args("Level1", winNext, 700), {"CUPFUL_KILL_AFTER_COMMIT=" + std::to_string(k)});
       EXPECT_NE(killed.status, 0) << "killed after commit " << k;
       auto left = f.store();
       const std::int64_t money = left->getInt("Money", 0);
@@ -167,7 +163,7 @@ TEST(MoneyPlay, AKillAfterAnyCommitLeavesPaymentsWholeOrNotMade) {
     ASSERT_EQ(f.report()["scene"], "Level4") << "bought and on to the next level";
     for (int k = 1; k <= commits; ++k) {
       setUp();
-      auto killed = testing_support::runCupful(f.args("Level3", buyLevel3(), 400), "CUPFUL_KILL_AFTER_COMMIT=" + std::to_string(k));
+      auto killed = testing_support::runCupful(f.args("Level3", buyLevel3(), 400), {"CUPFUL_KILL_AFTER_COMMIT=" + std::to_string(k)});
       EXPECT_NE(killed.status, 0) << "killed after commit " << k;
       auto left = f.store();
       const bool bought = left->hasKey("HintActivated3");
@@ -179,18 +175,12 @@ TEST(MoneyPlay, AKillAfterAnyCommitLeavesPaymentsWholeOrNotMade) {
 
 namespace {
 
-// Starts the program in the background; wait() returns its exit status.
+// Runs the program on another thread; wait() returns its exit status.
 struct Background {
-  FILE* pipe;
-  explicit Background(const std::string& args)
-      : pipe(popen(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(CUPFUL_BINARY) + " " + args +
-                    " >/dev/null 2>&1")
-                       .c_str(),
-                   "r")) {}
-  int wait() {
-    const int st = pclose(pipe);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
+  std::future<testing_support::ProgramResult> result;
+  explicit Background(std::vector<std::string> args)
+      : result(std::async(std::launch::async, [args = std::move(args)] { return testing_support::runCupful(args); })) {}
+  int wait() { return result.get().status; }
 };
 
 }  // namespace
