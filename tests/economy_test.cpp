@@ -114,6 +114,7 @@ struct EconomyTest : ::testing::Test {
       auto& money = pay.addComponent<cupful::MoneySuggestionPurchaseOnClick>();
       money.loadNextLevelAfterClick = nextAfterPurchase;
       money.costText = engine::Ref<engine::Text>(&cost);
+      money.reasonText = engine::Ref<engine::Text>(&stage(s, "Reason", &window).addComponent<engine::Text>());
       SceneObject& watch = stage(s, "WatchButton", &window);
       watch.addComponent<engine::Button>();
       watch.addComponent<cupful::AdSuggestionPurchaseOnClick>().loadNextLevelAfterClick = nextAfterPurchase;
@@ -323,18 +324,27 @@ TEST_F(EconomyTest, ABoughtHintIsShownOnEveryLaterStart) {
   EXPECT_FALSE(object("SuggestionWindow")->activeSelf()) << "a bought suggestion is not offered again";
 }
 
-TEST_F(EconomyTest, TooLittleMoneyDoesNothing) {
+// Too little money shows the button disabled; a press on it buys nothing and says why, and
+// enough money enables it again.
+TEST_F(EconomyTest, TooLittleMoneyDisablesTheButtonAndAPressSaysWhy) {
   kind = Kind::Purchase;
   attemptsToShow = 0;
   enter();
   the<cupful::PlayerDB>().Money(49);
   end(GameState::Lose);
-  click("PayButton");
   eng.frame();
+  const engine::Button& pay = *object("PayButton")->getComponent<engine::Button>();
+  EXPECT_FALSE(pay.interactable);
+  click("PayButton");
+  object("PayButton")->getComponent<cupful::MoneySuggestionPurchaseOnClick>()->onPointerClick({});
+  eng.frame();
+  EXPECT_EQ(object("Reason")->getComponent<engine::Text>()->text, "Not enough coins: 1 more needed");
   EXPECT_EQ(money(), 49);
   EXPECT_TRUE(object("SuggestionWindow")->activeSelf());
   EXPECT_FALSE(prefs.hasKey("HintActivated4"));
   EXPECT_EQ(eng.loadedScenes().size(), 1u);
+  the<cupful::PlayerDB>().Money(50);
+  EXPECT_TRUE(pay.interactable);
 }
 
 TEST_F(EconomyTest, BuyingALevelPassesItAndGoesOnOrToTheMenuAfterTheLast) {

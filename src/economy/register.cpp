@@ -69,7 +69,8 @@ void registerEconomyComponents() {
       .needs<SceneLoader>()
       .needs<Level>()
       .field("loadNextLevelAfterClick", &MoneySuggestionPurchaseOnClick::loadNextLevelAfterClick, "After the purchase go to the next level (true) or reload this one (false)")
-      .field("costText", &MoneySuggestionPurchaseOnClick::costText, "Shows the cost");
+      .field("costText", &MoneySuggestionPurchaseOnClick::costText, "Shows the cost")
+      .field("reasonText", &MoneySuggestionPurchaseOnClick::reasonText, "Says why a press bought nothing (too few coins)");
   r.add<AdSuggestionPurchaseOnClick>("AdSuggestionPurchaseOnClick")
       .needs<SceneLoader>()
       .needs<Level>()

@@ -15,6 +15,7 @@
 #include "platform/scene/engine.h"
 #include "platform/sdk/analytics.h"
 #include "platform/storage/pref_store.h"
+#include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 
 namespace cupful {
@@ -168,6 +169,34 @@ void MoneySuggestionPurchaseOnClick::start() {
   if (!suggestion) warnMissing(*this, "MoneySuggestionPurchaseOnClick", "Suggestion");
   if (!playerDb) warnMissing(*this, "MoneySuggestionPurchaseOnClick", "PlayerDB");
   if (engine::Text* t = costText.get(); t && suggestion) t->text = std::to_string(suggestion->cost);
+  if (PlayerDB* db = playerDb.get()) {
+    moneyToken_ = db->MoneyChanged.subscribe(this, [this](int money) { Refresh(money); });
+    Refresh(db->Money());
+  }
+}
+
+void MoneySuggestionPurchaseOnClick::onDestroy() {
+  if (PlayerDB* db = playerDb.get()) db->MoneyChanged.unsubscribe(moneyToken_);
+  moneyToken_ = 0;
+}
+
+void MoneySuggestionPurchaseOnClick::Refresh(int money) {
+  const Suggestion* s = suggestion.get();
+  if (engine::Button* b = button.get(); b && s) b->setInteractable(money >= s->cost);
+}
+
+void MoneySuggestionPurchaseOnClick::SayWhy(int money) {
+  const Suggestion* s = suggestion.get();
+  engine::Text* t = reasonText.get();
+  if (!s || !t || money >= s->cost) return;
+  t->text = "Not enough coins: " + std::to_string(s->cost - money) + " more needed";
+}
+
+void MoneySuggestionPurchaseOnClick::onPointerClick(const engine::PointerEvent&) {
+  const engine::Button* b = button.get();
+  if (b && !b->interactable) {
+    if (PlayerDB* db = playerDb.get()) SayWhy(db->Money());
+  }
 }
 
 void MoneySuggestionPurchaseOnClick::OnClick() {
@@ -176,7 +205,13 @@ void MoneySuggestionPurchaseOnClick::OnClick() {
   if (!s || !db) return;
   // The price and the purchase are one commit, checked against the money in the store: a
   // kill keeps both or neither, and another copy of the game cannot spend the same coins.
-  if (!db->Spend(s->cost, s->PurchaseMarks())) return;  // not enough: nothing happens
+  if (!db->Spend(s->cost, s->PurchaseMarks())) {
+    // Not enough in the store (another copy of the game may have spent it): nothing is bought.
+    const int money = db->Money();
+    Refresh(money);
+    SayWhy(money);
+    return;
+  }
   s->Activate();
   PurchaseNavigation::After(loadNextLevelAfterClick, sceneLoader.get(), level.get());
 }

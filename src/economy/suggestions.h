@@ -14,6 +14,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/pointer.h"
 
 namespace engine {
 class Text;
@@ -142,19 +143,29 @@ struct PurchaseNavigation {
   static void After(bool loadNextLevelAfterClick, SceneLoader* loader, const Level* level);
 };
 
-/// Buys the scene's suggestion with money; too little money does nothing.
-class MoneySuggestionPurchaseOnClick : public ButtonListener {
+/// Buys the scene's suggestion with money. While the money does not cover the cost the button
+/// shows as disabled, and a press on it says why in `reasonText`; nothing is bought.
+class MoneySuggestionPurchaseOnClick : public ButtonListener, public engine::PointerClickHandler {
  public:
   bool loadNextLevelAfterClick = false;
   /// Shows the cost.
   engine::Ref<engine::Text> costText;
+  /// Says why a press bought nothing (optional; empty until then).
+  engine::Ref<engine::Text> reasonText;
 
   void start() override;
+  void onDestroy() override;
+  /// A press while the button is disabled: says how many coins are missing.
+  void onPointerClick(const engine::PointerEvent& e) override;
 
  protected:
   void OnClick() override;
 
  private:
+  // The button is enabled exactly when the money covers the cost.
+  void Refresh(int money);
+  void SayWhy(int money);
+  engine::SubscriptionToken moneyToken_ = 0;
   engine::Ref<Suggestion> suggestion;
   engine::Ref<PlayerDB> playerDb;
   engine::Ref<SceneLoader> sceneLoader;
