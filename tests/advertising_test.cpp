@@ -12,6 +12,7 @@
 #include "platform/sdk/advertising.h"
 #include "platform/storage/pref_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/modal.h"
 #include "test_support.h"
 
 using cupful::Ad;
@@ -124,6 +125,37 @@ TEST_F(AdsTest, PlacementsLoadThenShowWithTheirControlsAndReportHowTheyEnded) {
   eng.frame();
   EXPECT_EQ(j.calls, (std::vector<std::string>{"started rewardedVideo", "ready rewardedVideo",
                                                "finished rewardedVideo finished"}));
+  ads.removeReceiver(j);
+}
+
+// The back key does what the control on offer does: nothing before the skip shows, skip once
+// it does, close at the end (a rewarded advertisement is never skipped).
+TEST_F(AdsTest, TheBackKeySkipsOrClosesWhenThatIsOffered) {
+  const struct {
+    const char* placement;
+    double at;
+    const char* ended;  // nullptr: still on screen
+  } cases[] = {{"video", 0.5, nullptr}, {"video", 1.2, "skipped"}, {"rewardedVideo", 2, nullptr},
+               {"rewardedVideo", 4.2, "finished"}};
+  Journal j;
+  ads.addReceiver(j);
+  enter("Empty");
+  ads.initialize("game", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.placement) + " at " + std::to_string(c.at));
+    seconds(0.6);
+    ASSERT_TRUE(ads.show(c.placement));
+    seconds(c.at);
+    j.calls.clear();
+    eng.scene().findObject("AdOverlay")->getComponent<engine::ModalWindow>()->onBack.invoke();
+    eng.frame();
+    EXPECT_EQ(ads.showing(), c.ended == nullptr);
+    if (c.ended) EXPECT_EQ(j.calls.back(), std::string("finished ") + c.placement + " " + c.ended);
+    while (ads.showing()) {  // to the end, for the next case
+      seconds(0.5);
+      ads.close();
+    }
+  }
   ads.removeReceiver(j);
 }
 

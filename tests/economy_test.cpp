@@ -184,6 +184,28 @@ TEST_F(EconomyTest, MoneyLabelWidensForLongNumbersAndFollowsEveryChange) {
   }
 }
 
+// A rise of the money counts up on a label that asks for it; a fall is shown at once.
+TEST_F(EconomyTest, MoneyLabelCountsUpToARise) {
+  enter();
+  the<cupful::PlayerDB>().Money(10);
+  SceneObject& o = eng.scene().createObject("Money");
+  o.addComponent<engine::RectTransform>();
+  auto& text = o.addComponent<engine::Text>();
+  auto& label = o.addComponent<cupful::MoneyText>();
+  label.countUpSeconds = 0.5f;
+  eng.frame();
+  EXPECT_EQ(text.text, "10") << "the money when the label appears, at once";
+  the<cupful::PlayerDB>().AddMoney(20);
+  EXPECT_EQ(text.text, "10");
+  seconds(0.25);
+  EXPECT_GT(label.Shown(), 12);
+  EXPECT_LT(label.Shown(), 28);
+  seconds(0.3);
+  EXPECT_EQ(text.text, "30");
+  the<cupful::PlayerDB>().Money(5);
+  EXPECT_EQ(text.text, "5");
+}
+
 // --- MoneyMultiplierButton ---
 
 TEST_F(EconomyTest, AMultiplierOfThreeOnFortyUnitsPaysEightyMoreAfterTheAdvertisement) {
@@ -197,7 +219,7 @@ TEST_F(EconomyTest, AMultiplierOfThreeOnFortyUnitsPaysEightyMoreAfterTheAdvertis
     fill(40);
     end(GameState::Win);
     EXPECT_EQ(money(), 40) << "the cup paid its area";
-    EXPECT_EQ(object("MultiplierLabel")->getComponent<engine::Text>()->text, "Coins x3");
+    EXPECT_EQ(object("MultiplierLabel")->getComponent<engine::Text>()->text, "40 coins x3");
     ASSERT_TRUE(multiplier().Offered()) << "the charge was 0: it became -1 and the cup is full";
     click("Multiplier");
     click("Multiplier");  // one offer, one click

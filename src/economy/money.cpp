@@ -35,7 +35,10 @@ void MoneyText::onEnable() {
     return;
   }
   token_ = db->MoneyChanged.subscribe(this, [this](int money) { UpdateText(money); });
-  UpdateText(db->Money());
+  // What the money is when the label appears is shown at once; only later rises count up.
+  counting_ = false;
+  shown_ = target_ = db->Money();
+  Draw(shown_);
 }
 
 void MoneyText::onDisable() {
@@ -44,6 +47,31 @@ void MoneyText::onDisable() {
 }
 
 void MoneyText::UpdateText(int newMoney) {
+  target_ = newMoney;
+  if (countUpSeconds > 0 && newMoney > shown_) {
+    from_ = shown_;
+    elapsed_ = 0;
+    counting_ = true;
+    return;
+  }
+  counting_ = false;
+  shown_ = newMoney;
+  Draw(newMoney);
+}
+
+void MoneyText::update() {
+  if (!counting_) return;
+  elapsed_ += engine().time().unscaledDeltaTime();
+  const double share = std::min(1.0, elapsed_ / countUpSeconds);
+  shown_ = from_ + static_cast<int>(std::lround((static_cast<double>(target_) - from_) * share));
+  if (share >= 1) {
+    shown_ = target_;
+    counting_ = false;
+  }
+  Draw(shown_);
+}
+
+void MoneyText::Draw(int newMoney) {
   if (engine::RectTransform* r = rectTransform.get()) {
     float width = 242;
     if (newMoney >= 1000) {
@@ -93,8 +121,16 @@ void MoneyMultiplierButton::onEnable() {
   originalPosition = transform().position();
   Hide();
   currentMultiplier = MathUtils::Random(minMultiplier, maxMultiplier);
-  if (engine::Text* t = multiplierText.get()) t->text = "Coins x" + std::to_string(currentMultiplier);
+  if (engine::Text* t = multiplierText.get()) t->text = MultiplierLabel();
   CheckActivation();
+}
+
+std::string MoneyMultiplierButton::MultiplierLabel() const {
+  // Names what is multiplied: the whole coins of the cups' area, which the bonus pays again.
+  const CupSquareCalculatorProvider* provider = squareProvider.get();
+  const float area = provider ? provider->ShapesSquare() : 0.0f;
+  const int coins = std::isfinite(area) && area > 0 && area < 1e9f ? static_cast<int>(area) : 0;
+  return std::to_string(coins) + (coins == 1 ? " coin x" : " coins x") + std::to_string(currentMultiplier);
 }
 
 void MoneyMultiplierButton::Hide() {

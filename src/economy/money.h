@@ -4,6 +4,8 @@
 /// change, MoneyBarHandler shows the money bar when a level ends, and MoneyMultiplierButton
 /// offers, now and then, to multiply a win's area coins for watching a rewarded advertisement.
 
+#include <string>
+
 #include <glm/glm.hpp>
 
 #include "core/game_state_machine.h"
@@ -29,17 +31,31 @@ class CupSquareCalculatorProvider;
 /// 100000 the font size becomes 80 (and stays so while the label lives).
 class MoneyText : public engine::Component {
  public:
-  /// Redraws the label for `newMoney`; called on every change of the money while enabled.
+  /// Seconds (real time) a rise of the money takes to count up on the label, so a payment is
+  /// seen being paid; 0 shows every value at once. A fall is always shown at once.
+  float countUpSeconds = 0;
+
+  /// Shows `newMoney`, counting up to it when it is a rise and countUpSeconds is set; called
+  /// on every change of the money while enabled.
   void UpdateText(int newMoney);
+  /// The value the label shows now (on its way to the money while counting up).
+  int Shown() const { return shown_; }
 
   void onEnable() override;
   void onDisable() override;
+  void update() override;
 
  private:
+  // Draws `value`: the width, the font size and the digits.
+  void Draw(int value);
+
   engine::Ref<PlayerDB> playerDb;
   engine::Ref<engine::Text> textMesh;
   engine::Ref<engine::RectTransform> rectTransform;
   engine::SubscriptionToken token_ = 0;
+  int shown_ = 0, from_ = 0, target_ = 0;
+  double elapsed_ = 0;
+  bool counting_ = false;
 };
 
 /// Shows the money bar when the level is won or lost.
@@ -67,7 +83,7 @@ class MoneyMultiplierButton : public engine::Component {
   float minPercentage = 0.5f;
   /// Bounds of the number of further wins before the button may be offered again after a bonus.
   int minGapToShow = 2, maxGapToShow = 4;
-  /// The button's label ("Coins x" and the multiplier).
+  /// The button's label: the cups' coins and the multiplier ("3 coins x2").
   engine::Ref<engine::Text> multiplierText;
 
   static constexpr const char* MoneyMultiplierChargeKey = PlayerDB::MoneyMultiplierChargeKey;
@@ -78,6 +94,8 @@ class MoneyMultiplierButton : public engine::Component {
   int MoneyMultiplierCharge() const;
   void MoneyMultiplierCharge(int value);
   int CurrentMultiplier() const { return currentMultiplier; }
+  /// The label: the whole coins of the cups' area and the multiplier ("3 coins x2").
+  std::string MultiplierLabel() const;
   /// Whether the button is in view and takes a click.
   bool Offered() const { return offered_; }
 

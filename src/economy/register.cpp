@@ -25,7 +25,8 @@ void registerEconomyComponents() {
 
   // Money on screen and the reward multiplier.
   r.add<MoneyText>("MoneyText")
-      .needs<PlayerDB>();
+      .needs<PlayerDB>()
+      .field("countUpSeconds", &MoneyText::countUpSeconds, "Seconds a rise of the money takes to count up on the label (0: at once)");
   r.add<MoneyBarHandler>("MoneyBarHandler")
       .needs<GameStateMachine>().field("moneyBar", &MoneyBarHandler::moneyBar, "The money bar's scene object, authored inactive");
   r.add<MoneyMultiplierButton>("MoneyMultiplierButton")
@@ -37,7 +38,7 @@ void registerEconomyComponents() {
       .field("minPercentage", &MoneyMultiplierButton::minPercentage, "The least filled share of the cups' required area (0 to 1) for which the button is offered")
       .field("minGapToShow", &MoneyMultiplierButton::minGapToShow, "Fewest further wins before the button may be offered again after a bonus")
       .field("maxGapToShow", &MoneyMultiplierButton::maxGapToShow, "Most further wins before the button may be offered again after a bonus")
-      .field("multiplierText", &MoneyMultiplierButton::multiplierText, "The button's label (\"Coins x\" and the multiplier)");
+      .field("multiplierText", &MoneyMultiplierButton::multiplierText, "The button's label: the cups' coins and the multiplier (\"3 coins x2\")");
 
   // Suggestions and their purchase.
   r.add<Hint>("Hint")

@@ -183,6 +183,12 @@ void Advertising::skip() {
     end(AdResult::Skipped);
 }
 
+void Advertising::back() {
+  if (!showing()) return;
+  if (current_.elapsed + 1e-9 >= current_.length) close();
+  else skip();
+}
+
 void Advertising::close() {
   if (showing() && current_.elapsed + 1e-9 >= current_.length) end(AdResult::Finished);
 }
@@ -288,8 +294,10 @@ void Advertising::buildOverlay(const Shown& shown) {
   SceneObject& root = scene.createObject("AdOverlay");
   root.addComponent<Canvas>().sortingOrder = 2000;
   rect(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  // Opened last, so it is the top modal window: it takes every press and swallows the back key.
-  root.addComponent<ModalWindow>();
+  // Opened last, so it is the top modal window: it takes every press, and the back key does
+  // what the control on offer does (skip, or close at the end); before either it does nothing.
+  auto& modal = root.addComponent<ModalWindow>();
+  modal.onBack.listeners.subscribe(&modal, [this] { back(); });
 
   // The shade covers the whole view and takes every press: nothing under the overlay reacts.
   SceneObject& shade = scene.createObject("AdShade", &root);
@@ -335,10 +343,10 @@ void Advertising::buildOverlay(const Shown& shown) {
           {a.x, a.y}, a.shape == ImageShape::Circle ? 0 : 18)
         .raycastTarget = false;
 
-  Image& cta = image(scene, card, "AdCallToAction", ImageShape::RoundedRect, kAccent, {560, 130}, {0, -540}, 65);
-  cta.raycastTarget = false;
-  label(scene, cta.gameObject(), "AdCallToActionLabel", "Play endless", 56, true, {560, 130}, {0, 0}).color =
-      Color::hex(0x2B2118);
+  // Where to find it, as a line of text: nothing on the card looks like a button it is not.
+  label(scene, card, "AdCallToAction", "Play it from the menu,\nafter the last level.", 50, true, {860, 150},
+        {0, -540})
+      .color = kAccent;
 
   Text& countdown = label(scene, root, "AdCountdown", "", 44, true, {520, 90}, {0, 0});
   countdown.color = kSoft;

@@ -136,6 +136,9 @@ class Advertising final : public EngineSystem {
   /// The overlay's controls call these; tests may too. Ignored when the control isn't offered.
   void skip();
   void close();
+  /// The back key while the overlay is on screen: close at the end, skip when skipping is
+  /// offered, nothing otherwise.
+  void back();
 
   /// Adds a receiver. A receiver that is a component passes itself as `owner`: once the owner
   /// is destroyed the receiver is never called again (and is dropped). Call removeReceiver()
