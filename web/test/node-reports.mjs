@@ -1,5 +1,6 @@
 // The web build under node against the native program: the same bits, run for run.
-//   1. the float functions' digests (tools/float_digest) are the same;
+//   1. the float functions' digests (tools/float_digest) are the same, and so are the poses of
+//      Box2D's world stepped 10,000 frames (tools/lockstep);
 //   2. every script of tests/levels/ (levels, the walkthrough, the endless stages) ends with the
 //      same run report, and so does every run of every scenario of tests/scenarios/ (played by
 //      the scenario runner, cupful_scenarios, with each program);
@@ -8,8 +9,8 @@
 //
 //   node web/test/node-reports.mjs NATIVE_CUPFUL NODE_CUPFUL_JS ASSETS_DIR SCRIPTS_DIR
 //
-// (the digest programs sit beside the two programs, cupful_float_digest and
-// cupful_float_digest.js, and the scenario runner beside the native one). Reports are compared whole, but for development log lines that name
+// (the digest and lockstep programs sit beside the two programs, cupful_float_digest(.js) and
+// cupful_lockstep(.js), and the scenario runner beside the native one). Reports are compared whole, but for development log lines that name
 // the machine's own devices (the audio and video drivers a run found), which differ between the
 // two by nature.
 import { spawnSync } from 'node:child_process';
@@ -91,6 +92,17 @@ if (nd.status !== 0 || wd.status !== 0 || nd.stdout !== wd.stdout || !nd.stdout)
 } else {
   passed++;
   console.log(`ok   float functions' digests: ${nd.stdout.trim().split('\n').length} functions, the same bits`);
+}
+
+// Box2D's world in lockstep: every body's pose hashed frame by frame for 10,000 frames.
+const nl = digest(path.join(path.dirname(native), 'cupful_lockstep'), []);
+const wl = digest(process.execPath, ['--no-experimental-fetch', path.join(path.dirname(web), 'cupful_lockstep.js')]);
+if (nl.status !== 0 || wl.status !== 0 || nl.stdout !== wl.stdout || !nl.stdout) {
+  failed++;
+  console.log(`FAIL Box2D in lockstep:\nnative:\n${nl.stdout}${nl.stderr || ''}web:\n${wl.stdout}${wl.stderr || ''}`);
+} else {
+  passed++;
+  console.log(`ok   Box2D in lockstep: ${nl.stdout.trim().split('\n').pop()}, the same at every 1,000 frames`);
 }
 
 // 2. Every script.
