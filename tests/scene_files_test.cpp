@@ -48,12 +48,11 @@ struct Breeder : engine::Component {
 };
 
 void registerTestTypes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (!engine::ComponentRegistry::firstTime(&registerTestTypes)) return;
   engine::EnumNames<Mood>::set({{"Calm", Mood::Calm}, {"Angry", Mood::Angry}});
   engine::ComponentRegistry::global()
       .add<Thing>("Thing")
+      .alias("Thign")
       .field("speed", &Thing::speed)
       .field("count", &Thing::count)
       .field("flag", &Thing::flag)
@@ -161,6 +160,23 @@ TEST_F(SceneFilesTest, LoadsObjectsFieldsHierarchyTemplatesAndEvents) {
 // A scene loaded again and a template copied again are made from what their first build
 // recorded: each copy must be that build object for object, field for field, with its
 // references (at every depth of templates) pointing into the copy itself.
+// A type registered with an alias (a misspelling kept for files written with it) is found under
+// both names, in a component entry and in an authored call.
+TEST_F(SceneFilesTest, AnAliasNamesTheTypeInFilesAndCalls) {
+  write("scenes/Alias.json", R"({"objects": [
+    {"id": "a", "components": [{"type": "Thign", "count": 2, "onPoke": [{"target": "b", "call": "Thign.AddCount", "arg": 3}]}]},
+    {"id": "b", "components": [{"type": "Thing"}]}
+  ]})");
+  std::string err;
+  ASSERT_TRUE(eng.loadSceneNow("Alias", &err)) << err;
+  Thing* a = eng.scene().findObject("a")->getComponent<Thing>();
+  Thing* b = eng.scene().findObject("b")->getComponent<Thing>();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->count, 2);
+  a->onPoke.invoke();
+  EXPECT_EQ(b->count, 3);
+}
+
 TEST_F(SceneFilesTest, CopiesFromThePrototypeEqualTheFirstBuild) {
   write("templates/Lid.json", R"({"objects": [
     {"id": "lid", "scale": 0.5, "components": [{"type": "Thing", "label": "lid", "buddy": "knob"}]},

@@ -222,7 +222,7 @@ TEST_F(Audible, AppliersScaleTheirOwnObjectOnceWhenEnabled) {
   EXPECT_TRUE(engine::Log::lines().empty());
 }
 
-TEST(ExpiirementalModeSwitcher, SwapsTheButtonsFromTheAuthoredEntry) {
+TEST(ExperimentalModeSwitcher, SwapsTheButtonsFromTheAuthoredEntry) {
   testing_levels::DataFolder data;
   for (int entry : {2, 3, 5}) {
     engine::Engine eng;
@@ -234,7 +234,7 @@ TEST(ExpiirementalModeSwitcher, SwapsTheButtonsFromTheAuthoredEntry) {
     SceneObject& level = eng.scene().createObject("Level");
     level.addComponent<cupful::Level>().levelNumber = 1;
     level.addComponent<cupful::LevelDB>();
-    auto& sw = eng.scene().createObject("Switcher").addComponent<cupful::ExpiirementalModeSwitcher>();
+    auto& sw = eng.scene().createObject("Switcher").addComponent<cupful::ExperimentalModeSwitcher>();
     sw._shopButton = &shop;
     sw._modeButton = &mode;
     eng.frame();

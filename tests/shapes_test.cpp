@@ -200,9 +200,9 @@ TEST_F(ShapesTest, TheModifierEnabledLaterActsLaterAndWinsOnPosition) {
   b.transform().setPosition({0, 3, 0});
   b.transform().setEulerAngles({0, 0, 45});
   SceneObject& s = spawner("s", {0, 0, 0}, 1, "Dot", false);
-  auto& toA = s.addComponent<cupful::PositionSpawnModifer>();
+  auto& toA = s.addComponent<cupful::PositionSpawnModifier>();
   toA.swift = &a;
-  auto& toB = s.addComponent<cupful::PositionSpawnModifer>();
+  auto& toB = s.addComponent<cupful::PositionSpawnModifier>();
   toB.swift = &b;
   auto* sp = s.getComponent<cupful::RandomObjectSpawner>();
   sp->SpawnObject();
@@ -255,7 +255,7 @@ TEST_F(ShapesTest, AnObjectPoolHandsOutItsCopiesInTurnForEver) {
 
 TEST_F(ShapesTest, PhysicsSpawnModifierPushesThreeDimensionalBodiesOnly) {
   SceneObject& s = spawner("s", {0, 0, 0}, 1, "Pushed", false);
-  auto& push = s.addComponent<cupful::PhysicsSpawnModifer>();
+  auto& push = s.addComponent<cupful::PhysicsSpawnModifier>();
   push.force = {60, 0, 0};
   push.torque = {0, 0, 6};
   auto* sp = s.getComponent<cupful::RandomObjectSpawner>();

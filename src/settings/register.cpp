@@ -32,10 +32,11 @@ void registerSettingsComponents() {
       .field("format", &SliderValueText::format, "Percent (the value x 100, \"40%\") or Factor (\"1.25x\")");
   r.add<UpdateVolumeFromSettings>("UpdateVolumeFromSettings");
   r.add<UpdateGrowSpeedFromSettings>("UpdateGrowSpeedFromSettings");
-  r.add<ExpiirementalModeSwitcher>("ExpiirementalModeSwitcher")
-      .field("_shopButton", &ExpiirementalModeSwitcher::_shopButton, "Hidden once the level was entered _attemptsToAction times")
-      .field("_modeButton", &ExpiirementalModeSwitcher::_modeButton, "Shown once the level was entered _attemptsToAction times")
-      .field("_attemptsToAction", &ExpiirementalModeSwitcher::_attemptsToAction, "Entries of the current level (this one included) from which the buttons switch");
+  r.add<ExperimentalModeSwitcher>("ExperimentalModeSwitcher")
+      .alias("ExpiirementalModeSwitcher")
+      .field("_shopButton", &ExperimentalModeSwitcher::_shopButton, "Hidden once the level was entered _attemptsToAction times")
+      .field("_modeButton", &ExperimentalModeSwitcher::_modeButton, "Shown once the level was entered _attemptsToAction times")
+      .field("_attemptsToAction", &ExperimentalModeSwitcher::_attemptsToAction, "Entries of the current level (this one included) from which the buttons switch");
 
   r.add<GlobalMusic>("GlobalMusic");
   r.add<RandomLoopedMusic>("RandomLoopedMusic")

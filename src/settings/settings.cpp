@@ -181,11 +181,11 @@ void UpdateGrowSpeedFromSettings::onEnable() {
   if (ShapeGrow* grow = shapeGrow.get(); grow && setting) grow->MultiplyGrowSpeed(setting->ShapeGrowSpeedMultiplier());
 }
 
-// ---------------------------------------------------------------- ExpiirementalModeSwitcher
+// ---------------------------------------------------------------- ExperimentalModeSwitcher
 
-void ExpiirementalModeSwitcher::start() {
+void ExperimentalModeSwitcher::start() {
   engine::Ref<LevelDB> levelDb;
-  const LevelDB* db = findInScene(*this, levelDb, "ExpiirementalModeSwitcher", "LevelDB");
+  const LevelDB* db = findInScene(*this, levelDb, "ExperimentalModeSwitcher", "LevelDB");
   const int attempts = db ? db->GetCurrentLevelAttempts() : 0;
   engine::Log::info(std::to_string(attempts));
   if (attempts < _attemptsToAction) return;

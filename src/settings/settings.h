@@ -210,7 +210,7 @@ class UpdateGrowSpeedFromSettings : public engine::Component {
 /// Once the player has entered the current level `_attemptsToAction` times (this entry
 /// included), hides `_shopButton` and shows `_modeButton`, on its first frame. Never undone
 /// within the scene.
-class ExpiirementalModeSwitcher : public engine::Component {
+class ExperimentalModeSwitcher : public engine::Component {
  public:
   // --- Authored ---
   engine::Ref<engine::SceneObject> _shopButton;

@@ -25,10 +25,13 @@ void registerShapesComponents() {
       .field("template", &ObjectPool::template_, "The template the pool copies (authored as \"template\")")
       .field("size", &ObjectPool::size, "Number of copies, at least 1")
       .method("SpawnObject", &BaseSpawner::SpawnObject);
-  r.add<PhysicsSpawnModifer>("PhysicsSpawnModifer")
-      .field("force", &PhysicsSpawnModifer::force, "Newtons, world axes")
-      .field("torque", &PhysicsSpawnModifer::torque, "N·m, world axes");
-  r.add<PositionSpawnModifer>("PositionSpawnModifer").field("swift", &PositionSpawnModifer::swift, "Object whose world position and rotation each spawned object takes");
+  r.add<PhysicsSpawnModifier>("PhysicsSpawnModifier")
+      .alias("PhysicsSpawnModifer")
+      .field("force", &PhysicsSpawnModifier::force, "Newtons, world axes")
+      .field("torque", &PhysicsSpawnModifier::torque, "N·m, world axes");
+  r.add<PositionSpawnModifier>("PositionSpawnModifier")
+      .alias("PositionSpawnModifer")
+      .field("swift", &PositionSpawnModifier::swift, "Object whose world position and rotation each spawned object takes");
   r.add<TouchPositionModifier>("TouchPositionModifier");
   r.add<ShapeSpawnStarter>("ShapeSpawnStarter")
       .needs<ShapeSpawnProvider>()

@@ -8,7 +8,7 @@
 
 namespace cupful {
 
-void BaseSpawnModifer::onEnable() {
+void BaseSpawnModifier::onEnable() {
   spawner = getComponent<BaseSpawner>();
   if (BaseSpawner* s = spawner.get())
     token_ = s->ObjectSpawned.subscribe(this, [this](engine::SceneObject* o) { OnObjectSpawn(o); });
@@ -17,12 +17,12 @@ void BaseSpawnModifer::onEnable() {
   AfterEnable();
 }
 
-void BaseSpawnModifer::onDisable() {
+void BaseSpawnModifier::onDisable() {
   if (BaseSpawner* s = spawner.get()) s->ObjectSpawned.unsubscribe(token_);
   token_ = 0;
 }
 
-void PhysicsSpawnModifer::OnObjectSpawn(engine::SceneObject* instance) {
+void PhysicsSpawnModifier::OnObjectSpawn(engine::SceneObject* instance) {
   if (!instance) return;
   if (auto* body = instance->getComponent<engine::Rigidbody3D>()) {
     body->addForce(force);
@@ -30,7 +30,7 @@ void PhysicsSpawnModifer::OnObjectSpawn(engine::SceneObject* instance) {
   }
 }
 
-void PositionSpawnModifer::OnObjectSpawn(engine::SceneObject* instance) {
+void PositionSpawnModifier::OnObjectSpawn(engine::SceneObject* instance) {
   engine::SceneObject* target = swift.get();
   if (!instance || !target) return;
   instance->transform().setPosition(target->transform().position());

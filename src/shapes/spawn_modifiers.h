@@ -17,7 +17,7 @@ class ShapeSpawnStarter;
 
 /// Base of the modifiers. While enabled it is subscribed to the ObjectSpawned event of the
 /// BaseSpawner on its own object (found at each enable), after the modifiers enabled before it.
-class BaseSpawnModifer : public engine::Component {
+class BaseSpawnModifier : public engine::Component {
  public:
   /// Engine calls: subscribe, then run AfterEnable(); unsubscribe. Final so that no subclass
   /// can skip them.
@@ -38,7 +38,7 @@ class BaseSpawnModifer : public engine::Component {
 
 /// Pushes the Rigidbody3D of each spawned object with `force` and `torque` for one physics
 /// step. Objects without one (the game's shapes) are left alone.
-class PhysicsSpawnModifer : public BaseSpawnModifer {
+class PhysicsSpawnModifier : public BaseSpawnModifier {
  public:
   glm::vec3 force{0.0f};   ///< newtons, world axes
   glm::vec3 torque{0.0f};  ///< N·m, world axes
@@ -48,7 +48,7 @@ class PhysicsSpawnModifer : public BaseSpawnModifer {
 };
 
 /// Moves each spawned object onto `swift`: its world position and rotation.
-class PositionSpawnModifer : public BaseSpawnModifer {
+class PositionSpawnModifier : public BaseSpawnModifier {
  public:
   engine::Ref<engine::SceneObject> swift;
 
@@ -58,7 +58,7 @@ class PositionSpawnModifer : public BaseSpawnModifer {
 
 /// Moves each spawned object under the pointer (depth 0) when the press is inside the radius of
 /// the ShapeSpawnStarter on the same object; otherwise it stays at the spawner.
-class TouchPositionModifier : public BaseSpawnModifer {
+class TouchPositionModifier : public BaseSpawnModifier {
  protected:
   void AfterEnable() override;
   void OnObjectSpawn(engine::SceneObject* instance) override;

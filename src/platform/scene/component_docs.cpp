@@ -53,6 +53,7 @@ Json describeComponents(const ComponentRegistry& registry) {
     out.push_back({{"type", name},
                    {"abstract", !info.create},
                    {"isA", info.bases},
+                   {"aliases", info.aliases},
                    {"needs", needs},
                    {"fields", fields},
                    {"methods", methods}});
@@ -70,6 +71,11 @@ std::string componentsText(const ComponentRegistry& registry) {
       for (const Json& b : t["isA"]) s << ' ' << b.get<std::string>();
     }
     s << '\n';
+    if (!t["aliases"].empty()) {
+      s << "  also named:";
+      for (const Json& a : t["aliases"]) s << ' ' << a.get<std::string>();
+      s << '\n';
+    }
     if (!t["needs"].empty()) {
       s << "  needs in the scene:";
       for (const Json& n : t["needs"]) s << ' ' << n.get<std::string>();
@@ -97,6 +103,11 @@ std::string componentsMarkdown(const ComponentRegistry& registry) {
     s << "## " << t["type"].get<std::string>() << "\n\n";
     std::vector<std::string> notes;
     if (t["abstract"].get<bool>()) notes.push_back("Abstract: named by its subtypes' calls and overrides, not placed itself.");
+    if (!t["aliases"].empty()) {
+      std::string line = "Scene files and authored calls may also name it";
+      for (const Json& a : t["aliases"]) line += " `" + a.get<std::string>() + "`";
+      notes.push_back(line + " (the design's spelling).");
+    }
     if (!t["isA"].empty()) {
       std::string line = "Also answers to";
       for (const Json& b : t["isA"]) line += " `" + b.get<std::string>() + "`";
@@ -140,7 +151,9 @@ Json sceneFileSchema(const ComponentRegistry& registry) {
   Json overrides = Json::object();
   for (const std::string& name : registry.names()) {
     const TypeInfo& info = *registry.find(name);
-    Json props = {{"type", {{"const", name}}},
+    Json names = Json::array({name});
+    for (const std::string& a : info.aliases) names.push_back(a);
+    Json props = {{"type", names.size() == 1 ? Json{{"const", name}} : Json{{"enum", names}}},
                   {"enabled", {{"type", "boolean"}, {"description", "Whether the component starts enabled"}}},
                   {"comment", {{"description", "Ignored; notes for the level designer"}}}};
     std::unique_ptr<Component> fresh = info.create ? info.create() : nullptr;
@@ -154,10 +167,12 @@ Json sceneFileSchema(const ComponentRegistry& registry) {
       props[f.name] = schema;
     }
     defs[name] = {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
-    overrides["^(.+/)?" + name + "$"] = {{"$ref", "#/$defs/" + name}};
+    for (const Json& n : names) overrides["^(.+/)?" + n.get<std::string>() + "$"] = {{"$ref", "#/$defs/" + name}};
     if (!info.create) continue;
-    concrete.push_back(name);
-    dispatch.push_back({{"if", {{"properties", {{"type", {{"const", name}}}}}}}, {"then", {{"$ref", "#/$defs/" + name}}}});
+    for (const Json& n : names) {
+      concrete.push_back(n);
+      dispatch.push_back({{"if", {{"properties", {{"type", {{"const", n}}}}}}}, {"then", {{"$ref", "#/$defs/" + name}}}});
+    }
   }
   defs["component"] = {{"type", "object"},
                        {"required", {"type"}},

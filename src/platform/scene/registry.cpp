@@ -197,6 +197,8 @@ const MethodInfo* TypeInfo::method(std::string_view n) const {
 
 bool TypeInfo::isA(std::string_view typeName) const {
   if (name == typeName) return true;
+  for (const auto& a : aliases)
+    if (a == typeName) return true;
   for (const auto& b : bases)
     if (b == typeName) return true;
   return false;
@@ -235,7 +237,11 @@ TypeInfo& ComponentRegistry::entry(const std::string& name, std::type_index type
 
 const TypeInfo* ComponentRegistry::find(std::string_view name) const {
   auto it = byName_.find(name);
-  return it == byName_.end() ? nullptr : it->second.get();
+  if (it != byName_.end()) return it->second.get();
+  // Aliases are few and asked for rarely (a scene file written in the design's spelling).
+  for (const auto& [n, info] : byName_)
+    if (std::find(info->aliases.begin(), info->aliases.end(), name) != info->aliases.end()) return info.get();
+  return nullptr;
 }
 
 const TypeInfo* ComponentRegistry::typeOf(const Component& c) const { return typeOf(std::type_index(typeid(c))); }

@@ -411,6 +411,7 @@ struct ServiceNeed {
 struct TypeInfo {
   std::string name;
   std::vector<std::string> bases;  ///< registered names it also answers to in authored calls
+  std::vector<std::string> aliases;  ///< other names scene files and authored calls may give it
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
@@ -480,6 +481,13 @@ class TypeBuilder {
   template <class S>
   TypeBuilder& needs() {
     info_.needs.push_back(ServiceNeed{std::type_index(typeid(S)), [](Scene& s) { return s.template find<S>() != nullptr; }});
+    return *this;
+  }
+  /// Another name scene files and authored calls may give this type: the design's spelling of
+  /// a name the class spells correctly ("PhysicsSpawnModifer" for PhysicsSpawnModifier).
+  TypeBuilder& alias(std::string otherName) {
+    registryChanged();
+    info_.aliases.push_back(std::move(otherName));
     return *this;
   }
   /// Declares that authored calls naming `baseName` ("KiteAnimation.Play") reach this type.
@@ -553,6 +561,7 @@ class ComponentRegistry {
     return TypeBuilder<T>(info);
   }
 
+  /// The type registered as `name` or answering to it as an alias, or nullptr.
   const TypeInfo* find(std::string_view name) const;
   /// The registration of a component's dynamic type, or nullptr.
   const TypeInfo* typeOf(const Component& c) const;
