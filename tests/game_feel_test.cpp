@@ -193,7 +193,7 @@ TEST_F(GameFeelTest, TheLoseWindowSaysWhyAndTheFillBarStaysOnItsTrack) {
     double from, to;
     const char* reason;
   };
-  const Case cases[] = {{"Level1", at(0.5f, 0.35f), 0.5, 2.6, "red line"},
+  const Case cases[] = {{"Level1", at(0.5f, 0.35f), 0.5, 2.6, "red band"},
                         {"Level3", at(0.22f, 0.35f), 0.5, 1.2, "lava"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);

@@ -41,7 +41,7 @@ class CheckFullLine : public engine::Component, public IFillLineState {
   /// How long a shape may stay inside, seconds.
   double checkTime = 3;
   /// "loseReason": why the level was lost, for the lose window.
-  std::string loseReason = "A shape stayed on the red line\ntoo long.";
+  std::string loseReason = "A shape stayed in the red band\ntoo long.";
 
   /// The least time left over the shapes inside, seconds; 0 while none is inside and after the
   /// time has run out. Recomputed every frame.

@@ -210,7 +210,7 @@ const std::vector<PieceFields> kPieces = {
     {"growthLimit", {"maxScale"}, {}},
     {"fillLine", {}, {"y", "width", "checkTime"}},
     {"tip", {"text", "y"}, {"x"}},
-    {"text", {"id", "x", "y", "text", "size"}, {"color", "bold", "order"}},
+    {"text", {"id", "x", "y", "text", "size"}, {"color", "bold", "order", "afterAttempts"}},
     {"help", {"kind", "cost"}, {"attempts", "title", "body", "ghost"}},
 };
 
@@ -358,8 +358,12 @@ class Builder {
                 {"color", p.text("color", kWhite)}};
       if (p.has("bold")) mesh["bold"] = p.flag("bold");
       if (p.has("order")) mesh["sortingOrder"] = R(p.number("order"));
+      Json components = Json::array({mesh});
+      // Advice for a player who has tried the level a few times already.
+      if (p.has("afterAttempts"))
+        components.push_back({{"type", "ShowTipAfterAttempts"}, {"attemptsToShow", p.whole("afterAttempts")}});
       objects.push_back(Json{{"id", p.text("id")}, {"position", RV(p.number("x"), p.number("y"))},
-                             {"components", Json::array({mesh})}});
+                             {"components", components}});
     } else if (type == "help") help(p, objects);
   }
 
