@@ -66,7 +66,7 @@ struct Folder {
   std::int64_t money() const { return store()->getInt("Money", 0); }
 };
 
-// Commits a whole run makes, counted from its store trace (the first line is the state at open).
+// Traced commits of a whole run, the state at open included (the store's kill counts them so).
 int commitsOf(Folder& f, const std::string& scene, const json& events, int frames) {
   const fs::path trace = f.dir() / "trace.jsonl";
   fs::remove(trace);
@@ -74,7 +74,7 @@ int commitsOf(Folder& f, const std::string& scene, const json& events, int frame
   std::ifstream in(trace);
   int lines = 0;
   for (std::string line; std::getline(in, line);) ++lines;
-  return lines - 1;
+  return lines;
 }
 
 }  // namespace
@@ -127,6 +127,11 @@ TEST(MoneyPlay, QuittingResetsTheMultipliersChargeInEveryScene) {
 
 // Killed right after each commit of a run, the store holds a payout or a purchase whole or not
 // at all; playing on from there pays every coin exactly once.
+// The environment that has the store kill its process right after its kth traced commit.
+std::vector<std::string> killAfter(const Folder& f, int k) {
+  return {"CUPFUL_STORE_TRACE=" + (f.dir() / "killed.jsonl").string(), "CUPFUL_STORE_KILL=after " + std::to_string(k)};
+}
+
 TEST(MoneyPlay, AKillAfterAnyCommitLeavesPaymentsWholeOrNotMade) {
   {
     SCOPED_TRACE("the win of level 1 and Next");
@@ -136,7 +141,7 @@ TEST(MoneyPlay, AKillAfterAnyCommitLeavesPaymentsWholeOrNotMade) {
     ASSERT_GT(commits, 3);
     for (int k = 1; k <= commits; ++k) {
       fs::remove_all(f.data());
-      auto killed = testing_support::runCupful(f.args("Level1", winNext, 700), {"CUPFUL_KILL_AFTER_COMMIT=" + std::to_string(k)});
+      auto killed = testing_support::runCupful(f.args("Level1", winNext, 700), killAfter(f, k));
       EXPECT_NE(killed.status, 0) << "killed after commit " << k;
       auto left = f.store();
       const std::int64_t money = left->getInt("Money", 0);
@@ -163,7 +168,7 @@ TEST(MoneyPlay, AKillAfterAnyCommitLeavesPaymentsWholeOrNotMade) {
     ASSERT_EQ(f.report()["scene"], "Level4") << "bought and on to the next level";
     for (int k = 1; k <= commits; ++k) {
       setUp();
-      auto killed = testing_support::runCupful(f.args("Level3", buyLevel3(), 400), {"CUPFUL_KILL_AFTER_COMMIT=" + std::to_string(k)});
+      auto killed = testing_support::runCupful(f.args("Level3", buyLevel3(), 400), killAfter(f, k));
       EXPECT_NE(killed.status, 0) << "killed after commit " << k;
       auto left = f.store();
       const bool bought = left->hasKey("HintActivated3");

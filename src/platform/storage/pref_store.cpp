@@ -5,7 +5,6 @@
 #endif
 
 #include <fcntl.h>
-#include <signal.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -757,18 +756,6 @@ void PrefStore::traceCommitted() const {
   killIfAsked(KillPoint::After);
 }
 
-void PrefStore::afterCommit() const {
-  traceCommitted();
-  // With CUPFUL_KILL_AFTER_COMMIT=N a file store kills its process right after its Nth commit
-  // of the run (the kill tests stop a payout or a purchase between any two of its commits).
-  static const long killAt = [] {
-    const char* n = std::getenv("CUPFUL_KILL_AFTER_COMMIT");
-    return n && *n ? std::strtol(n, nullptr, 10) : 0L;
-  }();
-  static long commits = 0;
-  if (killAt > 0 && persistent_ && ++commits == killAt) ::raise(SIGKILL);
-}
-
 bool PrefStore::commit(Op op, bool* appliedOut, bool keepIfBusy) {
   if (!upsert_) return false;
   if (pending_.empty()) {
@@ -786,7 +773,7 @@ bool PrefStore::commit(Op op, bool* appliedOut, bool keepIfBusy) {
       } else {
         applyToCache(op);
       }
-      if (applied) afterCommit();
+      if (applied) traceCommitted();
       return true;
     }
     if (!keepIfBusy) {
@@ -834,7 +821,7 @@ bool PrefStore::flushPending() {
     cache_.clear();
     for (auto& entry : all) cache_.emplace(std::move(entry.key), std::move(entry.value));
   }
-  afterCommit();
+  traceCommitted();
   return true;
 }
 

@@ -176,8 +176,6 @@ class PrefStore {
   // With CUPFUL_STORE_TRACE set, appends the committed state of a file store to that file as
   // one JSON line (the kill -9 harness compares it with what survives a kill).
   void traceCommitted() const;
-  // Called after each commit to a file: the trace, and the kill of CUPFUL_KILL_AFTER_COMMIT.
-  void afterCommit() const;
   bool loadCache();
   // The cached value of `key` if it holds a T, else nullptr.
   template <class T> const T* stored(std::string_view key) const;
