@@ -24,16 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "png_read.h"
 #include "program_support.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -244,17 +237,15 @@ void checkSounds(Checker& c, const json& expected, const json& report) {
 
 // A PNG that is not all one colour.
 bool isPicture(const fs::path& file) {
-  int w = 0, h = 0, channels = 0;
-  unsigned char* p = stbi_load(file.c_str(), &w, &h, &channels, 3);
-  if (!p) return false;
-  bool varied = false;
-  for (int y = 0; y < h && !varied; y += 7)
-    for (int x = 0; x < w && !varied; x += 7) {
-      const unsigned char* q = p + (static_cast<size_t>(y) * w + x) * 3;
-      varied = q[0] != p[0] || q[1] != p[1] || q[2] != p[2];
+  const testing_support::Image img = testing_support::loadPng(file);
+  if (img.data.empty()) return false;
+  const testing_support::Rgb first = img.at(0, 0);
+  for (int y = 0; y < img.height; y += 7)
+    for (int x = 0; x < img.width; x += 7) {
+      const testing_support::Rgb p = img.at(x, y);
+      if (p.r != first.r || p.g != first.g || p.b != first.b) return true;
     }
-  stbi_image_free(p);
-  return varied;
+  return false;
 }
 
 // Files of the data folder: "absent", "picture" (a PNG with something drawn on it),
