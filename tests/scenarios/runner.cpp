@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,7 +25,6 @@
 
 #include "png_read.h"
 #include "program_support.h"
-
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
