@@ -184,10 +184,12 @@ class LevelWithShapes {
   int engineAsleepAt_ = -1, rawAsleepAt_ = -1;
 };
 
-// Frames (100 s of play) a pile gets to fall asleep; a smoke run of the benchmarks
-// (CUPFUL_BENCH_SMOKE set, as scripts/test passes it on) only checks that the cases run.
+// Frames a pile gets to fall asleep; a smoke run of the benchmarks (CUPFUL_BENCH_SMOKE set, as
+// scripts/test passes it on) only checks that the cases run.
 bool smokeRun() { return std::getenv("CUPFUL_BENCH_SMOKE") != nullptr; }
-int settleLimit() { return smokeRun() ? 60 : 6000; }
+// Up to 400 shapes a pile gets 20,000 frames (5.5 min of play), which every such pile took to
+// fall asleep on both sides; larger ones 6,000 (a frame of 1,600 shapes takes 0.18 s).
+int settleLimit(int shapes) { return smokeRun() ? 60 : shapes <= 400 ? 20000 : 6000; }
 // The shape counts; a smoke run stops at 200 (the largest piles take seconds a frame).
 void shapeCounts(benchmark::internal::Benchmark* b) {
   for (int n : {50, 100, 200, 400, 800, 1600})
@@ -216,13 +218,13 @@ void levelScaleMoving(benchmark::State& state, bool shipped) {
 }
 
 // The same pile once it has come to rest: both sides step until every body sleeps (at most
-// 6,000 frames), then frames are timed.
+// settleLimit() frames), then frames are timed.
 void levelScaleAtRest(benchmark::State& state, bool shipped) {
   const int shapes = static_cast<int>(state.range(0));
   engine::Log::setEcho(false);
   LevelWithShapes level(shapes, shipped);
   if (!level.ok()) return state.SkipWithError("could not start level 1");
-  level.settle(settleLimit());
+  level.settle(settleLimit(shapes));
   for (auto _ : state) {
     level.frame();
     state.SetIterationTime(level.lastEngineSeconds());
@@ -250,7 +252,7 @@ void levelFrame(benchmark::State& state, int shapes, bool draw) {
   engine::Log::setEcho(false);
   LevelWithShapes level(shapes);
   if (!level.ok()) return state.SkipWithError("could not start level 1");
-  if (shapes > 0) level.settle(settleLimit());
+  if (shapes > 0) level.settle(settleLimit(shapes));
   else level.noSettle();
   for (auto _ : state) level.eng().frame(draw);
   level.checkRunning(state);
