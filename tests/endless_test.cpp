@@ -176,7 +176,37 @@ TEST_F(PresenterTest, NegativeDeltasLowerTheScoreButNeverTheBest) {
   provider->ScoreChanged.raise(-10.0f);
   EXPECT_EQ(score->text, "Score: -4");
   EXPECT_DOUBLE_EQ(model().Data.maxScore, 10.5);
-  EXPECT_EQ(maxScore->text, "Max score: 0");  // the best is shown as it stood when the stage began
+  EXPECT_EQ(maxScore->text, "Max score: 10");  // a run beating the best moves it as it goes (10.5)
+}
+
+TEST(EndlessPresenter, TheRunOverWindowShowsTheRunsScoreAndTheBest) {
+  struct Scene : PresenterTest {
+    void TestBody() override {}
+  };
+  struct Case {
+    double storedBest, gained;
+    const char* score;
+    const char* best;
+  };
+  const Case cases[] = {
+      {20, 7.4, "Score: 7", "Best: 20"},
+      {5, 7.4, "Score: 7", "New best: 7"},
+      {0, 0, "Score: 0", "Best: 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.best);
+    Scene t;
+    t.saves.save("InfinityModeData", InfinityModeData{0, 0, c.storedBest, 0}.ToJson());
+    t.build();
+    engine::Text& runScore = t.eng.scene().createObject("runScore").addComponent<engine::Text>();
+    engine::Text& runBest = t.eng.scene().createObject("runBest").addComponent<engine::Text>();
+    t.view->runOverScoreLabel = &runScore;
+    t.view->runOverBestLabel = &runBest;
+    t.provider->ScoreChanged.raise(static_cast<float>(c.gained));
+    t.machine->CurrentState(cupful::GameState::Lose);
+    EXPECT_EQ(runScore.text, c.score);
+    EXPECT_EQ(runBest.text, c.best);
+  }
 }
 
 TEST_F(PresenterTest, WinsCountStagesALossResetsTheRunAndPostgameSavesAndStopsTheScore) {

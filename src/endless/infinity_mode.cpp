@@ -143,6 +143,11 @@ void InfinityModeView::UpdateMaxStage(int maxStage) {
   show(maxStageLabel.get(), "Max stage: " + std::to_string(static_cast<long long>(maxStage) + 1));
 }
 
+void InfinityModeView::ShowRunOver(double score, double best, bool newBest) {
+  show(runOverScoreLabel.get(), "Score: " + FormatScore(score));
+  show(runOverBestLabel.get(), (newBest ? "New best: " : "Best: ") + FormatScore(best));
+}
+
 // ---------------------------------------------------------------- InfinityModePresenter
 
 namespace {
@@ -166,6 +171,11 @@ InfinityModePresenter::InfinityModePresenter(InfinityModeModel& m, InfinityModeV
     });
     machine->Lose.subscribe(&owner, [this] {
       stageEnded_ = lost_ = true;
+      // The lose window shows how the run ended before the score starts again from 0.
+      if (InfinityModeView* v = view.get()) {
+        const InfinityModeData& d = model.Data;
+        v->ShowRunOver(d.score, d.maxScore, d.score > 0 && d.score >= d.maxScore);  // this run holds the best
+      }
       ResetAll();
     });
     machine->Postgame.subscribe(&owner, [this] { Destroy(); });
@@ -191,7 +201,10 @@ void InfinityModePresenter::UpdateScore(double delta) {
   if (lost_) return;
   if (const CheckFullLine* line = fillLine.get(); line && line->TimeIsUp()) return;
   model.AddPoints(delta);
-  if (InfinityModeView* v = view.get()) v->UpdateScore(model.Data.score);
+  if (InfinityModeView* v = view.get()) {
+    v->UpdateScore(model.Data.score);
+    v->UpdateMaxScore(model.Data.maxScore);  // a run beating the best moves it as it goes
+  }
 }
 
 void InfinityModePresenter::IncreaseLevel() { model.IncreaseLevel(); }

@@ -104,6 +104,8 @@ class InfinityModeView : public ViewBase {
   engine::Ref<engine::TextMesh> spawnerStageLabel;  ///< "Stage " and the stage, in the play field
   engine::Ref<engine::Text> maxScoreLabel;          ///< "Max score: " and the best score
   engine::Ref<engine::Text> maxStageLabel;          ///< "Max stage: " and the furthest stage
+  engine::Ref<engine::Text> runOverScoreLabel;      ///< the lose window's "Score: " and the run's score
+  engine::Ref<engine::Text> runOverBestLabel;       ///< the lose window's "Best: " (or "New best: ") and the best
 
   /// The score rounded to a whole number, halves to even ("Score: 12" for 12.5).
   void UpdateScore(double newScore);
@@ -111,6 +113,9 @@ class InfinityModeView : public ViewBase {
   void UpdateStage(int stage);
   void UpdateMaxScore(double newMaxScore);
   void UpdateMaxStage(int maxStage);
+  /// The lose window's labels for a run that ended at `score` with `best` the best score now:
+  /// "New best: " when the run made it.
+  void ShowRunOver(double score, double best, bool newBest);
 
   /// A score as the labels write it: rounded half to even, no decimals ("-0" is "0").
   static std::string FormatScore(double score);

@@ -19,7 +19,10 @@ void registerEndlessComponents() {
       .field("spawnerStageLabel", &InfinityModeView::spawnerStageLabel,
              "World text showing \"Stage \" and the stage; without it neither stage label is written")
       .field("maxScoreLabel", &InfinityModeView::maxScoreLabel, "Text showing \"Max score: \" and the best score")
-      .field("maxStageLabel", &InfinityModeView::maxStageLabel, "Text showing \"Max stage: \" and the furthest stage");
+      .field("maxStageLabel", &InfinityModeView::maxStageLabel, "Text showing \"Max stage: \" and the furthest stage")
+      .field("runOverScoreLabel", &InfinityModeView::runOverScoreLabel, "Lose window text showing \"Score: \" and the run's score")
+      .field("runOverBestLabel", &InfinityModeView::runOverBestLabel,
+             "Lose window text showing \"Best: \" and the best score (\"New best: \" when the run made it)");
   r.add<InfinityModeManager>("InfinityModeManager")
       .needs<InfinityModeView>()
       .needs<CupSquareCalculatorProvider>()
