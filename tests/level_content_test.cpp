@@ -4,18 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <glm/gtc/quaternion.hpp>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/run.h"
+#include "core/game_state_machine.h"
 #include "cups/cup_calculators.h"
+#include "cups/win_rules.h"
+#include "economy/suggestions.h"
 #include "shapes/spawn_starter.h"
+#include "shapes/spawner.h"
 #include "levels/game_data.h"
 #include "levels/level.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/platform.h"
 #include "platform/scene/engine.h"
 #include "platform/storage/pref_store.h"
@@ -77,6 +84,75 @@ TEST_F(ContentTest, LevelScenesMatchTheLevelDataAndCupAreasAreMeasured) {
   }
   std::string error;
   EXPECT_TRUE(eng.loadSceneNow("MainMenu", &error)) << error;
+}
+
+// Lets a `shape` grown to `size` and turned `degrees` go at x from the spawner nearest it, `wait`
+// seconds into the level, and plays 6 s: what went wrong ("" when it rests in a cup below the
+// fill line and the level goes on).
+static std::string dropOver(engine::Engine& eng, const std::string& scene, const std::string& shape, float size, float degrees,
+                     float x, int wait) {
+  std::string error;
+  if (!eng.loadSceneNow(scene, &error)) return error;
+  eng.frame();
+  auto* machine = eng.scene().find<cupful::GameStateMachine>();
+  machine->CurrentState(cupful::GameState::Running);
+  for (int i = 0; i < wait * 60; ++i) eng.frame();
+  float y = 0, best = 1e9f;
+  for (auto* s : eng.scene().findAll<cupful::BaseSpawner>()) {
+    const glm::vec3 at = s->gameObject().transform().position();
+    if (std::abs(at.x - x) < best) best = std::abs(at.x - x), y = at.y;
+  }
+  engine::Engine::Pose pose;
+  pose.position = {x, y, 0};
+  pose.rotation = glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1));
+  engine::SceneObject* o = eng.instantiate(shape, pose);
+  if (!o) return "no " + shape;
+  o->transform().setLocalScale({size, size, 1});
+  for (int i = 0; i < 6 * 60; ++i) eng.frame();
+  if (machine->CurrentState() == cupful::GameState::Lose) return "lost";
+  const float line = eng.scene().find<cupful::CheckFullLine>()->gameObject().transform().position().y - 0.25f;
+  if (o->transform().position().y > line) return "rests at " + std::to_string(o->transform().position().y) + ", over the fill line";
+  float counted = 0;
+  for (auto* cup : eng.scene().findAll<cupful::CupSquareCalculator>()) counted += cup->ShapesSquare();
+  return counted > 0 ? "" : "no cup holds it";
+}
+
+// A bought hint must be true for whichever shape comes: each kind's outline, grown to its size
+// and let go over the ghost from the spawner, falls into a cup and comes to rest below the fill
+// line, at any angle the spin leaves it.
+TEST_F(ContentTest, EveryHintOutlineIsASizeThatLandsInTheCup) {
+  const int levels = cupful::LevelsData::Instance()->levelsNumber;
+  int hints = 0;
+  for (int n = 1; n <= levels; ++n) {
+    const std::string scene = "Level" + std::to_string(n);
+    std::string error;
+    ASSERT_TRUE(eng.loadSceneNow(scene, &error)) << error;
+    auto* hint = eng.scene().find<cupful::Hint>();
+    if (!hint || !hint->hintObject.get()) continue;
+    ++hints;
+    hint->hintObject->setActive(true);
+    auto* ghost = hint->hintObject->getComponent<cupful::GhostFollowsShape>();
+    ASSERT_NE(ghost, nullptr) << scene;
+    const float x = hint->hintObject->transform().position().x;
+    const std::pair<engine::SceneObject*, const char*> kinds[] = {
+        {ghost->square.get(), "ShapeSquare"}, {ghost->circle.get(), "ShapeCircle"}, {ghost->triangle.get(), "ShapeTriangle"}};
+    std::vector<std::pair<std::string, float>> outlines;
+    for (const auto& [outline, shape] : kinds) {
+      ASSERT_NE(outline, nullptr) << scene;
+      outlines.emplace_back(shape, outline->getComponent<engine::SpriteRenderer>()->size->x);
+    }
+    // Over moving obstacles there is a moment to let go: one of three, a second apart, must do.
+    for (const auto& [shape, size] : outlines) {
+      for (float degrees : {0.0f, 20.0f, 45.0f}) {
+        std::string failed;
+        for (int wait = 0; wait < 3 && (wait == 0 || !failed.empty()); ++wait) {
+          failed = dropOver(eng, scene, shape, size, degrees, x, wait);
+        }
+        EXPECT_EQ(failed, "") << scene << ": a " << shape << " of " << size << " at " << degrees << "°";
+      }
+    }
+  }
+  EXPECT_GT(hints, 0);
 }
 
 // Every scene file loads and plays its first frames without a warning or an error.

@@ -25,6 +25,7 @@
 #include "shapes/spawn_seams.h"
 #include "shapes/spawn_starter.h"
 #include "shapes/spawner.h"
+#include "economy/suggestions.h"
 #include "test_support.h"
 
 using cupful::GameState;
@@ -151,6 +152,45 @@ TEST_F(ShapesTest, ASpawnerWithoutModifiersPlacesTheObjectAtItsOwnPose) {
     EXPECT_NEAR(o->transform().eulerAngles().z, 30, 1e-3);
     EXPECT_EQ(o->transform().parent(), nullptr);
   }
+}
+
+// A hint's ghost shows the outline of the kind of shape a spawner has just made, from whichever
+// spawner; all of them before the first, and for a kind it has no outline of.
+TEST_F(ShapesTest, AHintGhostShowsTheOutlineOfTheShapeInHand) {
+  for (const char* kind : {"Square", "Circle", "Triangle"})
+    source->templates[kind] = [kind](engine::StagedObjects& s) { stage(s, kind); };
+  SceneObject& a = spawner("a", {-1, 0, 0}, 1, "Triangle", false);
+  SceneObject& b = spawner("b", {1, 0, 0}, 1, "Circle", false);
+  SceneObject& ghost = eng.scene().createObject("ghost");
+  ghost.setActive(false);
+  auto& follows = ghost.addComponent<cupful::GhostFollowsShape>();
+  SceneObject* outlines[3];
+  for (int i = 0; i < 3; ++i) {
+    outlines[i] = &eng.scene().createObject("outline" + std::to_string(i));
+    outlines[i]->transform().setParent(&ghost, false);
+  }
+  follows.square = outlines[0];
+  follows.circle = outlines[1];
+  follows.triangle = outlines[2];
+  ghost.setActive(true);
+  auto shown = [&] {
+    std::string out;
+    for (SceneObject* o : outlines) out += o->activeSelf() ? '1' : '0';
+    return out;
+  };
+  EXPECT_EQ(shown(), "111");
+  a.getComponent<cupful::RandomObjectSpawner>()->SpawnObject();
+  EXPECT_EQ(shown(), "001");
+  b.getComponent<cupful::RandomObjectSpawner>()->SpawnObject();
+  EXPECT_EQ(shown(), "010");
+  a.getComponent<cupful::RandomObjectSpawner>()->templates = {engine::TemplateRef{"Dot"}};
+  a.getComponent<cupful::RandomObjectSpawner>()->SpawnObject();
+  EXPECT_EQ(shown(), "111");
+  // Switched off, it stops listening.
+  ghost.setActive(false);
+  b.getComponent<cupful::RandomObjectSpawner>()->templates = {engine::TemplateRef{"Square"}};
+  b.getComponent<cupful::RandomObjectSpawner>()->SpawnObject();
+  EXPECT_EQ(shown(), "111");
 }
 
 TEST_F(ShapesTest, ARandomSpawnerPicksEveryTemplateOverTime) {

@@ -44,6 +44,10 @@ void registerEconomyComponents() {
   r.add<Hint>("Hint")
       .needs<LevelDB>()
       .needs<Level>().field("cost", &Hint::cost, "Price in money").field("hintObject", &Hint::hintObject, "Object revealed by the hint (authored inactive): where and how big to drop");
+  r.add<GhostFollowsShape>("GhostFollowsShape")
+      .field("square", &GhostFollowsShape::square, "The outline shown while a square is in hand")
+      .field("circle", &GhostFollowsShape::circle, "The outline shown while a ball is in hand")
+      .field("triangle", &GhostFollowsShape::triangle, "The outline shown while a triangle is in hand");
   r.add<AtLeastFull>("AtLeastFull")
       .needs<LevelDB>()
       .needs<Level>()

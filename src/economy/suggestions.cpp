@@ -17,6 +17,7 @@
 #include "platform/storage/pref_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "shapes/spawner.h"
 
 namespace cupful {
 
@@ -71,6 +72,27 @@ void Suggestion::Activate() {
 
 void Hint::Effect() {
   if (engine::SceneObject* o = hintObject.get()) o->setActive(true);
+}
+
+void GhostFollowsShape::onEnable() {
+  for (BaseSpawner* s : scene().findAll<BaseSpawner>())
+    subscriptions_.emplace_back(engine::Ref<BaseSpawner>(s), s->ObjectSpawned.subscribe(this, [this](engine::SceneObject* o) {
+      if (o) Show(o->name());
+    }));
+}
+
+void GhostFollowsShape::onDisable() {
+  for (auto& [spawner, token] : subscriptions_)
+    if (BaseSpawner* s = spawner.get()) s->ObjectSpawned.unsubscribe(token);
+  subscriptions_.clear();
+}
+
+void GhostFollowsShape::Show(const std::string& shape) {
+  const bool known = shape == "Square" || shape == "Circle" || shape == "Triangle";
+  const std::pair<engine::SceneObject*, const char*> outlines[] = {
+      {square.get(), "Square"}, {circle.get(), "Circle"}, {triangle.get(), "Triangle"}};
+  for (const auto& [outline, name] : outlines)
+    if (outline) outline->setActive(!known || shape == name);
 }
 
 bool AtLeastFull::CanBeRelevant() {

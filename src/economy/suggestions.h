@@ -6,7 +6,9 @@
 /// every later start of that level. Four kinds: a hint that reveals an object, "Fuller" that
 /// passes a nearly full level, and two level purchases.
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/button_listener.h"
@@ -24,6 +26,7 @@ namespace cupful {
 
 class Ad;
 class BaseCupSquareCalculator;
+class BaseSpawner;
 class Level;
 class LevelDB;
 class LoseWindowHandler;
@@ -76,6 +79,26 @@ class Hint : public Suggestion {
 
  protected:
   void Effect() override;
+};
+
+/// A hint's ghost that tells the truth about the shape in hand: each kind of shape has its own
+/// outline (`square`, `circle`, `triangle`, children authored at the size that kind needs), and
+/// whenever a spawner of the scene makes a shape, only that kind's outline shows. Until the
+/// first shape all three show, since the spawners pick the kind at random.
+class GhostFollowsShape : public engine::Component {
+ public:
+  engine::Ref<engine::SceneObject> square;
+  engine::Ref<engine::SceneObject> circle;
+  engine::Ref<engine::SceneObject> triangle;
+
+  void onEnable() override;
+  void onDisable() override;
+  /// Shows the outline named like `shape` ("Square", "Circle", "Triangle"); all of them for any
+  /// other name.
+  void Show(const std::string& shape);
+
+ private:
+  std::vector<std::pair<engine::Ref<BaseSpawner>, uint64_t>> subscriptions_;
 };
 
 /// "Fuller": offered only after a loss in which the cups were filled at least to the threshold

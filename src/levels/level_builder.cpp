@@ -525,18 +525,35 @@ class Builder {
     Json component;
     if (kind == "hint") {
       const Piece g = p.object("ghost");
-      checkFields(g, {"x", "bottom", "size"}, {"textGap", "text"});
+      checkFields(g, {"x", "bottom", "size"}, {"ballSize", "triangleSize", "textGap", "text"});
+      // One outline per kind of shape, all standing on `bottom`; GhostFollowsShape shows the one
+      // of the shape in hand. The ball and the triangle default to the square's width, so they pass
+      // wherever it does.
       const double size = g.positive("size");
-      objects.push_back(Json{{"id", "hintGhost"}, {"name", "HintGhost"}, {"position", RV(g.number("x"), g.number("bottom") + size / 2)},
+      const double ball = g.positive("ballSize", size), tri = g.positive("triangleSize", size);
+      const double tallest = std::max({size, ball, tri * 0.866});
+      const auto outline = [&](const std::string& id, double y, Json look) {
+        look.update(Json{{"type", "SpriteRenderer"}, {"color", "#5ec8f230"}, {"outlineWidth", 0.06},
+                         {"outlineColor", "#ffffffc0"}, {"sortingOrder", 3}});
+        objects.push_back(Json{{"id", id}, {"parent", "hintGhost"}, {"position", {0, R(y)}},
+                               {"components", Json::array({look, tweens(Json::array({loop(Json{{"id", "Pulse"}, {"kind", "Fade"}, {"to", 0.45},
+                                                                                                {"duration", 0.8}, {"ease", "InOutSine"}})}))})}});
+      };
+      objects.push_back(Json{{"id", "hintGhost"}, {"name", "HintGhost"}, {"position", RV(g.number("x"), g.number("bottom"))},
                              {"active", false},
-                             {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(size, size)},
-                                                          {"cornerRadius", 0.1}, {"color", "#5ec8f230"}, {"outlineWidth", 0.06},
-                                                          {"outlineColor", "#ffffffc0"}, {"sortingOrder", 3}},
-                                                         tweens(Json::array({loop(Json{{"id", "Pulse"}, {"kind", "Fade"}, {"to", 0.45},
-                                                                                       {"duration", 0.8}, {"ease", "InOutSine"}})}))})}});
-      objects.push_back(Json{{"id", "hintGhostText"}, {"parent", "hintGhost"}, {"position", {0, R(size / 2 + g.number("textGap", 1.1))}},
+                             {"components", Json::array({{{"type", "GhostFollowsShape"}, {"square", "hintGhostSquare"},
+                                                          {"circle", "hintGhostBall"}, {"triangle", "hintGhostTriangle"}}})}});
+      outline("hintGhostSquare", size / 2, Json{{"shape", "RoundedBox"}, {"size", RV(size, size)}, {"cornerRadius", 0.1}});
+      outline("hintGhostBall", ball / 2, Json{{"shape", "Circle"}, {"size", RV(ball, ball)}});
+      // The shapes' triangle: its centre a third of its height over its base.
+      outline("hintGhostTriangle", tri * 0.2887, Json{{"shape", "Polygon"}, {"points", {{-0.5, -0.2887}, {0.5, -0.2887}, {0, 0.5774}}},
+                                                       {"size", RV(tri, tri)}});
+      // The text stands over the outlines, and never on the fill line's band: a line of text
+      // there reads as part of it.
+      const double textY = std::max(g.number("bottom") + tallest + g.number("textGap", 1.1), top_ + kFillLineAbove + 0.7);
+      objects.push_back(Json{{"id", "hintGhostText"}, {"parent", "hintGhost"}, {"position", {0, R(textY - g.number("bottom"))}},
                              {"components", Json::array({{{"type", "TextMesh"},
-                                                          {"text", g.text("text", "grow one this big\nand drop it here")},
+                                                          {"text", g.text("text", "grow yours to its outline\nand drop it here")},
                                                           {"fontSize", 0.3}, {"color", kWhite}, {"bold", true}, {"sortingOrder", 20}}})}});
       component = Json{{"type", "Hint"}, {"cost", cost}, {"hintObject", "hintGhost"}};
     } else if (p.has("ghost")) {
