@@ -10,6 +10,7 @@
 #include "app/run.h"
 #include "core/game_state_machine.h"
 #include "cups/cup_calculators.h"
+#include "cups/win_rules.h"
 #include "levels/guide_start.h"
 #include "platform/data/data_assets.h"
 #include "platform/data/safe_io.h"
@@ -18,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
+#include "shapes/shape.h"
 #include "shapes/spawn_starter.h"
 
 namespace cupful::app {
@@ -42,6 +44,19 @@ float cupFill(engine::Engine& eng, int& cups, std::vector<float>* needs = nullpt
     fill += need > 0 ? std::clamp(cup->ShapesSquare() / need, 0.0f, 1.0f) : 1.0f;
   }
   return fill;
+}
+
+// Thrown shapes at rest whose centre is above the fill line's band (none without a line).
+int stuckShapes(engine::Engine& eng) {
+  auto* line = eng.scene().find<CheckFullLine>();
+  if (!line) return 0;
+  const float top = line->gameObject().transform().position().y + 0.25f;
+  int n = 0;
+  for (ShapeGrow* grow : eng.scene().findAll<ShapeGrow>()) {
+    auto* shape = grow->getComponent<Shape>();
+    if (grow->IsThrown() && shape && !shape->IsMoving() && grow->gameObject().transform().position().y > top) ++n;
+  }
+  return n;
 }
 
 bool ended(GameState s) { return s == GameState::Win || s == GameState::Lose; }
@@ -97,6 +112,7 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
   out.state = machine ? machine->CurrentState() : GameState::Pregame;
   out.time = eng->time().time();
   out.fill = cupFill(*eng, out.cups, &out.need);
+  out.stuck = stuckShapes(*eng);
   frames_ += out.frames;
   eng->shutdown();
   engine::Log::clear();  // thousands of plays would otherwise keep every line

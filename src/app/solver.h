@@ -56,6 +56,9 @@ struct Outcome {
   float fill = 0;                        ///< sum over the cups of their counted share (each at most 1)
   int cups = 0;                          ///< number of cups
   std::vector<float> need;               ///< area each cup still needs, in cup order (0 when full)
+  /// Thrown shapes lying still above the fill line at the end: caught on something over the
+  /// cups, where they neither count nor lose (a jam, when the level has not ended).
+  int stuck = 0;
 };
 
 /// What the solver learns from the level's first frames: where presses can start shapes.
