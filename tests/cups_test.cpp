@@ -177,8 +177,9 @@ TEST(CupAreas, CountedAreaIsCappedAndChangesReportStoredDifferences) {
   EXPECT_THAT(cup.Shapes(), ElementsAre(Field::shapeOf(s4), Field::shapeOf(s2)));
 }
 
-TEST(CupAreas, AShapeCountsItsAreaAtEachCrossing) {
-  // A shape still growing enters with its area then and leaves with its area at that moment.
+TEST(CupAreas, AShapeGivesBackTheAreaItBroughtIn) {
+  // A shape still growing enters with its area then; leaving, it takes back what it brought,
+  // so a cup it passed through counts nothing (not the growth it made on the way).
   Field f;
   CupSquareCalculator& cup = f.cup("cup", {0, 0}, 10);
   SceneObject& s = f.shape("s", {10, 0}, 2);
@@ -191,7 +192,10 @@ TEST(CupAreas, AShapeCountsItsAreaAtEachCrossing) {
   EXPECT_FLOAT_EQ(cup.ShapesSquare(), 2);  // nothing is recounted in between
   Field::moveTo(s, {10, 0});
   f.frames(1);
-  EXPECT_FLOAT_EQ(cup.ShapesSquare(), -1);
+  EXPECT_FLOAT_EQ(cup.ShapesSquare(), 0);
+  Field::moveTo(s, {0, 0});  // back in: it counts with its area now
+  f.frames(1);
+  EXPECT_FLOAT_EQ(cup.ShapesSquare(), 3);
 }
 
 TEST(CupAreas, WritesWithinAMillionthAreNotChanges) {

@@ -86,7 +86,9 @@ void CupSquareCalculator::onTriggerEnter(engine::Collider& other) {
   engine::SceneObject& o = other.gameObject();
   const IHaveSquare* square = o.getComponent<IHaveSquare>();
   if (!square) return;
-  AddToCounted(square->Area());
+  const float area = square->Area();
+  entered_[&o].push_back(area);
+  AddToCounted(area);
   if (Shape* s = o.getComponent<Shape>()) shapes.emplace_back(s);
   ShapeEnter.raise();
 }
@@ -95,8 +97,13 @@ void CupSquareCalculator::onTriggerExit(engine::Collider& other) {
   engine::SceneObject& o = other.gameObject();
   const IHaveSquare* square = o.getComponent<IHaveSquare>();
   if (!square) return;
-  AddToCounted(-square->Area());
-  if (const Shape* s = o.getComponent<Shape>()) DropShape(s);
+  const auto it = entered_.find(&o);
+  if (it == entered_.end()) return;  // never counted here
+  const float area = it->second.back();
+  it->second.pop_back();
+  if (it->second.empty()) entered_.erase(it);
+  if (const Shape* s = o.getComponent<Shape>(); s && !DropShape(s)) return;  // already given back
+  AddToCounted(-area);
 }
 
 void CupSquareCalculator::update() { CheckFull(); }

@@ -112,10 +112,16 @@ class CupSquareCalculator : public BaseCupSquareCalculator {
   /// A body whose object has an IHaveSquare adds its area at this moment and its Shape to the
   /// list, then ShapeEnter is raised.
   void onTriggerEnter(engine::Collider& other) override;
-  /// Such a body subtracts its area at the moment of leaving and leaves the list.
+  /// Such a body gives back the area it added when it entered (its area may have changed since,
+  /// say by a new parent's scale) and leaves the list; one whose area the cup already gave back
+  /// (a failed shape at the fill line's time-up) gives back nothing more.
   void onTriggerExit(engine::Collider& other) override;
   /// The full check, every frame.
   void update() override;
+
+ private:
+  // The area each body inside added, one entry per entry not yet left.
+  std::unordered_map<const engine::SceneObject*, std::vector<float>> entered_;
 };
 
 /// The open cup: counts every shape of the scene's first spawner that has come to rest, wherever
