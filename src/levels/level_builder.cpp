@@ -429,12 +429,23 @@ class Builder {
     objects.push_back(Json{{"id", id}, {"name", "Lava"}, {"position", RV(x, y)},
                            {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", RV(w, h)}, {"isTrigger", true}},
                                                        {{"type", "Lava"}},
-                                                       {{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(w, h)},
-                                                        {"color", "#ff7a3d"}, {"cornerRadius", R(std::min(0.2, h / 2))},
-                                                        {"sortingOrder", 3}},
+                                                       {{"type", "SpriteRenderer"}, {"shape", "Box"}, {"size", RV(w, h)},
+                                                        {"color", "#d63a26"}, {"sortingOrder", 3}},
                                                        tweens(Json::array({loop(Json{{"id", "Glow"}, {"kind", "Color"},
-                                                                                     {"to", "#ffb13d"}, {"duration", 0.9},
+                                                                                     {"to", "#ff6a2b"}, {"duration", 0.9},
                                                                                      {"ease", "InOutSine"}})}))})}});
+    // A row of flames along the top, so the pool reads as a hazard and not as a button. They
+    // are only drawn: the pool's own area is what loses.
+    const int flames = std::max(1, static_cast<int>(w / 0.32));
+    const double step = w / flames;
+    for (int i = 0; i < flames; ++i) {
+      const bool tall = i % 2 == 0;
+      objects.push_back(Json{{"id", id + "Flame" + std::to_string(i)}, {"parent", id},
+                             {"position", RV(-w / 2 + step * (i + 0.5), h / 2 + (tall ? 0.09 : 0.06))},
+                             {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "Triangle"},
+                                                          {"size", RV(step * 0.9, tall ? 0.2 : 0.14)},
+                                                          {"color", tall ? "#ff9a3d" : "#ffc24d"}, {"sortingOrder", 3}}})}});
+    }
     const std::string label = p.text("label", "lava!");
     if (label.empty()) return;
     objects.push_back(Json{{"id", id + "Label"}, {"position", RV(x, y + h / 2 + 0.3)},
