@@ -172,7 +172,9 @@ void backdrop(bool drift, Json& objects) {
     objects.push_back(Json{{"id", "decor" + std::to_string(i++)}, {"position", {s.x, s.y}}, {"components", comps}});
   }
   if (!drift) return;
-  const double bubbles[][2] = {{-1.9, -3.2}, {2.0, -0.8}};
+  // The bubbles start above the fill line and rise from there: drifting through a cup, one would
+  // look like a shape in it.
+  const double bubbles[][2] = {{-1.9, -0.6}, {2.0, -0.4}};
   i = 0;
   for (const auto& b : bubbles)
     objects.push_back(Json{{"id", "bubble" + std::to_string(i++)},
