@@ -6,80 +6,47 @@ namespace engine {
 
 ScenePrototype::ScenePrototype(std::shared_ptr<const Json> doc) : doc_(std::move(doc)), scopes_(1) {}
 
-void ScenePrototype::recordObject(const std::string& name) {
-  Step s{Step::Object};
-  s.object = static_cast<uint32_t>(objects_++);
-  s.component = static_cast<uint32_t>(names_.size());
-  names_.push_back(name);
-  steps_.push_back(std::move(s));
+ScenePrototype::Step& ScenePrototype::add(Step::Kind kind, uint32_t object) {
+  Step& s = steps_.emplace_back(Step{kind});
+  s.object = object;
+  return s;
 }
 
-void ScenePrototype::recordAttach(uint32_t object, const TypeInfo& type) {
-  Step s{Step::Attach};
-  s.object = object;
-  s.type = &type;
-  steps_.push_back(std::move(s));
+uint32_t ScenePrototype::keepName(const std::string& name) {
+  names_.push_back(name);
+  return static_cast<uint32_t>(names_.size() - 1);
 }
+
+void ScenePrototype::recordObject(const std::string& name) {
+  add(Step::Object, static_cast<uint32_t>(objects_++)).component = keepName(name);
+}
+
+void ScenePrototype::recordAttach(uint32_t object, const TypeInfo& type) { add(Step::Attach, object).type = &type; }
 
 void ScenePrototype::recordField(uint32_t object, uint32_t component, const FieldInfo& field, const Json& value) {
-  Step s{Step::Field};
-  s.object = object;
+  Step& s = add(Step::Field, object);
   s.component = component;
   s.field = &field;
   s.value = &value;
-  steps_.push_back(std::move(s));
 }
 
 void ScenePrototype::recordEnabled(uint32_t object, uint32_t component, bool enabled) {
-  Step s{Step::Enabled};
-  s.object = object;
+  Step& s = add(Step::Enabled, object);
   s.component = component;
   s.flag = enabled;
-  steps_.push_back(std::move(s));
 }
 
-void ScenePrototype::recordPosition(uint32_t object, const glm::vec3& p) {
-  Step s{Step::Position};
-  s.object = object;
-  s.vec = p;
-  steps_.push_back(std::move(s));
-}
+void ScenePrototype::recordPosition(uint32_t object, const glm::vec3& p) { add(Step::Position, object).vec = p; }
 
-void ScenePrototype::recordRotation(uint32_t object, const glm::vec3& degrees) {
-  Step s{Step::Rotation};
-  s.object = object;
-  s.vec = degrees;
-  steps_.push_back(std::move(s));
-}
+void ScenePrototype::recordRotation(uint32_t object, const glm::vec3& degrees) { add(Step::Rotation, object).vec = degrees; }
 
-void ScenePrototype::recordScale(uint32_t object, const glm::vec3& scale) {
-  Step s{Step::Scale};
-  s.object = object;
-  s.vec = scale;
-  steps_.push_back(std::move(s));
-}
+void ScenePrototype::recordScale(uint32_t object, const glm::vec3& scale) { add(Step::Scale, object).vec = scale; }
 
-void ScenePrototype::recordActive(uint32_t object, bool active) {
-  Step s{Step::Active};
-  s.object = object;
-  s.flag = active;
-  steps_.push_back(std::move(s));
-}
+void ScenePrototype::recordActive(uint32_t object, bool active) { add(Step::Active, object).flag = active; }
 
-void ScenePrototype::recordName(uint32_t object, const std::string& name) {
-  Step s{Step::Name};
-  s.object = object;
-  s.component = static_cast<uint32_t>(names_.size());
-  names_.push_back(name);
-  steps_.push_back(std::move(s));
-}
+void ScenePrototype::recordName(uint32_t object, const std::string& name) { add(Step::Name, object).component = keepName(name); }
 
-void ScenePrototype::recordParent(uint32_t object, uint32_t parent) {
-  Step s{Step::Parent};
-  s.object = object;
-  s.other = parent;
-  steps_.push_back(std::move(s));
-}
+void ScenePrototype::recordParent(uint32_t object, uint32_t parent) { add(Step::Parent, object).other = parent; }
 
 void ScenePrototype::recordTemplate(std::shared_ptr<const ScenePrototype> t, uint32_t firstObject) {
   const uint32_t scopeBase = static_cast<uint32_t>(scopes_.size());

@@ -82,6 +82,10 @@ class ScenePrototype {
     glm::vec3 vec{0.0f};
   };
 
+  // Appends a step of `kind` for `object`; keeps a name and returns its index.
+  Step& add(Step::Kind kind, uint32_t object);
+  uint32_t keepName(const std::string& name);
+
   std::shared_ptr<const Json> doc_;
   std::vector<std::shared_ptr<const ScenePrototype>> parts_;  // templates whose values steps read
   std::vector<Step> steps_;
