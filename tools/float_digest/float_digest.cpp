@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../float_hash.h"
+
 #include "platform/math/float_math.h"
 
 namespace {
@@ -35,21 +37,9 @@ float anyFloat() {
 // every build).
 float uniform(float lo, float hi) { return lo + (hi - lo) * (static_cast<float>(next() >> 8) * 0x1p-24f); }
 
-struct Hash {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  void add(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    for (int i = 0; i < 4; ++i) {
-      h ^= (u >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
-    }
-  }
-};
-
 template <class F>
 void digest(const char* name, long n, float lo, float hi, F f) {
-  Hash h;
+  FloatHash h;
   for (long i = 0; i < n; ++i) h.add(f(i % 4 == 0 ? anyFloat() : uniform(lo, hi)));
   std::printf("%-8s %ld %016llx\n", name, n, static_cast<unsigned long long>(h.h));
 }

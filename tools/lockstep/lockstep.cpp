@@ -14,22 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-namespace {
+#include "../float_hash.h"
 
-struct Hash {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a over the floats' bits
-  void add(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    for (int i = 0; i < 4; ++i) {
-      h ^= (u >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
-    }
-  }
-};
+namespace {
 
 void staticBox(b2World& world, float x, float y, float w, float h, float angle = 0) {
   b2BodyDef def;
@@ -75,7 +64,7 @@ int main(int argc, char** argv) {
     rng = rng * 1664525u + 1013904223u;
     return static_cast<float>(rng >> 8) * 0x1p-24f;
   };
-  Hash all;
+  FloatHash all;
   for (long f = 1; f <= frames; ++f) {
     if (f % 20 == 0 && bodies.size() < 400) {  // a new shape from a spinning spawn point
       b2BodyDef def;
