@@ -6,14 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::setUpOnce();
-  static const bool pointed = [] {
-    engine::DataAssets::setDirectory(fuzz_support::workDir());
-    return true;
-  }();
-  (void)pointed;
-  for (const char* name : {"LevelsData", "GameData"})
-    fuzz_support::writeFile(fuzz_support::workDir() / (std::string(name) + ".json"), fuzz_support::text(data, size));
-  engine::DataAssets::clearCache();
+  fuzz_support::writeDataAssets({"LevelsData", "GameData"}, data, size);
   if (const auto* levels = cupful::LevelsData::Instance()) (void)levels->ForLevel(levels->levelsNumber);
   (void)cupful::GameData::Instance();
   (void)cupful::LevelsData::Instance();  // the cached answer

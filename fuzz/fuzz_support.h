@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include "app/run.h"
+#include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 
 namespace fuzz_support {
@@ -58,6 +60,18 @@ inline std::string_view text(const uint8_t* data, size_t size) {
 
 inline void writeFile(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Writes the input as each named data asset (NAME.json) in the work folder, which becomes the
+// data assets' folder, and drops what the assets had cached, so the next read sees the input.
+inline void writeDataAssets(std::initializer_list<const char*> names, const uint8_t* data, size_t size) {
+  static const bool pointed = [] {
+    engine::DataAssets::setDirectory(workDir());
+    return true;
+  }();
+  (void)pointed;
+  for (const char* name : names) writeFile(workDir() / (std::string(name) + ".json"), text(data, size));
+  engine::DataAssets::clearCache();
 }
 
 }  // namespace fuzz_support

@@ -12,14 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::setUpOnce();
-  static const bool pointed = [] {
-    engine::DataAssets::setDirectory(fuzz_support::workDir());
-    return true;
-  }();
-  (void)pointed;
-  for (const char* name : {"AdvertisingSettings", "ScreenshotSettings", "AnalyticsSettings"})
-    fuzz_support::writeFile(fuzz_support::workDir() / (std::string(name) + ".json"), fuzz_support::text(data, size));
-  engine::DataAssets::clearCache();
+  fuzz_support::writeDataAssets({"AdvertisingSettings", "ScreenshotSettings", "AnalyticsSettings"}, data, size);
 
   engine::Engine eng(std::make_unique<engine::FixedClock>(0.25));
   eng.emplace<engine::DataFolder>(fuzz_support::workDir() / "player");
