@@ -603,8 +603,7 @@ class Builder {
 
 }  // namespace
 
-int LevelNumberFromName(std::string_view name) {
-  constexpr std::string_view prefix = "Level";
+int LevelNumberFromName(std::string_view name, std::string_view prefix) {
   if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
   const std::string_view digits = name.substr(prefix.size());
   if (digits.size() > 6 || digits[0] == '0') return 0;

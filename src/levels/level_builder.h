@@ -26,8 +26,9 @@ struct BuiltLevel {
   double required = 0;
 };
 
-/// The level number in a level name "LevelN" (N from 1, no leading zero), or 0 for any other name.
-int LevelNumberFromName(std::string_view name);
+/// The level number in a level name "LevelN" (N from 1, no leading zero), or 0 for any other name;
+/// `prefix` in place of "Level" for a game whose level scenes are named otherwise.
+int LevelNumberFromName(std::string_view name, std::string_view prefix = "Level");
 
 /// Builds level `number`'s scene from its document. The number comes from the file's name, never
 /// from the document, so a copied document becomes the level it is saved as. On a bad document

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "levels/game_data.h"
+#include "levels/level_builder.h"
 #include "levels/level_db.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -85,15 +86,10 @@ void LevelGridFocus::start() {
   const std::vector<std::string>& scenes = engine().loadedScenes();
   if (const GameData* data = GameData::Instance(); data && scenes.size() >= 2) {
     const std::string& left = scenes[scenes.size() - 2];
-    const std::string& prefix = data->levelScenePrefix;
     if (left == data->infinityModeSceneName || left == data->infinityModeActualSceneName) {
       if (grid->SpawnInfinity) index = endlessIndex;
-    } else if (!prefix.empty() && left.starts_with(prefix)) {
-      const std::string digits = left.substr(prefix.size());
-      if (!digits.empty() && digits.size() <= 4 && digits.find_first_not_of("0123456789") == std::string::npos) {
-        const int n = std::stoi(digits);
-        if (n >= 1 && n <= grid->ButtonCount()) index = n - 1;
-      }
+    } else if (const int n = LevelNumberFromName(left, data->levelScenePrefix); n >= 1 && n <= grid->ButtonCount()) {
+      index = n - 1;
     }
   }
   // Otherwise the first level open and not completed; the endless button (or the last level)
