@@ -117,6 +117,94 @@ TEST(SquareBar, NeverPassesFullAndNeverGoesDownWithAnOpenCup) {
   }
 }
 
+// ---------------------------------------------------------------- a cup's own gauge
+
+namespace {
+
+// A cup of area 4 that needs half of it (2), and a gauge under it: a 2 × 4 box centred on the
+// gauge, a fill, a surface line, one mark and a check mark. It finds the cup above itself.
+struct Gauge {
+  Feedback f;
+  CupSquareCalculator& cup = f.cup(4);
+  SceneObject& object = f.eng.scene().createObject("gauge");
+  engine::SpriteRenderer& fill = sprite("fill", engine::Color(0.2f, 0.6f, 1, 0.3f));
+  engine::SpriteRenderer& surface = sprite("surface", engine::Color(0.6f, 0.8f, 1, 0.8f));
+  engine::SpriteRenderer& mark = sprite("mark", engine::Color(1, 0.7f, 0.2f, 1));
+  SceneObject& check = f.eng.scene().createObject("check");
+  cupful::CupFillGauge& gauge = object.addComponent<cupful::CupFillGauge>();
+
+  explicit Gauge(float fillAnimSpeed = 1000) {
+    cup.squareFactor = 0.5f;
+    object.transform().setParent(&cup.gameObject());
+    check.transform().setParent(&object);
+    check.setActive(false);
+    gauge.fill = &fill;
+    gauge.surface = &surface;
+    gauge.marks = {&mark};
+    gauge.fullMarker = &check;
+    gauge.size = {2, 4};
+    gauge.fillAnimSpeed = fillAnimSpeed;
+  }
+  engine::SpriteRenderer& sprite(const char* name, engine::Color color) {
+    SceneObject& o = f.eng.scene().createObject(name);
+    o.transform().setParent(&object);
+    auto& s = o.addComponent<engine::SpriteRenderer>();
+    s.size = glm::vec2(2, 4);
+    s.color = color;
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(CupFillGauge, RisesWithTheCountedAreaToTheMarkWhereTheCupIsFull) {
+  // The fill's height is the counted area's share of the cup's area (4), so it meets the mark,
+  // at squareFactor (0.5) of the box, exactly at the required area (2) and never passes it.
+  struct Case {
+    float stored;
+    float height;  // of the fill, 0: not drawn
+    bool full;
+  };
+  const Case cases[] = {
+      {1, 1, false}, {2, 2, true}, {5, 2, true}, {1.5f, 1.5f, false}, {-1, 0, false}, {0, 0, false},
+  };
+  Gauge g;
+  g.f.frames(1);
+  EXPECT_FLOAT_EQ(g.mark.transform().localPosition().y, 0);  // half-way up the 4-unit box
+  for (const Case& c : cases) {
+    g.cup.ShapesSquare(c.stored);
+    g.f.frames(1);
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(g.fill.enabled(), c.height > 0);
+    EXPECT_EQ(g.surface.enabled(), c.height > 0);
+    if (c.height > 0) {
+      EXPECT_NEAR(g.fill.size->y, c.height, 1e-4);
+      EXPECT_FLOAT_EQ(g.fill.size->x, 2);  // its width stays as authored
+      EXPECT_NEAR(g.fill.transform().localPosition().y, -2 + c.height / 2, 1e-4);  // standing on the bottom
+      EXPECT_NEAR(g.surface.transform().localPosition().y, -2 + c.height, 1e-4);
+    }
+    const engine::Color green = g.gauge.fullColor;
+    EXPECT_EQ(g.fill.color, c.full ? green.withAlpha(0.3f) : engine::Color(0.2f, 0.6f, 1, 0.3f));
+    EXPECT_EQ(g.mark.color, c.full ? green : engine::Color(1, 0.7f, 0.2f, 1));
+    EXPECT_EQ(g.check.activeSelf(), c.full);
+  }
+  EXPECT_EQ(g.gauge.cup.get(), &g.cup);  // found above itself
+}
+
+TEST(CupFillGauge, EasesTowardsItsLevel) {
+  // fillAnimSpeed 5 and frames of 0.02 s: each frame closes 10 % of the gap. It starts where
+  // the cup already stands.
+  Gauge g(5);
+  g.cup.ShapesSquare(1);
+  g.f.frames(1);
+  EXPECT_FLOAT_EQ(g.gauge.ShownLevel(), 0.25f);
+  g.cup.ShapesSquare(2);
+  g.f.frames(1);
+  EXPECT_NEAR(g.gauge.ShownLevel(), 0.275f, 1e-6);
+  g.f.frames(300);
+  EXPECT_FLOAT_EQ(g.gauge.ShownLevel(), 0.5f);
+}
+
 // ---------------------------------------------------------------- the points text
 
 TEST(ShapePointsText, GainsAreRoundedHalfToEvenAndBelowOneShownToOneDecimal) {

@@ -209,3 +209,79 @@ void FillLineShapeMarker::lateUpdate() {
 }
 
 }  // namespace cupful
+
+// ---------------------------------------------------------------- CupFillGauge
+
+namespace cupful {
+
+float CupFillGauge::MarkLevel() const {
+  const BaseCupSquareCalculator* c = cup.get();
+  return c ? std::clamp(c->squareFactor, 0.0f, 1.0f) : 0.0f;
+}
+
+float CupFillGauge::TargetLevel() const {
+  const BaseCupSquareCalculator* c = cup.get();
+  if (!c || !(c->CupSquare() > 0)) return 0;
+  // The counted area is already capped at what the cup needs; a cup that gave back a shape it
+  // never held can count below zero.
+  return MarkLevel() * std::clamp(c->ShapesSquare() / c->CupSquare(), 0.0f, 1.0f);
+}
+
+void CupFillGauge::start() {
+  if (!cup.get()) cup = gameObject().getComponentInParent<BaseCupSquareCalculator>();
+  if (!cup.get()) engine::Log::warning("CupFillGauge '" + gameObject().name() + "': no cup to show");
+  if (const engine::SpriteRenderer* f = fill.get()) fillColor_ = f->color;
+  if (const engine::SpriteRenderer* s = surface.get()) surfaceColor_ = s->color;
+  markColors_.clear();
+  for (const auto& m : marks) markColors_.push_back(m.get() ? m->color : engine::Color::clear());
+  for (const auto& m : marks) Place(m.get(), MarkLevel());
+  shown_ = TargetLevel();
+  update();
+}
+
+void CupFillGauge::Place(engine::SpriteRenderer* sprite, float level) const {
+  if (!sprite) return;
+  engine::Transform& t = sprite->transform();
+  const glm::vec3 p = t.localPosition();
+  const glm::vec3 next(p.x, size.y * (level - 0.5f), p.z);
+  if (next != p) t.setLocalPosition(next);
+}
+
+void CupFillGauge::Paint(bool full) {
+  if (painted_ && paintedFull_ == full) return;
+  painted_ = true;
+  paintedFull_ = full;
+  auto colour = [&](const engine::Color& own) { return full ? fullColor.withAlpha(own.a) : own; };
+  if (engine::SpriteRenderer* f = fill.get()) f->setColor(colour(fillColor_));
+  if (engine::SpriteRenderer* s = surface.get()) s->setColor(colour(surfaceColor_));
+  for (size_t i = 0; i < marks.size() && i < markColors_.size(); ++i)
+    if (engine::SpriteRenderer* m = marks[i].get()) m->setColor(colour(markColors_[i]));
+  if (engine::SceneObject* marker = fullMarker.get()) marker->setActive(full);
+}
+
+void CupFillGauge::update() {
+  const BaseCupSquareCalculator* c = cup.get();
+  if (!c) return;
+  const float target = TargetLevel();
+  const float k = std::clamp(engine().time().deltaTime() * fillAnimSpeed, 0.0f, 1.0f);
+  shown_ += (target - shown_) * k;
+  if (std::fabs(target - shown_) < 1e-4f) shown_ = target;
+  const float height = shown_ * size.y;
+  // A sliver of a fill reads as a stray line: below a hair it is not drawn at all.
+  const bool visible = height > 0.005f;
+  if (engine::SpriteRenderer* f = fill.get()) {
+    if (f->enabled() != visible) f->setEnabled(visible);
+    if (visible) {
+      const glm::vec2 wanted(f->size->x, height);
+      if (f->size.get() != wanted) f->size = wanted;
+      Place(f, shown_ / 2);
+    }
+  }
+  if (engine::SpriteRenderer* s = surface.get()) {
+    if (s->enabled() != visible) s->setEnabled(visible);
+    if (visible) Place(s, shown_);
+  }
+  Paint(c->CupSquare() <= c->ShapesSquare());
+}
+
+}  // namespace cupful

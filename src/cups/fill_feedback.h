@@ -11,6 +11,7 @@
 ///  - PlaySoundOnCountdownTick: a tick for each second of the fill line's countdown.
 ///  - FillLineShapeMarker: the shape the fill line's countdown follows pulses and carries the
 ///    count.
+///  - CupFillGauge: one cup's own fill, rising to its "fill to here" mark as the cup fills.
 
 #include <string>
 #include <vector>
@@ -241,6 +242,57 @@ class FillLineShapeMarker : public engine::Component {
   engine::Ref<Shape> marked_;
   engine::Ref<engine::SpriteRenderer> sprite_;
   engine::Color original_;
+};
+
+/// One cup's own gauge, drawn in or beside the cup, so that a player sees which cup needs more.
+/// Inside a box of `size` (local units, centred on its object) `fill` rises from the bottom with
+/// the cup's counted area, and `marks` stand at the "fill to here" height: the fill's height is
+/// the counted area's share of the cup's whole area (precalculatedCupSquare), so it meets the
+/// marks, at squareFactor of the box, exactly when the cup holds what it needs (the counted
+/// area is capped there, so it never rises past them). Then the fill, its surface line and the
+/// marks turn `fullColor`, each keeping its own alpha, and `fullMarker` shows. It only reads
+/// the cup.
+class CupFillGauge : public engine::Component {
+ public:
+  // --- Authored ---
+  /// The cup it shows; unset: the cup on this object or the nearest one above it.
+  engine::Ref<BaseCupSquareCalculator> cup;
+  /// A box sprite whose height and place it sets (its x place and width stay as authored).
+  engine::Ref<engine::SpriteRenderer> fill;
+  /// Optional: a thin line kept on the fill's top (drawn over the shapes, so the level reads
+  /// where the shapes hide the fill).
+  engine::Ref<engine::SpriteRenderer> surface;
+  /// Sprites placed at the "fill to here" height (a line across, notches on the walls…).
+  std::vector<engine::Ref<engine::SpriteRenderer>> marks;
+  /// The box the fill rises in, local units.
+  glm::vec2 size{1.0f, 1.0f};
+  /// Fraction of the remaining gap closed per second (times the frame time, at most all).
+  float fillAnimSpeed = 6;
+  /// What the fill, surface and marks turn once the cup holds what it needs.
+  engine::Color fullColor = engine::Color::hex(0x6fd08c);
+  /// Optional: an object shown exactly while the cup holds what it needs (a check mark: the
+  /// colour alone does not tell every player).
+  engine::Ref<engine::SceneObject> fullMarker;
+
+  /// The fill's height as a share of the box, as drawn this frame.
+  float ShownLevel() const { return shown_; }
+  /// The marks' height as a share of the box: the cup's squareFactor (0 to 1).
+  float MarkLevel() const;
+  /// The fill's target: the counted area over the cup's area, up to MarkLevel().
+  float TargetLevel() const;
+
+  /// Finds the cup if unset, remembers the authored colours, places the marks.
+  void start() override;
+  /// Eases the fill towards its target and colours everything for full or not.
+  void update() override;
+
+ private:
+  void Place(engine::SpriteRenderer* sprite, float level) const;
+  void Paint(bool full);
+  float shown_ = 0;
+  bool painted_ = false, paintedFull_ = false;
+  engine::Color fillColor_, surfaceColor_;
+  std::vector<engine::Color> markColors_;
 };
 
 }  // namespace cupful

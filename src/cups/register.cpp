@@ -6,6 +6,7 @@
 #include "levels/player_db.h"
 #include "platform/audio/audio_source.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/scene/registry.h"
 #include "shapes/spawner.h"
 
@@ -57,6 +58,15 @@ void registerCupsComponents() {
       .field("countText", &FillLineShapeMarker::countText, "An object with a world TextMesh, moved onto the counted shape (may be empty)")
       .field("warnColor", &FillLineShapeMarker::warnColor, "The colour the shape's tint pulses towards")
       .field("pulsesPerSecond", &FillLineShapeMarker::pulsesPerSecond, "How fast it pulses");
+  r.add<CupFillGauge>("CupFillGauge")
+      .field("cup", &CupFillGauge::cup, "The cup it shows; unset: the cup on this object or the nearest one above it")
+      .field("fill", &CupFillGauge::fill, "A box sprite whose height and place it sets; it rises from the bottom of the box with the counted area")
+      .field("surface", &CupFillGauge::surface, "Optional: a thin line kept on the fill's top")
+      .field("marks", &CupFillGauge::marks, "Sprites placed at the \"fill to here\" height, squareFactor of the box")
+      .field("size", &CupFillGauge::size, "The box the fill rises in, local units, centred on its object")
+      .field("fillAnimSpeed", &CupFillGauge::fillAnimSpeed, "Fraction of the remaining gap closed per second (times the frame time, at most all of it)")
+      .field("fullColor", &CupFillGauge::fullColor, "What the fill, surface and marks turn once the cup holds what it needs (each keeps its alpha)")
+      .field("fullMarker", &CupFillGauge::fullMarker, "Optional: an object shown exactly while the cup holds what it needs");
   r.add<PlaySoundOnShapeThrow>("PlaySoundOnShapeThrow").field("audioSource", &PlaySoundOnShapeThrow::audioSource, "The source holding the throw sound; empty does nothing");
   r.add<PlaySoundOnShapeEnter>("PlaySoundOnShapeEnter").field("audioSource", &PlaySoundOnShapeEnter::audioSource, "The source holding the landing sound; empty does nothing");
   r.add<PlaySoundOnCountdownTick>("PlaySoundOnCountdownTick")

@@ -485,6 +485,26 @@ class Builder {
                            {"components", Json::array({{{"type", "CupExpandedSquareCalculator"},
                                                         {"precalculatedCupSquare", R(area)}, {"squareFactor", R(share)}}})}});
     required_ += R(area).get<double>() * share;
+    openCupGauge(id, objects);
+  }
+
+  // The open cup's own gauge, drawn in its table's leg: a tube that fills from the bottom as
+  // shapes come to rest, up to a "fill to here" notch. Made after the cup's objects, so that
+  // everything the level plays with is made in the same order as without it.
+  void openCupGauge(const std::string& id, Json& objects) {
+    auto sprite = [](Json size, const char* color, int order, double radius) {
+      return Json{{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", std::move(size)}, {"color", color},
+                  {"cornerRadius", radius}, {"sortingOrder", order}};
+    };
+    const Json tube = RV(0.14, 1.1);
+    objects.push_back(Json{{"id", id + "Gauge"}, {"parent", id + "Leg"},
+                           {"components", Json::array({sprite(tube, "#1e2438", 7, 0.07),
+                                                       {{"type", "CupFillGauge"}, {"cup", id}, {"fill", id + "GaugeFill"},
+                                                        {"marks", {id + "GaugeMark"}}, {"size", tube}}})}});
+    objects.push_back(Json{{"id", id + "GaugeFill"}, {"parent", id + "Gauge"},
+                           {"components", Json::array({sprite(tube, "#5ec8f0", 8, 0.05)})}});
+    objects.push_back(Json{{"id", id + "GaugeMark"}, {"parent", id + "Gauge"},
+                           {"components", Json::array({sprite(RV(0.4, 0.1), "#f2b33d", 9, 0.05)})}});
   }
 
   // The fill line, drawn as what it is: a translucent band of the trigger's full extent. The
