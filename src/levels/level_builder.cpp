@@ -186,16 +186,20 @@ void backdrop(bool drift, Json& objects) {
                                {"maxY", R(b[1] + 4.5)}}}}}});
 }
 
-// The floor, and walls just outside the view's sides so shapes stay in view.
+// The floor, and walls just outside the view's sides so shapes stay in view. Both are drawn
+// where their colliders are, in one colour, so a shape resting against a wall is seen to.
 void bounds(Json& objects) {
   objects.push_back(Json::parse(R"({"id": "floor", "position": [0, -4.8], "components": [
     {"type": "BoxCollider2D", "size": [6.4, 0.5]},
-    {"type": "SpriteRenderer", "shape": "Box", "size": [6.4, 0.5], "color": "#2a3148", "cornerRadius": 0}]})"));
+    {"type": "SpriteRenderer", "shape": "Box", "size": [6.4, 0.5], "color": "#2a3148", "cornerRadius": 0, "outlineWidth": 0.03, "outlineColor": "#ffffff1a"}]})"));
   const double wall = 5.0 * 1080 / 1920 + 0.25;  // half the view's width at orthographic size 5, and half a wall
   for (const char* side : {"wallL", "wallR"})
     objects.push_back(Json{{"id", side},
                            {"position", {R(side[4] == 'L' ? -wall : wall), 1}},
-                           {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", {0.5, 12}}}})}});
+                           {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", {0.5, 12}}},
+                                                       {{"type", "SpriteRenderer"}, {"shape", "Box"}, {"size", {0.5, 12}},
+                                                        {"color", "#2a3148"}, {"cornerRadius", 0}, {"outlineWidth", 0.03},
+                                                        {"outlineColor", "#ffffff1a"}, {"sortingOrder", 4}}})}});
 }
 
 const std::vector<PieceFields> kPieces = {
