@@ -2,6 +2,7 @@
 // the game's Ad and emitters on top of it.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "economy/advertising.h"
 #include "levels/level.h"

@@ -4,6 +4,8 @@
 #include <memory>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "levels/level.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"

@@ -1,5 +1,6 @@
 #include "gameplay/health.h"
 
+#include <nlohmann/json.hpp>
 
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"

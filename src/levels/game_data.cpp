@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/math/number_text.h"
 #include "platform/scene/scene_source.h"
 

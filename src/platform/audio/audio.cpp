@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/audio/audio_backend.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_source.h"
@@ -80,15 +82,15 @@ const AudioClip* Audio::clip(std::string_view name, std::string* error) {
 
 const AudioClip* Audio::laterClip(std::string_view name, std::string& why) {
   if (!later_) {
-    later_ = nlohmann::json();
+    later_ = std::make_unique<nlohmann::json>();
     std::ifstream in(config_.clipDirectory / "later.json");
     if (in) {
       try {
-        later_ = nlohmann::json::parse(in);
+        *later_ = nlohmann::json::parse(in);
       } catch (const std::exception& e) {
         Log::error("audio: " + (config_.clipDirectory / "later.json").string() + " is not JSON: " + e.what());
       }
-      if (!later_->is_object()) later_ = nlohmann::json();
+      if (!later_->is_object()) *later_ = nlohmann::json();
     }
   }
   if (!later_->contains(name)) return nullptr;

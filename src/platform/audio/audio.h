@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/scene/system.h"
@@ -156,7 +156,7 @@ class Audio final : public EngineSystem {
   std::unique_ptr<AudioBackend> backend_;
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
   std::map<std::string, std::string, std::less<>> failures_;  // name → why it could not load
-  std::optional<nlohmann::json> later_;  // later.json, once read (null when there is none)
+  std::unique_ptr<nlohmann::json> later_;  // later.json, once read (null when there is none)
   std::vector<Voice> voices_;
   std::vector<uint32_t> freeVoices_;
   std::deque<PlayRecord> history_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/sdk/overlay_ui.h"
