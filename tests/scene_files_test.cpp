@@ -35,6 +35,19 @@ struct Thing : engine::Component {
   void AddCount(int n) { count += n; }
 };
 
+// A field type of the test's own, read as [lo, hi] by its codec.
+struct Span {
+  float lo = 0, hi = 1;
+};
+
+// Fields of a codec of its own and lists of the types whose codecs are shared by every T.
+struct Gauge : engine::Component {
+  Span span;
+  std::vector<Span> marks;
+  std::vector<Mood> moods{Mood::Angry};
+  std::vector<engine::Ref<Thing>> things;
+};
+
 // Makes copies of a template: `atWake` of them in awake(), `perFrame` more every frame.
 struct Breeder : engine::Component {
   engine::TemplateRef spawn;
@@ -46,6 +59,25 @@ struct Breeder : engine::Component {
     for (int i = 0; i < perFrame; ++i) engine().instantiate(spawn.name);
   }
 };
+
+}  // namespace
+
+template <>
+struct engine::FieldCodec<Span> {
+  static void read(const Json& j, Span& out, LoadContext& ctx) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+      return ctx.fail("expected a span [lo, hi], got " + jsonTypeName(j));
+    out = {j[0].get<float>(), j[1].get<float>()};
+  }
+};
+template <>
+struct engine::FieldDoc<Span> {
+  static FieldType type() { return {"span [lo, hi]", {{"type", "array"}}}; }
+  static Json value(const Span& s) { return Json::array({s.lo, s.hi}); }
+};
+template struct engine::FieldOpsFor<Span>;
+
+namespace {
 
 void registerTestTypes() {
   if (!engine::ComponentRegistry::firstTime(&registerTestTypes)) return;
@@ -72,6 +104,12 @@ void registerTestTypes() {
       .field("spawn", &Breeder::spawn)
       .field("atWake", &Breeder::atWake)
       .field("perFrame", &Breeder::perFrame);
+  engine::ComponentRegistry::global()
+      .add<Gauge>("Gauge")
+      .field("span", &Gauge::span)
+      .field("marks", &Gauge::marks)
+      .field("moods", &Gauge::moods)
+      .field("things", &Gauge::things);
 }
 
 struct SceneFilesTest : ::testing::Test {
@@ -162,6 +200,47 @@ TEST_F(SceneFilesTest, LoadsObjectsFieldsHierarchyTemplatesAndEvents) {
 // references (at every depth of templates) pointing into the copy itself.
 // A type registered with an alias (a misspelling kept for files written with it) is found under
 // both names, in a component entry and in an authored call.
+TEST_F(SceneFilesTest, FieldTypesOfOwnCodecsAndListsReadAndDocument) {
+  write("scenes/Good.json", R"({"objects": [
+    {"id": "g", "components": [{"type": "Gauge", "span": [2, 3], "marks": [[0, 1], [4, 5]],
+                                "moods": ["Calm", "Angry", "Calm"], "things": ["t", null]}]},
+    {"id": "t", "components": [{"type": "Thing"}]}
+  ]})");
+  std::string err;
+  ASSERT_TRUE(eng.loadSceneNow("Good", &err)) << err;
+  const auto* g = eng.scene().findObject("g")->getComponent<Gauge>();
+  EXPECT_EQ(g->span.lo, 2);
+  EXPECT_EQ(g->span.hi, 3);
+  ASSERT_EQ(g->marks.size(), 2u);
+  EXPECT_EQ(g->marks[1].hi, 5);
+  EXPECT_EQ(g->moods, (std::vector<Mood>{Mood::Calm, Mood::Angry, Mood::Calm}));
+  ASSERT_EQ(g->things.size(), 2u);
+  EXPECT_EQ(g->things[0].get(), eng.scene().findObject("t")->getComponent<Thing>());
+  EXPECT_FALSE(g->things[1]);
+
+  const engine::TypeInfo& info = *engine::ComponentRegistry::global().find("Gauge");
+  const Gauge fresh;
+  const std::pair<const char*, const char*> docs[] = {
+      {"span", "span [lo, hi]"},
+      {"marks", "list of span [lo, hi]"},
+      {"moods", "list of one of Calm, Angry"},
+      {"things", "list of object id (with the component)"}};
+  for (auto [field, type] : docs) EXPECT_EQ(info.field(field)->type().name, type) << field;
+  EXPECT_EQ(info.field("span")->value(fresh).dump(), "[0.0,1.0]");
+  EXPECT_EQ(info.field("moods")->value(fresh).dump(), R"(["Angry"])");
+  EXPECT_EQ(info.field("things")->value(*g).dump(), "[null,null]");
+
+  const std::pair<const char*, const char*> bad[] = {
+      {R"("span": [1])", "field 'span': expected a span [lo, hi], got an array"},
+      {R"("marks": [[0, 1], "x"])", "field 'marks': expected a span [lo, hi], got a text"},
+      {R"("moods": ["Calm", "Sleepy"])", "field 'moods': unknown value \"Sleepy\" (one of: Calm, Angry)"},
+      {R"("things": ["nobody"])", "field 'things': refers to object 'nobody', which does not exist"}};
+  for (auto [value, message] : bad) {
+    err = loadError(std::string(R"({"objects": [{"id": "a", "components": [{"type": "Gauge", )") + value + "}]}]}");
+    EXPECT_NE(err.find(message), std::string::npos) << value << "\n got: " << err;
+  }
+}
+
 TEST_F(SceneFilesTest, AnAliasNamesTheTypeInFilesAndCalls) {
   write("scenes/Alias.json", R"({"objects": [
     {"id": "a", "components": [{"type": "Thign", "count": 2, "onPoke": [{"target": "b", "call": "Thign.AddCount", "arg": 3}]}]},
@@ -211,7 +290,7 @@ TEST_F(SceneFilesTest, CopiesFromThePrototypeEqualTheFirstBuild) {
         const engine::TypeInfo* info = engine::ComponentRegistry::global().typeOf(*c);
         out += "  " + info->name + (c->enabled() ? "" : " disabled");
         for (const auto& f : info->fields)
-          if (f.value) out += " " + f.name + "=" + f.value(*c).dump();
+          if (f.writeValue) out += " " + f.name + "=" + f.value(*c).dump();
         if (auto* thing = dynamic_cast<const Thing*>(c.get())) {
           out += " buddy->" + place(thing->buddy.get());
           out += " otherThing->" + place(thing->otherThing ? &thing->otherThing->gameObject() : nullptr);

@@ -3,7 +3,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace cupful::app {
 

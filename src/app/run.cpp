@@ -15,7 +15,7 @@
 #include "platform/render/window.h"
 #include "platform/scene/component_docs.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
 #include "util/math_utils.h"

@@ -8,7 +8,7 @@
 #include "core/game_triggers.h"
 #include "core/state_listeners.h"
 #include "platform/input/key.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace cupful {
 

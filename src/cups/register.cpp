@@ -7,7 +7,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "shapes/spawner.h"
 
 namespace cupful {

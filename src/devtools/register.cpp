@@ -3,7 +3,7 @@
 #include "core/game_state_machine.h"
 #include "devtools/screenshot_maker.h"
 #include "devtools/test_runner.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/ui/graphic.h"
 
 namespace cupful {

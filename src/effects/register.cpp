@@ -3,7 +3,7 @@
 #include "effects/camera_follow.h"
 #include "effects/motion.h"
 #include "effects/vfx.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace cupful {
 

@@ -5,7 +5,7 @@
 #include "endless/infinity_mode.h"
 #include "endless/stage_builder.h"
 #include "platform/render/text_mesh.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/ui/graphic.h"
 
 namespace cupful {

@@ -7,7 +7,7 @@
 #include "gameplay/pausable.h"
 #include "gameplay/usable.h"
 #include "gameplay/weapon.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace cupful {
 

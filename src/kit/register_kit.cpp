@@ -1,30 +1,7 @@
 #include "kit/register.h"
 #include "kit/kite_animations.h"
 #include "kit/kite_ui.h"
-#include "platform/scene/registry.h"
-
-namespace engine {
-
-/// Ranges are written [min, max].
-template <>
-struct FieldCodec<Kite::Utils::Range> {
-  static void read(const Json& j, Kite::Utils::Range& out, LoadContext& ctx) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-      return ctx.fail("expected a range [min, max], got " + jsonTypeName(j));
-    out.min = j[0].get<float>();
-    out.max = j[1].get<float>();
-  }
-};
-
-template <>
-struct FieldDoc<Kite::Utils::Range> {
-  static FieldType type() {
-    return {"range [min, max]", {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 2}}};
-  }
-  static Json value(const Kite::Utils::Range& r) { return Json::array({shortestNumber(r.min), shortestNumber(r.max)}); }
-};
-
-}  // namespace engine
+#include "platform/scene/registration.h"
 
 namespace Kite {
 namespace {

@@ -10,7 +10,7 @@
 #include "levels/player_db.h"
 #include "levels/scene_loader.h"
 #include "levels/windows.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/ui/layout.h"
 #include "shapes/spawn_starter.h"
 

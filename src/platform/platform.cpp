@@ -10,7 +10,7 @@
 #include "platform/render/screen.h"
 #include "platform/render/window.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/data/data_assets.h"
 #include "platform/log/log.h"
 #include "platform/sdk/advertising.h"

@@ -1,7 +1,7 @@
 #include "settings/register.h"
 
 #include "platform/audio/audio_source.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/scene/scene_source.h"
 #include "platform/ui/button.h"
 #include "settings/music.h"
@@ -42,7 +42,7 @@ void registerSettingsComponents() {
   r.add<RandomLoopedMusic>("RandomLoopedMusic")
       .field("songs", &RandomLoopedMusic::songs,
              [](RandomLoopedMusic& m, const engine::Json& j, engine::LoadContext& ctx) {
-               engine::FieldCodec<std::vector<std::string>>::read(j, m.songs, ctx);
+               engine::readField(j, m.songs, ctx);
                for (const std::string& song : m.songs)
                  if (!ctx.failed() && !engine::isPlainName(song))
                    ctx.fail("song \"" + song + "\" is not a plain name (a file in assets/audio, without .wav)");

@@ -1,6 +1,6 @@
 #include "shapes/register.h"
 
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "shapes/lava.h"
 #include "shapes/press_feedback.h"
 #include "shapes/shape.h"

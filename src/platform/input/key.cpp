@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace engine {
 

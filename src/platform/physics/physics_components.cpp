@@ -9,7 +9,7 @@
 #include "platform/math/rotation.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace engine {
 

@@ -40,10 +40,10 @@ Json describeComponents(const ComponentRegistry& registry) {
     std::unique_ptr<Component> fresh = info.create ? info.create() : nullptr;
     Json fields = Json::array();
     for (const FieldInfo& f : info.fields) {
-      const FieldType type = f.type ? f.type() : FieldType{"value", Json::object()};
+      const FieldType type = f.type();
       fields.push_back({{"name", f.name},
                         {"type", type.name},
-                        {"default", fresh && f.value ? f.value(*fresh) : Json(nullptr)},
+                        {"default", fresh ? f.value(*fresh) : Json(nullptr)},
                         {"meaning", f.meaning}});
     }
     Json methods = Json::array();
@@ -158,9 +158,9 @@ Json sceneFileSchema(const ComponentRegistry& registry) {
                   {"comment", {{"description", "Ignored; notes for the level designer"}}}};
     std::unique_ptr<Component> fresh = info.create ? info.create() : nullptr;
     for (const FieldInfo& f : info.fields) {
-      Json schema = f.type ? f.type().schema : Json::object();
+      Json schema = f.type().schema;
       if (!f.meaning.empty()) schema["description"] = f.meaning;
-      if (fresh && f.value) {
+      if (fresh) {
         Json d = f.value(*fresh);
         if (!d.is_null()) schema["default"] = d;
       }

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/log/log.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace engine {
 namespace {

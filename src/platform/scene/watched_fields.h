@@ -4,22 +4,30 @@
 /// documents as the value it holds. Include it where such fields are registered.
 
 #include "platform/physics/watched.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 
 namespace engine {
 
 template <class T>
-struct FieldCodec<Watched<T>> {
-  static void read(const Json& j, Watched<T>& out, LoadContext& ctx) {
-    T v = out;
-    FieldCodec<T>::read(j, v, ctx);
-    out = v;
+struct FieldOpsFor<Watched<T>> {
+  static constexpr bool erased = true;
+  static const FieldOps& get() {
+    static const FieldOps ops{&read, &type, &value};
+    return ops;
   }
-};
-template <class T>
-struct FieldDoc<Watched<T>> {
-  static FieldType type() { return FieldDoc<T>::type(); }
-  static Json value(const Watched<T>& v) { return FieldDoc<T>::value(v.get()); }
+
+ private:
+  static void read(const Json& j, void* out, LoadContext& ctx) {
+    Watched<T>& w = *static_cast<Watched<T>*>(out);
+    T v = w;
+    FieldOpsFor<T>::get().read(j, &v, ctx);
+    w = v;
+  }
+  static void type(FieldType& out) { FieldOpsFor<T>::get().type(out); }
+  static void value(const void* in, Json& out) {
+    const T v = static_cast<const Watched<T>*>(in)->get();
+    FieldOpsFor<T>::get().value(&v, out);
+  }
 };
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/scene/engine.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/scene/scene_object.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/scene/scene_object.h"
 #include "platform/tween/ease.h"
 #include "platform/ui/button.h"

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/registration.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
@@ -60,7 +60,7 @@ void registerUiComponents() {
   graphic(r.add<Slider>("Slider"))
       .field("minValue", &Slider::minValue, "Value at the left end")
       .field("maxValue", &Slider::maxValue, "Value at the right end")
-      .field("value", &Slider::value_, [](Slider& s, const Json& j, LoadContext& ctx) { FieldCodec<float>::read(j, s.value_, ctx); },
+      .field("value", &Slider::value_, [](Slider& s, const Json& j, LoadContext& ctx) { readField(j, s.value_, ctx); },
              "Starting value, between minValue and maxValue")
       .field("wholeNumbers", &Slider::wholeNumbers, "Values are rounded to whole numbers")
       .field("interactable", &Slider::interactable, "Whether the pointer can drag the slider")

@@ -1,0 +1,30 @@
+# Fails when the full nlohmann/json.hpp reaches a file that registers components (register*.cpp):
+# those include platform/scene/registration.h, which declares fields without compiling JSON code.
+# Reads the header dependencies Ninja recorded in the build.
+#   cmake -DNINJA=ninja -DBUILD_DIR=build -P light_registration.cmake
+execute_process(COMMAND ${NINJA} -C ${BUILD_DIR} -t deps OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NINJA} -t deps failed in ${BUILD_DIR}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(object "")
+set(checked 0)
+set(found "")
+foreach(line ${lines})
+  if(line MATCHES "^([^ ].*/register[^/]*\\.cpp\\.o): #deps")
+    set(object "${CMAKE_MATCH_1}")
+    math(EXPR checked "${checked} + 1")
+  elseif(line MATCHES "^[^ ]")
+    set(object "")
+  elseif(object AND line MATCHES "nlohmann/json\\.hpp$")
+    string(APPEND found "\n  ${object}")
+  endif()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "No register*.cpp object in the dependencies of ${BUILD_DIR}: build first")
+endif()
+if(found)
+  message(FATAL_ERROR "nlohmann/json.hpp reaches these registration files (include platform/scene/registration.h, "
+                      "and keep JSON headers out of what they include; `-H` shows the path):${found}")
+endif()
+message(STATUS "${checked} registration files compile without nlohmann/json.hpp")
