@@ -2,6 +2,8 @@
 // code behind enums, lists and references, and the one instantiation of each built-in type's
 // FieldOps that every register.cpp links to.
 
+#include "platform/scene/registry.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <unordered_map>
 
 #include "platform/math/number_text.h"
-#include "platform/scene/registry.h"
 
 namespace engine {
 

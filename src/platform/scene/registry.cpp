@@ -1,15 +1,13 @@
-#include "platform/scene/registry.h"
+// The component registry's records and lookups; the JSON side is field_codecs.cpp.
+
+#include "platform/scene/registration.h"
 
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 
-#include "platform/log/log.h"
-#include "platform/math/number_text.h"
 #include "platform/scene/engine.h"
 
 namespace engine {
