@@ -263,6 +263,8 @@ void CupFillGauge::update() {
   const BaseCupSquareCalculator* c = cup.get();
   if (!c) return;
   const float target = TargetLevel();
+  const bool full = c->CupSquare() <= c->ShapesSquare();
+  if (shown_ == target && painted_ && paintedFull_ == full) return;  // settled: nothing to redraw
   const float k = std::clamp(engine().time().deltaTime() * fillAnimSpeed, 0.0f, 1.0f);
   shown_ += (target - shown_) * k;
   if (std::fabs(target - shown_) < 1e-4f) shown_ = target;
@@ -281,7 +283,7 @@ void CupFillGauge::update() {
     if (s->enabled() != visible) s->setEnabled(visible);
     if (visible) Place(s, shown_);
   }
-  Paint(c->CupSquare() <= c->ShapesSquare());
+  Paint(full);
 }
 
 }  // namespace cupful
