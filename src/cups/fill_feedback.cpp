@@ -208,11 +208,7 @@ void FillLineShapeMarker::lateUpdate() {
   CupText::on(text).setText(FormatCountdown(t));
 }
 
-}  // namespace cupful
-
 // ---------------------------------------------------------------- CupFillGauge
-
-namespace cupful {
 
 float CupFillGauge::MarkLevel() const {
   const BaseCupSquareCalculator* c = cup.get();
