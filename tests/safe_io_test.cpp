@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,105 @@ TEST(SafeIo, JsonThatWouldThrowOrRecurseIsRefusedWithItsReason) {
   std::string error;
   EXPECT_TRUE(engine::parseJson("// a comment\n{\"a\": /* inline */ 1}", out, error, true)) << error;
   EXPECT_EQ(out["a"], 1);
+}
+
+namespace {
+
+// Equal in value and in kind: nlohmann's == takes 1, 1u and 1.0 as equal, and -0.0 as 0.0.
+bool sameJson(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case nlohmann::json::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i.key() != j.key() || !sameJson(*i, *j)) return false;
+      return true;
+    }
+    case nlohmann::json::value_t::array: {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (!sameJson(a[i], b[i])) return false;
+      return true;
+    }
+    case nlohmann::json::value_t::number_float: {
+      const double x = a.get<double>(), y = b.get<double>();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: return a == b;
+  }
+}
+
+// The quick reader either leaves `text` to nlohmann's parser or reads what that parser reads;
+// it never takes a text that parser refuses. Returns whether the quick reader took it.
+bool quickReadsAsNlohmann(const std::string& text, bool comments) {
+  nlohmann::json quick, slow = nlohmann::json::parse(text, nullptr, false, comments);
+  const bool took = engine::readJsonQuickly(text, quick, comments);
+  if (slow.is_discarded()) {
+    EXPECT_FALSE(took) << "took a text nlohmann refuses: " << text.substr(0, 80);
+  } else if (took) {
+    EXPECT_TRUE(sameJson(quick, slow)) << text.substr(0, 80) << "\n quick: " << quick.dump() << "\n nlohmann: " << slow.dump();
+  } else {
+    EXPECT_TRUE(quick.is_null());
+  }
+  return took;
+}
+
+}  // namespace
+
+TEST(SafeIo, TheQuickJsonReaderReadsWhatNlohmannReadsOrLeavesItToIt) {
+  const std::string nul("[1]// x\0{}\n", 11), nulBlock("/* \0 */ [1]", 11);
+  const std::string cases[] = {
+      "0", "-0", "-0.0", "1.5e-320", "4.9e-324", "1e-400", "2.2250738585072011e-308", "0.1", "1E5", "1e+5", "-1.25e-3",
+      "123456789012345678", "-123456789012345678", "9223372036854775807", "-9223372036854775808",
+      "18446744073709551615", "18446744073709551616", "1e400", "01", "-", "1.", ".5", "1e", "+1", "[1true]",
+      R"({"a": 1, "a": [2], "b": {"a": null}})", R"({"": "", "x": [[], {}, [[]]]})", R"([true, false, null])",
+      R"("tab\tquote\"slash\/back\\\b\f\n\r")", R"("\u00e9\u221e\u2713\uD83D\uDE00\u0000")", R"("\uDE00")", R"("\uD83D")",
+      R"("\uD83Dx")", R"("\u12")", R"("\x")", "\"\xc3\xa9 \xe2\x88\x9e \xf0\x9f\x98\x80\"", "\"\xc3\x28\"", "\"\xe0\x80\xaf\"",
+      "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xc0\xaf\"", "\"\x7f\"", "\"a\nb\"", "\"open",
+      "\xEF\xBB\xBF{}", "  {\"a\" : 1 }  ", "{\"a\" 1}", "{\"a\":1,}", "[1,]", "[1 2]", "{} {}", "", "  ", "nul", "truex",
+      "// c\n{\"a\": /* in */ 1} // end", "/* a */ /* b */ [1] /**/", "[1] /* open", "[1] / 2", "[1]/", "//\r[2]", nul, nulBlock,
+  };
+  for (const std::string& text : cases)
+    for (const bool comments : {false, true}) {
+      SCOPED_TRACE(text + (comments ? " (comments allowed)" : ""));
+      quickReadsAsNlohmann(text, comments);
+    }
+  // Nesting past the limit is left to the parser that says so.
+  nlohmann::json out;
+  EXPECT_TRUE(engine::readJsonQuickly(nested(engine::kMaxJsonDepth), out));
+  EXPECT_FALSE(engine::readJsonQuickly(nested(engine::kMaxJsonDepth + 1), out));
+}
+
+// Every shipped JSON file takes the quick path and reads as nlohmann reads it; so do the
+// files broken one byte at a time (replaced, dropped, or cut there), or are left to nlohmann.
+TEST(SafeIo, ShippedJsonAndItsBrokenCopiesReadAsNlohmannReadsThem) {
+  const fs::path assets = fs::path(CUPFUL_TEST_DIR).parent_path() / "assets";
+  const char replacements[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '/', '*', '0', '-', '.', 'e', ' ', '\0', '\n', '\x80', '\xe2', 'x'};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  size_t files = 0, broken = 0, brokenTaken = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(assets)) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string text = readAll(entry.path());
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_TRUE(quickReadsAsNlohmann(text, true)) << "left to nlohmann's parser";
+    ++files;
+    for (int k = 0; k < 40 && !text.empty(); ++k) {
+      std::string copy = text;
+      const size_t at = next() % copy.size();
+      switch (next() % 3) {
+        case 0: copy[at] = replacements[next() % sizeof replacements]; break;
+        case 1: copy.erase(at, 1); break;
+        default: copy.resize(at); break;
+      }
+      brokenTaken += quickReadsAsNlohmann(copy, true);
+      ++broken;
+    }
+  }
+  EXPECT_GT(files, 50u);
+  // Some broken copies are still JSON (a changed digit or letter in a string).
+  EXPECT_GT(brokenTaken, 0u);
+  EXPECT_LT(brokenTaken, broken);
 }
 
 TEST(SafeIo, AFailedWriteLeavesTheOldFileAndNoPartOfTheNewOne) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace engine {
@@ -57,9 +58,258 @@ class BoundedDom {
   int depth_ = 0;
 };
 
+// A one-pass reader for the JSON the game ships and writes, several times quicker than going
+// through nlohmann's lexer and SAX handler: it builds the values in place and copies a string
+// once. It gives up (false) on any fault and on the rare forms it does not read itself (a byte
+// order mark, integers of more than 18 digits, a number from_chars does not take whole), and
+// nlohmann's parser then reads the text: its values, and its messages for a fault, are the
+// same as ever. What it does read it reads exactly as nlohmann's parser does: the same types
+// (unsigned for a non-negative integer, signed for a negative one, double with a fraction or
+// exponent, rounded as strtod rounds), the last of duplicate keys, UTF-8 checked the same way.
+class QuickReader {
+ public:
+  QuickReader(std::string_view text, bool comments)
+      : p_(text.data()), end_(text.data() + text.size()), comments_(comments) {}
+
+  bool document(Json& out) {
+    if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) return false;  // a byte order mark
+    return skip() && value(out, 0) && skip() && p_ == end_;
+  }
+
+ private:
+  // Whitespace and, where allowed, comments; false on a comment left open or a stray '/', and
+  // on a NUL byte in a comment (which nlohmann's lexer takes as the end of the text).
+  bool skip() {
+    for (;;) {
+      while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+      if (p_ == end_ || *p_ != '/' || !comments_) return true;
+      if (end_ - p_ < 2) return false;
+      if (p_[1] == '/') {
+        p_ += 2;
+        while (p_ != end_ && *p_ != '\n' && *p_ != '\r' && *p_ != '\0') ++p_;
+        if (p_ != end_ && *p_ == '\0') return false;
+      } else if (p_[1] == '*') {
+        const std::string_view rest(p_ + 2, static_cast<size_t>(end_ - p_ - 2));
+        const size_t close = rest.find("*/");
+        if (close == std::string_view::npos || rest.substr(0, close).find('\0') != std::string_view::npos) return false;
+        p_ += 2 + close + 2;
+      } else {
+        return false;
+      }
+    }
+  }
+
+  bool value(Json& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object(out, depth + 1);
+      case '[': return array(out, depth + 1);
+      case '"': {
+        out = Json::string_t();
+        return string(out.get_ref<Json::string_t&>());
+      }
+      case 't': return literal("true", out, Json(true));
+      case 'f': return literal("false", out, Json(false));
+      case 'n': return literal("null", out, Json());
+      default: return number(out);
+    }
+  }
+
+  bool object(Json& out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    ++p_;
+    if (!skip()) return false;
+    if (p_ != end_ && *p_ == '}') return ++p_, true;
+    std::string key;
+    for (;;) {
+      if (p_ == end_ || *p_ != '"' || !string(key) || !skip() || p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      // A later duplicate replaces the earlier value, as nlohmann's parser does.
+      if (!skip() || !value(members[key], depth) || !skip() || p_ == end_) return false;
+      if (*p_ == '}') return ++p_, true;
+      if (*p_++ != ',' || !skip()) return false;
+    }
+  }
+
+  bool array(Json& out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    out = Json::array();
+    auto& items = out.get_ref<Json::array_t&>();
+    ++p_;
+    if (!skip()) return false;
+    if (p_ != end_ && *p_ == ']') return ++p_, true;
+    for (;;) {
+      if (!value(items.emplace_back(), depth) || !skip() || p_ == end_) return false;
+      if (*p_ == ']') return ++p_, true;
+      if (*p_++ != ',' || !skip()) return false;
+    }
+  }
+
+  bool literal(std::string_view word, Json& out, Json v) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    out = std::move(v);
+    return true;
+  }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+  bool number(Json& out) {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    const char* digits = p_;
+    if (p_ == end_ || !isDigit(*p_)) return false;
+    if (*p_ == '0') ++p_;
+    else
+      while (p_ != end_ && isDigit(*p_)) ++p_;
+    const char* intEnd = p_;
+    bool real = false;
+    if (p_ != end_ && *p_ == '.') {
+      real = true;
+      ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return false;
+      while (p_ != end_ && isDigit(*p_)) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      real = true;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return false;
+      while (p_ != end_ && isDigit(*p_)) ++p_;
+    }
+    if (real) {
+      double v = 0;
+      const auto [end, ec] = std::from_chars(start, p_, v);
+      if (ec != std::errc() || end != p_) return false;  // out of range: nlohmann's parser says so
+      out = v;
+      return true;
+    }
+    if (intEnd - digits > 18) return false;  // may not fit: nlohmann's parser decides
+    uint64_t v = 0;
+    for (const char* d = digits; d != intEnd; ++d) v = v * 10 + static_cast<uint64_t>(*d - '0');
+    if (negative) out = -static_cast<Json::number_integer_t>(v);
+    else out = static_cast<Json::number_unsigned_t>(v);
+    return true;
+  }
+
+  // The string starting at the opening quote, into `out`.
+  bool string(std::string& out) {
+    out.clear();
+    ++p_;
+    for (;;) {
+      const char* run = p_;
+      while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\' &&
+             static_cast<unsigned char>(*p_) < 0x80)
+        ++p_;
+      out.append(run, static_cast<size_t>(p_ - run));
+      if (p_ == end_) return false;
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') return ++p_, true;
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (!escape(out)) return false;
+      } else if (!utf8(out)) {
+        return false;
+      }
+    }
+  }
+
+  bool escape(std::string& out) {
+    if (end_ - p_ < 2) return false;
+    const char e = p_[1];
+    p_ += 2;
+    switch (e) {
+      case '"': out += '"'; return true;
+      case '\\': out += '\\'; return true;
+      case '/': out += '/'; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': break;
+      default: return false;
+    }
+    uint32_t cp = 0;
+    if (!hex4(cp) || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      uint32_t low = 0;
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+      p_ += 2;
+      if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return true;
+  }
+
+  bool hex4(uint32_t& cp) {
+    if (end_ - p_ < 4) return false;
+    for (int i = 0; i < 4; ++i) {
+      const char h = *p_++;
+      uint32_t d;
+      if (h >= '0' && h <= '9') d = static_cast<uint32_t>(h - '0');
+      else if (h >= 'a' && h <= 'f') d = static_cast<uint32_t>(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F') d = static_cast<uint32_t>(h - 'A' + 10);
+      else return false;
+      cp = cp << 4 | d;
+    }
+    return true;
+  }
+
+  // One well-formed UTF-8 sequence (no overlong forms, surrogates or code points past
+  // U+10FFFF), copied.
+  bool utf8(std::string& out) {
+    const auto at = [&](int i) { return static_cast<unsigned char>(p_[i]); };
+    const unsigned char c = at(0);
+    int length = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else return false;
+    if (end_ - p_ < length || at(1) < lo || at(1) > hi) return false;
+    for (int i = 2; i < length; ++i)
+      if (at(i) < 0x80 || at(i) > 0xBF) return false;
+    out.append(p_, static_cast<size_t>(length));
+    p_ += length;
+    return true;
+  }
+
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  const char* p_;
+  const char* end_;
+  bool comments_;
+};
+
 }  // namespace
 
+bool readJsonQuickly(std::string_view text, Json& out, bool allowComments) {
+  QuickReader reader(text, allowComments);
+  if (reader.document(out)) return true;
+  out = Json();
+  return false;
+}
+
 bool parseJson(std::string_view text, Json& out, std::string& error, bool allowComments) {
+  if (readJsonQuickly(text, out, allowComments)) return true;
   out = Json();
   bool ok = false;
   std::string why;

@@ -27,7 +27,15 @@ inline constexpr std::uintmax_t kMaxTextFileBytes = 16u << 20;
 /// Parses `text` into `out`. Returns false with `error` (nlohmann's message with its
 /// position, or the depth at which nesting went too deep) and `out` null on any fault.
 /// `allowComments` accepts `//` and `/* */` comments (scene and template files). Never throws.
+/// Most texts are read by a quick reader of the engine's own; nlohmann's parser reads the rest
+/// and gives the messages.
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& error, bool allowComments = false);
+
+/// parseJson()'s quick reader alone: true with `out` when it read the whole of `text`; false,
+/// `out` null, on any fault and on the rare forms it leaves to nlohmann's parser (a byte order
+/// mark, integers of more than 18 digits). What it reads equals nlohmann's result, value for
+/// value and type for type (the tests compare the two).
+bool readJsonQuickly(std::string_view text, nlohmann::json& out, bool allowComments = false);
 
 /// Reads the whole of `file` into `out`. Only a regular file (after symlinks) of at most
 /// `maxBytes` is read: a folder, FIFO, device or larger file is refused with `error` (which
