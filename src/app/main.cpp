@@ -1,6 +1,7 @@
 // cupful: the game in a window, or headless for tests, bots and screenshots.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,14 @@ int main(int argc, char** argv) {
     std::fputs(cupful::app::componentDocument(options->components).c_str(), stdout);
     return 0;
   }
-  return cupful::app::run(*options);
+  const int status = cupful::app::run(*options);
+#ifndef __SANITIZE_ADDRESS__
+  // The run has closed everything that writes a file (the stores, the analytics log, the
+  // report); what is left, the component registry and other process-wide tables, is only
+  // memory, which the end of the process gives back at once. The sanitizer builds end as usual,
+  // so the leak checker runs.
+  std::fflush(nullptr);
+  std::_Exit(status);
+#endif
+  return status;
 }

@@ -8,6 +8,7 @@
 #include "app/report.h"
 #include "platform/data/data_assets.h"
 #include "platform/data/safe_io.h"
+#include "platform/data/scene_files.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/platform.h"
@@ -108,6 +109,12 @@ int run(const Options& o) {
   if (!fs::is_directory(config.assetsDir / "scenes", ec))
     return fail("no scenes folder in the assets folder '" + config.assetsDir.string() + "'");
   engine::DataAssets::setDirectory(config.assetsDir / "data");
+  // The scene files' parsed documents and prototypes only hold memory, and the process ends
+  // after the run: they stay until it does rather than being freed piece by piece after the
+  // last frame (held from a static, so a leak checker still sees them reachable).
+  static auto* const scenes = new std::shared_ptr<engine::SceneSource>();
+  *scenes = std::make_shared<engine::SceneFileSource>(config.assetsDir);
+  config.scenes = *scenes;
   const std::string first = o.scene.empty() ? defaultScene(config.assetsDir) : o.scene;
 
   std::string error;

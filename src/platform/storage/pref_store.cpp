@@ -207,6 +207,11 @@ int createSchema(sqlite3* db, std::string& reason, Failure& failure) {
 // Opens `name` (a path or ":memory:") and makes sure it is a healthy store of ours. Nothing
 // is written to a file until it has passed every check, so a file moved aside keeps its bytes.
 Attempt openDatabase(const std::string& name) {
+  // A preference file is a few pages: SQLite's page cache then grows page by page instead of
+  // setting aside (and touching) room for 20 pages on the first read. Only possible before
+  // SQLite's first use in the process; later calls change nothing.
+  static const bool smallCache = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+  (void)smallCache;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return fail(db, rc);
