@@ -372,6 +372,7 @@ TEST(EndlessLayout, EveryStageFitsItsCupsUnderTheirSpawnersAndGrowsHarder) {
       const cupful::StageSpawner& s = l.spawners[i];
       EXPECT_LT(std::abs(s.position.x - c.x), inside.x / 2);
       EXPECT_GT(s.position.y - s.radius, rules.cupTop + 0.65f - 2.5f);
+      EXPECT_LE(s.position.y + s.radius, 5.0f) << "the circle stays under the top bar";
       EXPECT_GE(s.radius, 0.5f);
       for (size_t j = 0; j < i; ++j)
         EXPECT_GT(glm::length(s.position - l.spawners[j].position), s.radius + l.spawners[j].radius);

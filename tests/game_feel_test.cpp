@@ -100,7 +100,8 @@ struct GameFeelTest : ::testing::Test {
   }
   // The shape held at the top of level 1 from 0.5 s to 2.6 s lands across the fill line and
   // loses the level there three seconds later.
-  void putAShapeOnTheLine() { hold(at(0.5f, 0.35f), 0.5, 2.6); }
+  // Too big for the cup: it lies across the rims, up into the band.
+  void putAShapeOnTheLine() { hold(at(0.5f, 0.35f), 0.5, 3.6); }
 
   GameState state() { return eng.scene().find<cupful::GameStateMachine>()->CurrentState(); }
   SceneObject& object(const char* name) {
@@ -193,7 +194,7 @@ TEST_F(GameFeelTest, TheLoseWindowSaysWhyAndTheFillBarStaysOnItsTrack) {
     double from, to;
     const char* reason;
   };
-  const Case cases[] = {{"Level1", at(0.5f, 0.35f), 0.5, 2.6, "red band"},
+  const Case cases[] = {{"Level1", at(0.5f, 0.35f), 0.5, 3.6, "red band"},
                         {"Level3", at(0.22f, 0.35f), 0.5, 1.2, "lava"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);

@@ -88,11 +88,16 @@ TEST_F(LevelDocuments, ComputedPlacesFollowTheCupsAndTheirScale) {
   std::string error;
   ASSERT_TRUE(cupful::BuildLevel(doc, 1, built, error)) << error;
   const Json& cup = *objectNamed(built.scene, "cup");
-  EXPECT_EQ(cup["position"], Json::parse("[0, -2.45]")) << "the top of a half-size large cup stays on the cup line";
+  EXPECT_EQ(cup["position"], Json::parse("[0, -2.85]")) << "the top of a half-size large cup stays on the cup line";
   EXPECT_EQ(cup["overrides"]["CupSquareCalculator"]["precalculatedCupSquare"], 1.26) << "the area of its inside at that scale";
   EXPECT_NEAR(built.required, 1.26 * 0.5, 1e-9);
-  EXPECT_EQ((*objectNamed(built.scene, "freezeZone"))["position"], Json::parse("[0, -3.7]"));
-  EXPECT_EQ((*objectNamed(built.scene, "fillLine"))["position"], Json::parse("[0, -1.35]"));
+  EXPECT_EQ((*objectNamed(built.scene, "freezeZone"))["position"], Json::parse("[0, -4.1]"));
+  EXPECT_EQ((*objectNamed(built.scene, "fillLine"))["position"], Json::parse("[0, -0.95]")) << "the band 1.2 over the cup line";
+  // A level's own room, and its own cup line: the band follows both.
+  doc["cupTop"] = -2;
+  doc["pieces"][2]["room"] = 0.8;
+  ASSERT_TRUE(cupful::BuildLevel(doc, 1, built, error)) << error;
+  EXPECT_EQ((*objectNamed(built.scene, "fillLine"))["position"], Json::parse("[0, -0.95]"));
 }
 
 TEST_F(LevelDocuments, ABadDocumentIsRefusedNamingThePieceAndField) {
@@ -108,6 +113,8 @@ TEST_F(LevelDocuments, ABadDocumentIsRefusedNamingThePieceAndField) {
       {"unknown cup", [](Json& d) { d["pieces"][0]["kind"] = "CupHuge"; }, "'kind' is 'CupHuge'; it must be one of"},
       {"share over 1", [](Json& d) { d["pieces"][0]["share"] = 1.5; }, "'share' must be more than 0 and at most 1"},
       {"no fill line", [](Json& d) { d["pieces"].erase(2); }, "exactly one fillLine piece (this one has 0)"},
+      {"a fill line placed twice over", [](Json& d) { d["pieces"][2]["y"] = 0; d["pieces"][2]["room"] = 1; }, "piece 3 (fillLine): give 'y' or 'room', not both"},
+      {"no room", [](Json& d) { d["pieces"][2]["room"] = 0; }, "piece 3 (fillLine): 'room' must be more than 0"},
       {"an id that is a path", [](Json& d) { d["pieces"][1]["id"] = "ui/canvas"; }, "'id' is 'ui/canvas'; an id is letters"},
       {"two ids alike", [](Json& d) { d["pieces"][1]["id"] = "cup"; }, "two objects of the level are named 'cup'"},
       {"wandering cup with no way", [](Json& d) { d["pieces"][0]["kind"] = "CupLargeMoving"; }, "needs 'moveTo'"},

@@ -104,7 +104,8 @@ TEST(MoneyPlay, AWinPaysItsRewardAtOnceAndOnlyOnce) {
   ASSERT_EQ(r["state"], "Win");
   EXPECT_EQ(r["money"], 3 + 10) << "the cup's 3 and the completion reward";
   EXPECT_EQ(r["prefs"]["LevelCompleted_1"], 1);
-  r = f.play("Level1", with(win, {{{"t", 10.5}, {"click", "NextButton"}}}), 700);
+  // Next once the win window is up, a few seconds after the script's last release.
+  r = f.play("Level1", with(win, {{{"t", win.back()["t"].get<double>() + 3.5}, {"click", "NextButton"}}}), 700);
   EXPECT_EQ(r["scenes"], json::array({"Level1", "Level2"}));
   EXPECT_EQ(r["money"], 3 + 10 + 3) << "a replay pays its cup only";
 }

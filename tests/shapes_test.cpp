@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "core/game_state_machine.h"
@@ -61,6 +62,7 @@ struct ShapesTest : ::testing::Test {
 
   // Shape template settings.
   glm::vec3 boxScale{1.0f};
+  std::optional<engine::SpriteShape> boxLook;  // drawn as this, 1 x 1, when set
   float growSpeed = 1, rotSpeed = 90;
   bool randomize = false;
 
@@ -81,6 +83,7 @@ struct ShapesTest : ::testing::Test {
       o.transform().setLocalScale(boxScale);
       o.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
       o.addComponent<engine::BoxCollider2D>();
+      if (boxLook) o.addComponent<engine::SpriteRenderer>().shape = *boxLook;
       o.addComponent<cupful::PrecalculatedShapeSquare>();
       o.addComponent<cupful::Shape>();
       auto& g = o.addComponent<cupful::ShapeGrow>();
@@ -568,6 +571,29 @@ TEST_F(GrowTest, TheScaleLimitStopsGrowthOneFrameAfterItIsPassed) {
   EXPECT_NEAR(shape->transform().localScale().x, 3.01f, 1e-5);
   EXPECT_NE(shape->transform().eulerAngles().z, angle);  // still spinning
 }
+
+// Held at y = 2 under a play field ending at y = 3, a shape grows until one more step would let
+// its outline's farthest point (a square's corner, a ball's rim) reach above 3, then only spins.
+struct CeilingTest : GrowTest {
+  void expectGrowthStops(engine::SpriteShape look, float reach) {
+    eng.scene().createObject("ceiling").addComponent<cupful::ShapeGrowthCeiling>().top = 3;
+    boxLook = look;
+    growSpeed = 1;
+    setUpField();
+    SceneObject* shape = press();
+    frames(150);
+    const float scale = shape->transform().localScale().x;
+    EXPECT_LE(2 + reach * scale, 3.0f + 1e-5f);
+    EXPECT_GT(2 + reach * (scale + 1.0f / 60), 3.0f - 1e-5f) << "it grew as far as it could";
+    const float angle = shape->transform().eulerAngles().z;
+    frames(3);
+    EXPECT_EQ(shape->transform().localScale().x, scale);
+    EXPECT_NE(shape->transform().eulerAngles().z, angle);  // still spinning
+  }
+};
+
+TEST_F(CeilingTest, AHeldSquareStopsBeforeItsCornersCouldReachTheTop) { expectGrowthStops(engine::SpriteShape::RoundedBox, 0.7071f); }
+TEST_F(CeilingTest, AHeldBallStopsWhenItsRimWouldReachTheTop) { expectGrowthStops(engine::SpriteShape::Circle, 0.5f); }
 
 TEST(ShapesFieldTest, TheSpinFollowsTheSignOfRotSpeedUnlessRandomized) {
   auto spinOfNewShape = [](bool random, uint32_t seed) {

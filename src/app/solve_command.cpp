@@ -52,8 +52,8 @@ int measure(LevelPlayer& player, const Plan& plan, int attempts) {
   Difficulty d;
   std::string error;
   if (!measureDifficulty(player, plan, attempts, d, error)) return fail(1, error);
-  std::printf("%s: the model player won %d of %d attempts (%.0f %%)\n", player.setup().scene.c_str(), d.wins, d.attempts,
-              100.0 * d.share());
+  std::printf("%s: the model player won %d of %d attempts (%.0f %%); %d lost on the fill line, %d of them with every cup full\n",
+              player.setup().scene.c_str(), d.wins, d.attempts, 100.0 * d.share(), d.fillLineLosses, d.fullFillLineLosses);
   return 0;
 }
 

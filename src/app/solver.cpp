@@ -103,13 +103,23 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
   auto eng = start(scriptText(plan), error);
   if (!eng) return false;
   auto* machine = eng->scene().find<GameStateMachine>();
+  auto* line = eng->scene().find<CheckFullLine>();
   out = Outcome{};
+  // Whether every cup was full on the frame before: a shape timing out in the fill line takes
+  // its area off the cups as the level is lost.
+  bool wasFull = false;
   while (eng->time().time() + 1e-9 < until && !eng->quitRequested()) {
     eng->frame(false);
     ++out.frames;
     if (machine && ended(machine->CurrentState())) break;
+    if (line && line->ShapesNumber() > 0) {
+      int cups = 0;
+      wasFull = cupFill(*eng, cups) >= static_cast<float>(cups) - 1e-4f;
+    }
   }
   out.state = machine ? machine->CurrentState() : GameState::Pregame;
+  out.lostOnFillLine = out.state == GameState::Lose && line && line->TimeIsUp();
+  out.lostFull = out.lostOnFillLine && wasFull;
   out.time = eng->time().time();
   out.fill = cupFill(*eng, out.cups, &out.need);
   out.stuck = stuckShapes(*eng);
@@ -377,6 +387,8 @@ bool measureDifficulty(LevelPlayer& player, const Plan& plan, int attempts, Diff
     }
     ++out.attempts;
     if (o.state == GameState::Win) ++out.wins;
+    if (o.lostOnFillLine) ++out.fillLineLosses;
+    if (o.lostFull) ++out.fullFillLineLosses;
   }
   return true;
 }

@@ -59,6 +59,9 @@ struct Outcome {
   /// Thrown shapes lying still above the fill line at the end: caught on something over the
   /// cups, where they neither count nor lose (a jam, when the level has not ended).
   int stuck = 0;
+  bool lostOnFillLine = false;  ///< lost because a shape stayed in the fill line
+  /// Lost on the fill line while every cup held its required area just before (the bar full).
+  bool lostFull = false;
 };
 
 /// What the solver learns from the level's first frames: where presses can start shapes.
@@ -150,6 +153,8 @@ bool planFromScript(const std::string& text, Plan& plan, std::string& error);
 struct Difficulty {
   int attempts = 0;
   int wins = 0;
+  int fillLineLosses = 0;      ///< attempts lost on the fill line
+  int fullFillLineLosses = 0;  ///< of those, lost with every cup full
   double share() const { return attempts ? static_cast<double>(wins) / attempts : 0; }
 };
 bool measureDifficulty(LevelPlayer& player, const Plan& plan, int attempts, Difficulty& out, std::string& error);

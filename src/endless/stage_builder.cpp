@@ -101,10 +101,12 @@ StageLayout MakeStageLayout(int stage, const StageLayoutRules& rules) {
     c.y = rules.cupTop - inside.y * c.scale / 2;
     x += c.outerWidth + kMinGap + spare * shares[i + 1] / sum;
   }
-  // A spawner over each cup's inside, a little off its centre and at a random height.
+  // A spawner over each cup's inside, a little off its centre and at a random height; its
+  // circle stays under the top bar (the play field ends at y = 5).
   for (const StageCup& c : out.cups) {
     const float halfInside = rules.kinds[c.kind].inside.x * c.scale / 2;
-    out.spawners.push_back({{c.x + draw.range(-0.3f, 0.3f) * halfInside, draw.range(1.9f, 2.8f)}, 2.3f});
+    const float x = c.x + draw.range(-0.3f, 0.3f) * halfInside, y = draw.range(1.9f, 2.8f);
+    out.spawners.push_back({{x, y}, std::min(2.3f, 5.0f - y)});
   }
   // With several spawners each answers only inside its circle: the circles must not meet.
   if (out.spawners.size() > 1)

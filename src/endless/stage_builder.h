@@ -25,7 +25,7 @@ struct StageLayoutRules {
   std::vector<StageCupKind> kinds;  ///< from the largest cup to the smallest
   float wallThickness = 0.18f;      ///< of a cup template's walls, at scale 1
   float halfWidth = 2.65f;          ///< the cups (walls included) stay within ±halfWidth
-  float cupTop = -2.0f;             ///< every cup's top edge lies here (the fill line spans them)
+  float cupTop = -2.4f;             ///< every cup's top edge lies here (the fill line spans them)
 };
 
 /// One placed cup.
@@ -69,7 +69,7 @@ class InfinityStageBuilder : public engine::Component {
   std::vector<glm::vec2> cupInsides;              ///< the inside of each, world units
   float cupWallThickness = 0.18f;
   float halfWidth = 2.65f;
-  float cupTop = -2.0f;
+  float cupTop = -2.4f;
   engine::TemplateRef spawnerTemplate;
 
   /// The stage built (1 until awake()).

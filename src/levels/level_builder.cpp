@@ -22,9 +22,11 @@ const std::map<std::string, CupSize, std::less<>> kCups = {
 const std::vector<std::string> kCupKinds = {"CupSmall",        "CupMedium",       "CupLarge",
                                             "CupMediumMoving", "CupLargeMoving",  "CupMediumRocking",
                                             "CupLargeRocking"};
-constexpr double kCupTop = -2.0;        // every cup's top, so one fill line lies across them all
-constexpr double kFillLineAbove = 0.65; // the fill line's middle over the cups' tops
+constexpr double kCupTop = -2.4;        // every cup's top, so one fill line lies across them all
 constexpr double kFillLineHeight = 0.5; // thicker than a falling shape moves in one step
+// The fill line's band starts this far over the cups' tops: room for the shapes the levels ask
+// for (up to about 1.7 across) to lie on a full pile without reaching into it.
+constexpr double kFillLineRoom = 1.2;
 constexpr double kFreezeHeight = 0.2;   // the freezing strip over a cup's floor
 
 constexpr const char* kWhite = "#ffffff";
@@ -214,7 +216,7 @@ const std::vector<PieceFields> kPieces = {
     {"freezeZone", {"kind", "x"}, {}},
     {"table", {"id", "x", "y", "width", "area", "share"}, {}},
     {"growthLimit", {"maxScale"}, {}},
-    {"fillLine", {}, {"y", "width", "checkTime"}},
+    {"fillLine", {}, {"y", "room", "width", "checkTime"}},
     {"tip", {"text", "y"}, {"x"}},
     {"text", {"id", "x", "y", "text", "size"}, {"color", "bold", "order", "afterAttempts"}},
     {"help", {"kind", "cost"}, {"attempts", "title", "body", "ghost"}},
@@ -246,6 +248,12 @@ class Builder {
     const Piece level(document, "the level");
     checkFields(level, {"about", "reward", "pieces"}, {"$schema", "backdrop", "guide", "cupTop"});
     top_ = level.number("cupTop", kCupTop);
+    // Where the fill line lies, before the pieces: what stands over it (a hint's text) keeps clear.
+    fillLineY_ = top_ + kFillLineRoom + kFillLineHeight / 2;
+    if (document.contains("pieces") && document["pieces"].is_array())
+      for (size_t i = 0; i < document["pieces"].size(); ++i)
+        if (const Json& j = document["pieces"][i]; j.is_object() && j.value("type", "") == "fillLine")
+          fillLineY_ = fillLineMiddle(Piece(j, "piece " + std::to_string(i + 1) + " (fillLine)"));
     out.reward = level.whole("reward");
     const bool drift = level.has("backdrop") && level.oneOf("backdrop", {"still", "drifting"}) == "drifting";
     const bool guide = level.has("guide");
@@ -511,11 +519,17 @@ class Builder {
                            {"components", Json::array({sprite(RV(0.4, 0.1), "#f2b33d", 9, 0.05)})}});
   }
 
+  // The band's middle: `y`, or its bottom `room` over the cup line.
+  double fillLineMiddle(const Piece& p) const {
+    if (p.has("y") && p.has("room")) throw std::runtime_error(p.where() + ": give 'y' or 'room', not both");
+    return p.has("y") ? p.number("y") : top_ + p.positive("room", kFillLineRoom) + kFillLineHeight / 2;
+  }
+
   // The fill line, drawn as what it is: a translucent band of the trigger's full extent. The
   // shape it counts down for pulses red and carries the count.
   void fillLine(const Piece& p, Json& objects) {
     ++fillLines_;
-    const double y = p.number("y", top_ + kFillLineAbove), width = p.positive("width", 5.8);
+    const double y = fillLineMiddle(p), width = p.positive("width", 5.8);
     const Json size = RV(width, kFillLineHeight);
     objects.push_back(Json{{"id", "fillLine"}, {"name", "FillLine"}, {"position", {0, R(y)}},
                            {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", size}, {"isTrigger", true}},
@@ -587,7 +601,7 @@ class Builder {
                                                        {"size", RV(tri, tri)}});
       // The text stands over the outlines, and never on the fill line's band: a line of text
       // there reads as part of it.
-      const double textY = std::max(g.number("bottom") + tallest + g.number("textGap", 1.1), top_ + kFillLineAbove + 0.7);
+      const double textY = std::max(g.number("bottom") + tallest + g.number("textGap", 1.1), fillLineY_ + kFillLineHeight / 2 + 0.45);
       objects.push_back(Json{{"id", "hintGhostText"}, {"parent", "hintGhost"}, {"position", {0, R(textY - g.number("bottom"))}},
                              {"components", Json::array({{{"type", "TextMesh"},
                                                           {"text", g.text("text", "grow yours to its outline\nand drop it here")},
@@ -618,6 +632,7 @@ class Builder {
   int number_;
   std::string buyLevelTemplate_;
   double top_ = kCupTop;
+  double fillLineY_ = 0;  // the fill line's middle as the rule places it, for what stands over it
   double required_ = 0;
   int fillLines_ = 0;
   int helps_ = 0;

@@ -65,6 +65,7 @@ void registerShapesComponents() {
   r.add<PrecalculatedShapeSquare>("PrecalculatedShapeSquare")
       .field("precalculatedScalePerUnit", &PrecalculatedShapeSquare::precalculatedScalePerUnit, "The shape's area at local scale 1 × 1, world square units");
   r.add<ShapeScaleLimiter>("ShapeScaleLimiter").field("maxShapeScale", &ShapeScaleLimiter::maxShapeScale, "Held shapes whose local x scale is above this stop growing");
+  r.add<ShapeGrowthCeiling>("ShapeGrowthCeiling").field("top", &ShapeGrowthCeiling::top, "World y of the play field's top: held shapes stop growing before they could reach above it");
   r.add<ShapeKinematicZone>("ShapeKinematicZone");
   r.add<CupParenting>("CupParenting");
 }

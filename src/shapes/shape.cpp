@@ -1,10 +1,12 @@
 #include "shapes/shape.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody2d.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/scene/engine.h"
 #include "shapes/spawn_starter.h"
 #include "util/math_utils.h"
@@ -25,6 +27,16 @@ void ShapeGrow::start() {
   rb = getComponent<engine::Rigidbody2D>();
   spawnProvider = scene().find<ShapeSpawnProvider>();
   scaleLimiter = scene().find<ShapeScaleLimiter>();  // optional: without one, growth has no cap
+  ceiling = scene().find<ShapeGrowthCeiling>();      // optional too
+  if (const auto* sprite = getComponent<engine::SpriteRenderer>()) {
+    const glm::vec2 size = sprite->size.get();
+    if (sprite->shape.get() == engine::SpriteShape::Polygon)
+      for (const glm::vec2& p : sprite->points.get()) reach_ = std::max(reach_, glm::length(p * size));
+    else if (sprite->shape.get() == engine::SpriteShape::Circle)
+      reach_ = 0.5f * std::max(size.x, size.y);
+    else
+      reach_ = 0.5f * glm::length(size);
+  }
   timeFromCreation = engine().time().time();
   if (randomizeDirection) rotSpeed *= static_cast<float>(MathUtils::RandomSign());
 }
@@ -43,6 +55,8 @@ void ShapeGrow::update() {
   transform().rotate({0.0f, 0.0f, rotSpeed * dt});
   glm::vec3 scale = transform().localScale();
   if (const ShapeScaleLimiter* limit = scaleLimiter.get(); limit && scale.x > limit->maxShapeScale) return;
+  const float grown = std::max(scale.x, scale.y) + growSpeed * dt;
+  if (const ShapeGrowthCeiling* c = ceiling.get(); c && transform().position().y + reach_ * grown > c->top) return;
   scale.x += growSpeed * dt;
   scale.y += growSpeed * dt;
   transform().setLocalScale(scale);

@@ -18,6 +18,7 @@ namespace cupful {
 
 class ShapeSpawnProvider;
 class ShapeScaleLimiter;
+class ShapeGrowthCeiling;
 
 /// Something that has an area ("square" in the game's names).
 class IHaveSquare {
@@ -64,6 +65,8 @@ class ShapeGrow : public engine::Component {
   engine::Ref<engine::Rigidbody2D> rb;
   engine::Ref<ShapeSpawnProvider> spawnProvider;
   engine::Ref<ShapeScaleLimiter> scaleLimiter;
+  engine::Ref<ShapeGrowthCeiling> ceiling;
+  float reach_ = 0;  // farthest point of the outline from the shape's centre, at scale 1
   double timeFromCreation = 0;
 };
 
@@ -90,6 +93,15 @@ class Shape : public engine::Component {
 class ShapeScaleLimiter : public engine::Component {
  public:
   float maxShapeScale = 3;
+};
+
+/// At most one per scene: the top of the play field, under the level's top bar. A held shape
+/// stops growing (it keeps spinning) before any turn of it could reach above `top`: its centre
+/// plus its outline's farthest point at its scale stays under it.
+class ShapeGrowthCeiling : public engine::Component {
+ public:
+  /// World y.
+  float top = 5;
 };
 
 /// A trigger area that freezes shapes resting in it: a shape whose body moves at 0.01 units/s

@@ -31,8 +31,8 @@ PICK_ATTEMPTS = 40   # model-player attempts that choose among them
 
 # Levels meant to be harder than those around them, and why; the next level is a breather.
 SPIKES = {
+    9: "three pegs over the cup, shapes kept small: the middle one splits the way in, so each drop is aimed at a gap",
     14: "three cups to fill fuller, each from its own spawner, with pegs over the gaps",
-    19: "a narrow table: a shape that lands off its middle tips into the lava",
     21: "the wandering cup over lava, to be filled to three quarters",
     30: "the last level: two cups, a turning bar and lava together",
 }
