@@ -1,0 +1,812 @@
+#include "levels/level_code.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "levels/level_builder.h"
+#include "platform/math/float_math.h"
+
+namespace cupful {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+struct Fail : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string figure(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
+// The outside of each cup kind's body (inside plus walls and floor), unscaled.
+struct CupBody {
+  double width, height;
+};
+CupBody cupBody(const std::string& kind) {
+  if (kind.rfind("CupSmall", 0) == 0) return {1.6 + 0.36, 1.2 + 0.18};
+  if (kind.rfind("CupMedium", 0) == 0) return {2.2 + 0.36, 1.5 + 0.18};
+  return {2.8 + 0.36, 1.8 + 0.18};
+}
+
+// Reads one piece's numbers (the builder has checked their types already) and checks where
+// its parts lie.
+class PieceCheck {
+ public:
+  PieceCheck(const Json& j, std::string where) : j_(j), where_(std::move(where)) {}
+
+  double num(const char* key, double fallback = 0) const {
+    auto it = j_.find(key);
+    return it != j_.end() && it->is_number() ? it->get<double>() : fallback;
+  }
+  bool has(const char* key) const { return j_.contains(key); }
+
+  [[noreturn]] void fail(const std::string& what) const { throw Fail(where_ + ": " + what); }
+
+  void atMost(const char* key, double limit, double fallback = 0) const {
+    const double v = num(key, fallback);
+    if (std::fabs(v) > limit) fail("'" + std::string(key) + "' is " + figure(v) + "; at most " + figure(limit) + " either way");
+  }
+
+  // A box from (x0, y0) to (x1, y1) must lie in the field, under the top bar and over the floor.
+  void inField(double x0, double x1, double y0, double y1, bool belowBar = true) const {
+    constexpr double slack = 1e-6;
+    const double side = LevelField::kHalfWidth + LevelField::kWallReach;
+    if (x0 < -side - slack) fail("reaches through the left wall (x down to " + figure(x0) + "; at least " + figure(-side) + ")");
+    if (x1 > side + slack) fail("reaches through the right wall (x up to " + figure(x1) + "; at most " + figure(side) + ")");
+    const double bottom = LevelField::kFloorTop - LevelField::kWallReach;
+    if (y0 < bottom - slack) fail("reaches through the floor (y down to " + figure(y0) + "; at least " + figure(bottom) + ")");
+    const double top = belowBar ? LevelField::kTopBarBottom : LevelField::kTop;
+    if (y1 > top + slack)
+      fail(std::string(belowBar ? "reaches into the top bar" : "reaches over the view's top") + " (y up to " + figure(y1) +
+           "; the field ends at " + figure(top) + ")");
+  }
+  void box(double x, double y, double w, double h) const { inField(x - w / 2, x + w / 2, y - h / 2, y + h / 2); }
+  void point(double x, double y) const { inField(x, x, y, y); }
+
+ private:
+  const Json& j_;
+  std::string where_;
+};
+
+void checkText(const Json& v, const std::string& where) {
+  if (v.is_string() && v.get_ref<const std::string&>().size() > LevelLimits::kTextLength)
+    throw Fail(where + " is " + std::to_string(v.get_ref<const std::string&>().size()) + " bytes long; at most " +
+               std::to_string(LevelLimits::kTextLength));
+}
+
+// Every number anywhere in the document is finite (JSON read from text always is; a document
+// made in code need not be).
+void checkNumbers(const Json& j, const std::string& where) {
+  if (j.is_number_float() && !std::isfinite(j.get<double>())) throw Fail(where + ": a number is not finite");
+  if (j.is_structured())
+    for (const auto& item : j) checkNumbers(item, where);
+}
+
+void checkPiece(const Json& piece, size_t index, double cupTop) {
+  const std::string type = piece.value("type", "");
+  const PieceCheck p(piece, "piece " + std::to_string(index + 1) + " (" + type + ")");
+  for (const auto& [key, value] : piece.items()) checkText(value, "piece " + std::to_string(index + 1) + " (" + type + "): '" + key + "'");
+  const double x = p.num("x"), y = p.num("y");
+  if (type == "cup") {
+    const std::string kind = piece.value("kind", "");
+    const double scale = p.num("scale", 1);
+    if (scale > LevelLimits::kScale) p.fail("'scale' is " + figure(scale) + "; at most " + figure(LevelLimits::kScale));
+    const CupBody body = cupBody(kind);
+    const double w = body.width * scale, h = body.height * scale;
+    // A rocking cup swings 20 degrees from where it is placed; any cup may stand turned.
+    const double rotation = p.num("rotation");
+    const bool rocking = kind.find("Rocking") != std::string::npos;
+    const float turn = static_cast<float>(std::min(90.0, std::max(std::fabs(rotation), rocking ? std::fabs(rotation + 20) : 0.0)) *
+                                          3.14159265358979 / 180);
+    const double c = engine::fmath::cos(turn), s = engine::fmath::sin(turn);
+    const double halfW = (w * c + h * s) / 2;
+    const double halfH = (h * c + w * s) / 2;
+    const double centreY = cupTop - h / 2;
+    const double x0 = std::min(x, p.num("moveTo", x)), x1 = std::max(x, p.num("moveTo", x));
+    p.inField(x0 - halfW, x1 + halfW, centreY - halfH, centreY + halfH);
+    p.atMost("speed", LevelLimits::kCupSpeed);
+  } else if (type == "spawner") {
+    // Its circle may reach under the top bar, but a press must have somewhere to land.
+    p.point(x, y);
+    const double r = p.num("radius");
+    if (r > LevelField::kHalfWidth * 2) p.fail("'radius' is " + figure(r) + "; at most the field's width");
+  } else if (type == "peg") {
+    const double d = p.num("size", 0.42);
+    p.box(x, y, d, d);
+  } else if (type == "bar") {
+    p.box(x, y, p.num("width"), p.num("height", 0.2));
+  } else if (type == "spinner") {
+    // It turns: its whole circle stays in the field.
+    const double l = p.num("length");
+    p.box(x, y, l, l);
+    p.atMost("speed", LevelLimits::kSpeed);
+  } else if (type == "slider") {
+    const double w = p.num("width"), from = p.num("from"), to = p.num("to");
+    p.inField(std::min(from, to) - w / 2, std::max(from, to) + w / 2, y - 0.1, y + 0.1);
+    p.atMost("seconds", LevelLimits::kSeconds);
+  } else if (type == "lava") {
+    p.box(x, p.num("y", -4.35), p.num("width"), p.num("height", 0.4));
+  } else if (type == "lid") {
+    p.box(x, cupTop, p.num("width"), 0.1);
+    p.atMost("seconds", LevelLimits::kSeconds);
+  } else if (type == "freezeZone") {
+    p.box(x, cupTop - 1, cupBody(piece.value("kind", "")).width, 0.2);
+  } else if (type == "table") {
+    p.box(x, y, p.num("width"), 0.2);
+    if (y < LevelField::kFloorTop + 0.3) p.fail("the table top (y " + figure(y) + ") leaves its leg no room over the floor");
+    const double area = p.num("area");
+    if (area > 2 * LevelField::kHalfWidth * 10) p.fail("'area' is " + figure(area) + "; more than the whole view");
+  } else if (type == "growthLimit") {
+    p.atMost("maxScale", 2 * LevelField::kHalfWidth);
+  } else if (type == "fillLine") {
+    const double w = p.num("width", 5.8);
+    if (w > 2 * LevelField::kHalfWidth + 1) p.fail("'width' is " + figure(w) + "; at most " + figure(2 * LevelField::kHalfWidth + 1));
+    p.point(0, p.num("y", cupTop + 0.65));
+    p.atMost("checkTime", LevelLimits::kSeconds, 3);
+  } else if (type == "tip") {
+    p.point(p.num("x", 0), y);
+  } else if (type == "text") {
+    p.point(x, y);
+    const double size = p.num("size");
+    if (size > 2) p.fail("'size' is " + figure(size) + "; at most 2");
+    p.atMost("order", 1000);
+    p.atMost("afterAttempts", 1000);
+  } else if (type == "help") {
+    if (p.has("ghost")) {
+      const Json& ghost = piece["ghost"];
+      const PieceCheck g(ghost, "piece " + std::to_string(index + 1) + " (help), ghost");
+      for (const auto& [key, value] : ghost.items()) checkText(value, "piece " + std::to_string(index + 1) + " (help): ghost '" + key + "'");
+      const double s = std::max({g.num("size"), g.num("ballSize"), g.num("triangleSize")});
+      g.inField(g.num("x") - s / 2, g.num("x") + s / 2, g.num("bottom"), g.num("bottom") + s);
+      g.atMost("textGap", 5, 1.1);
+    }
+    p.atMost("attempts", 1000, 2);
+  }
+}
+
+void checkProof(const Json& proof) {
+  if (!proof.is_object()) throw Fail("the proof must be an object");
+  if (proof.contains("seed")) {
+    const Json& seed = proof["seed"];
+    if (!seed.is_number_integer() || seed.get<long long>() < 0 || seed.get<long long>() > 0xffffffffLL)
+      throw Fail("the proof's 'seed' must be a whole number from 0 to 4294967295");
+  }
+  if (!proof.contains("script")) return;
+  const Json& script = proof["script"];
+  if (!script.is_object() || !script.contains("events") || !script["events"].is_array())
+    throw Fail("the proof's 'script' must be a script: {\"events\": [...]}");
+  const Json& events = script["events"];
+  if (events.size() > LevelLimits::kScriptEvents)
+    throw Fail("the proof's script has " + std::to_string(events.size()) + " events; at most " +
+               std::to_string(LevelLimits::kScriptEvents));
+  for (size_t i = 0; i < events.size(); ++i) {
+    const Json& e = events[i];
+    const std::string where = "the proof's script, event " + std::to_string(i + 1);
+    if (!e.is_object()) throw Fail(where + " must be an object");
+    const auto t = e.find("t");
+    if (t == e.end() || !t->is_number() || !(t->get<double>() >= 0) || t->get<double>() > LevelLimits::kScriptSeconds)
+      throw Fail(where + ": 't' must be a time from 0 to " + figure(LevelLimits::kScriptSeconds) + " seconds");
+    for (const auto& [key, value] : e.items()) checkText(value, where + ": '" + key + "'");
+  }
+}
+
+void validate(const Json& document) {
+  if (!document.is_object()) throw Fail("a level document is a JSON object");
+  checkNumbers(document, "the level");
+  // The builder knows every field and value; its proof is checked here (the builder never
+  // reads it), so it is left out of what the builder sees.
+  if (document.contains("pieces") && document["pieces"].is_array() && document["pieces"].size() > LevelLimits::kPieces)
+    throw Fail("the level has " + std::to_string(document["pieces"].size()) + " pieces; at most " +
+               std::to_string(LevelLimits::kPieces));
+  Json level = document;
+  level.erase("proof");
+  BuiltLevel built;
+  std::string error;
+  if (!BuildLevel(level, 1, built, error)) throw Fail(error);
+
+  for (const char* key : {"about", "guide"})
+    if (document.contains(key)) checkText(document[key], std::string("the level: '") + key + "'");
+  const double cupTop = document.contains("cupTop") ? document["cupTop"].get<double>() : -2.0;
+  if (cupTop < LevelField::kFloorTop || cupTop > LevelField::kTopBarBottom)
+    throw Fail("the level: 'cupTop' is " + figure(cupTop) + "; it must lie between the floor (" + figure(LevelField::kFloorTop) +
+               ") and the top bar (" + figure(LevelField::kTopBarBottom) + ")");
+
+  const Json& pieces = document["pieces"];
+  std::map<std::string, size_t> counts;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    ++counts[pieces[i].value("type", "")];
+    checkPiece(pieces[i], i, cupTop);
+  }
+  const std::pair<const char*, size_t> caps[] = {
+      {"cup", LevelLimits::kCups}, {"spawner", LevelLimits::kSpawners}, {"text", LevelLimits::kTexts}};
+  for (const auto& [type, cap] : caps)
+    if (counts[type] > cap)
+      throw Fail("the level has " + std::to_string(counts[type]) + " " + type + " pieces; at most " + std::to_string(cap));
+  if (counts["cup"] + counts["table"] == 0) throw Fail("the level has no cup or table to fill");
+  if (counts["spawner"] == 0) throw Fail("the level has no spawner to press on");
+  if (document.contains("proof")) checkProof(document["proof"]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The packed document: a JSON value written as tagged bytes, with the keys and texts level
+// documents use most written as one byte. The tables are part of the format: entries are only
+// ever added at their ends.
+
+const std::array<std::string_view, 64> kKeys = {
+    "type",      "id",        "kind",    "x",           "y",       "share",        "scale",    "rotation",
+    "moveTo",    "speed",     "radius",  "size",        "width",   "height",       "length",   "from",
+    "to",        "seconds",   "label",   "area",        "maxScale", "checkTime",   "text",     "color",
+    "bold",      "order",     "afterAttempts", "cost",  "attempts", "title",       "body",     "ghost",
+    "bottom",    "ballSize",  "triangleSize", "textGap", "about",  "reward",       "backdrop", "guide",
+    "cupTop",    "pieces",    "proof",   "seed",        "script",  "events",       "t",        "pointer",
+    "click",     "difficulty", "plays",  "key",         "wheel",   "dx",           "dy",       "button",
+    "",          "",          "",        "",            "",        "",             "",         ""};
+constexpr size_t kKeyCount = 56;  // the entries in use; the rest are free for later versions
+
+const std::array<std::string_view, 40> kTexts = {
+    "cup",      "spawner",    "peg",         "bar",       "spinner",   "slider",          "lava",          "lid",
+    "freezeZone", "table",    "growthLimit", "fillLine",  "tip",       "text",            "help",          "CupSmall",
+    "CupMedium", "CupLarge",  "CupMediumMoving", "CupLargeMoving", "CupMediumRocking", "CupLargeRocking", "still",
+    "drifting",  "hint",      "skip",        "countAsDone", "buyLevel", "down",           "up",            "move",
+    "lava!",     "spawnerL",  "spawnerR",    "spawnerM",  "cupL",      "cupR",            "cupM",          "Play",
+    "guidePlay"};
+constexpr size_t kTextCount = 40;
+
+// Value tags.
+enum : uint8_t {
+  kNull = 0,
+  kFalse = 1,
+  kTrue = 2,
+  kInt = 3,      // zigzag varint
+  kDecimal = 4,  // varint of (digits * 2 + sign) * 40 + (exponent + 30): digits × 10^exponent
+  kDouble = 5,   // 8 bytes, little-endian IEEE 754 (any double no short decimal writes)
+  kString = 6,   // varint length, UTF-8 bytes
+  kArray = 7,    // varint count, values
+  kObject = 8,   // varint count, (key, value) pairs; a key is a key-table byte or 0xff and a string
+  kSmallInt = 16,  // 16..79: the integers 0..63
+  kTextRef = 80,   // 80..(80 + kTextCount - 1): a text of the table
+};
+constexpr int kSmallInts = 64;
+constexpr uint8_t kLiteralKey = 0xff;
+constexpr int kMaxDepth = 8;
+
+void putVarint(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(v));
+}
+uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+void putString(std::vector<uint8_t>& out, const std::string& s) {
+  putVarint(out, s.size());
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+// A double as the shortest decimal that reads back as it: digits and a power of ten. False
+// when it has no such form in the tag's range.
+bool shortDecimal(double v, uint64_t& packed) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  if (r.ec != std::errc()) return false;
+  const std::string s(buf, r.ptr);
+  const size_t e = s.find('e');
+  if (e == std::string::npos) return false;
+  bool negative = s[0] == '-';
+  uint64_t digits = 0;
+  int fraction = 0;
+  bool afterPoint = false;
+  for (size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (s[i] == '.') {
+      afterPoint = true;
+      continue;
+    }
+    digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (afterPoint) ++fraction;
+  }
+  const int exponent = std::atoi(s.c_str() + e + 1) - fraction;
+  if (exponent < -30 || exponent > 9 || digits > 100000000000000000ULL) return false;
+  packed = ((digits * 2 + (negative ? 1 : 0)) * 40) + static_cast<uint64_t>(exponent + 30);
+  return true;
+}
+
+void pack(const Json& j, std::vector<uint8_t>& out) {
+  switch (j.type()) {
+    case Json::value_t::null: out.push_back(kNull); return;
+    case Json::value_t::boolean: out.push_back(j.get<bool>() ? kTrue : kFalse); return;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+      if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        throw Fail("a number is too large for a level code");
+      const int64_t v = j.get<int64_t>();
+      if (v >= 0 && v < kSmallInts) {
+        out.push_back(static_cast<uint8_t>(kSmallInt + v));
+      } else {
+        out.push_back(kInt);
+        putVarint(out, zigzag(v));
+      }
+      return;
+    }
+    case Json::value_t::number_float: {
+      const double v = j.get<double>();
+      uint64_t packed;
+      if (shortDecimal(v, packed)) {
+        out.push_back(kDecimal);
+        putVarint(out, packed);
+      } else {
+        out.push_back(kDouble);
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+      }
+      return;
+    }
+    case Json::value_t::string: {
+      const std::string& s = j.get_ref<const std::string&>();
+      for (size_t i = 0; i < kTextCount; ++i)
+        if (kTexts[i] == s) {
+          out.push_back(static_cast<uint8_t>(kTextRef + i));
+          return;
+        }
+      out.push_back(kString);
+      putString(out, s);
+      return;
+    }
+    case Json::value_t::array:
+      out.push_back(kArray);
+      putVarint(out, j.size());
+      for (const Json& item : j) pack(item, out);
+      return;
+    case Json::value_t::object:
+      out.push_back(kObject);
+      putVarint(out, j.size());
+      for (const auto& [key, value] : j.items()) {
+        const auto it = std::find(kKeys.begin(), kKeys.begin() + kKeyCount, key);
+        if (it != kKeys.begin() + kKeyCount && !key.empty()) {
+          out.push_back(static_cast<uint8_t>(it - kKeys.begin()));
+        } else {
+          out.push_back(kLiteralKey);
+          putString(out, key);
+        }
+        pack(value, out);
+      }
+      return;
+    default: throw Fail("a level document holds only JSON values");
+  }
+}
+
+// Reads packed bytes back, refusing anything out of place with the byte offset.
+class Unpacker {
+ public:
+  explicit Unpacker(const std::vector<uint8_t>& bytes) : b_(bytes) {}
+
+  Json document() {
+    Json j = value(0);
+    if (at_ != b_.size()) bad("bytes left over after the level");
+    return j;
+  }
+
+ private:
+  [[noreturn]] void bad(const std::string& what) const {
+    throw Fail("the level code is damaged (" + what + " at byte " + std::to_string(at_) + ")");
+  }
+  uint8_t byte() {
+    if (at_ >= b_.size()) bad("it ends early");
+    return b_[at_++];
+  }
+  uint64_t varint() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const uint8_t c = byte();
+      v |= static_cast<uint64_t>(c & 0x7f) << shift;
+      if (!(c & 0x80)) return v;
+    }
+    bad("a number runs on");
+  }
+  // A count or length: never more than the bytes that are left could hold.
+  size_t count() {
+    const uint64_t n = varint();
+    if (n > b_.size() - at_) bad("a count of " + std::to_string(n) + " is more than the code holds");
+    return static_cast<size_t>(n);
+  }
+  std::string text() {
+    const size_t n = count();
+    std::string s(reinterpret_cast<const char*>(b_.data() + at_), n);
+    at_ += n;
+    if (!validUtf8(s)) bad("a text is not UTF-8");
+    return s;
+  }
+  static bool validUtf8(const std::string& s) {
+    try {
+      (void)Json(s).dump();
+      return true;
+    } catch (const nlohmann::json::exception&) {
+      return false;
+    }
+  }
+
+  Json value(int depth) {
+    if (depth > kMaxDepth) bad("values nest too deep");
+    const uint8_t tag = byte();
+    if (tag >= kTextRef) {
+      if (tag - kTextRef >= static_cast<int>(kTextCount)) bad("an unknown tag " + std::to_string(tag));
+      return std::string(kTexts[tag - kTextRef]);
+    }
+    if (tag >= kSmallInt) {
+      if (tag - kSmallInt >= kSmallInts) bad("an unknown tag " + std::to_string(tag));
+      return tag - kSmallInt;
+    }
+    switch (tag) {
+      case kNull: return nullptr;
+      case kFalse: return false;
+      case kTrue: return true;
+      case kInt: return unzigzag(varint());
+      case kDecimal: {
+        const uint64_t v = varint();
+        const int exponent = static_cast<int>(v % 40) - 30;
+        const uint64_t signedDigits = v / 40;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s%llue%d", (signedDigits & 1) ? "-" : "",
+                      static_cast<unsigned long long>(signedDigits >> 1), exponent);
+        double d = 0;
+        const auto r = std::from_chars(buf, buf + std::strlen(buf), d);
+        if (r.ec != std::errc() || !std::isfinite(d)) bad("a number out of range");
+        return d;
+      }
+      case kDouble: {
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(byte()) << (8 * i);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        if (!std::isfinite(d)) bad("a number that is not finite");
+        return d;
+      }
+      case kString: return text();
+      case kArray: {
+        const size_t n = count();
+        Json a = Json::array();
+        for (size_t i = 0; i < n; ++i) a.push_back(value(depth + 1));
+        return a;
+      }
+      case kObject: {
+        const size_t n = count();
+        Json o = Json::object();
+        for (size_t i = 0; i < n; ++i) {
+          const uint8_t k = byte();
+          std::string key;
+          if (k == kLiteralKey) key = text();
+          else if (k < kKeyCount) key = kKeys[k];
+          else bad("an unknown key " + std::to_string(k));
+          if (o.contains(key)) bad("the key '" + key + "' twice");
+          o[key] = value(depth + 1);
+        }
+        return o;
+      }
+      default: bad("an unknown tag " + std::to_string(tag));
+    }
+  }
+
+  const std::vector<uint8_t>& b_;
+  size_t at_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Compression: an adaptive binary range coder (the coder of the LZMA family) over the packed
+// bytes, each byte coded bit by bit in a tree of probabilities chosen by the kind of the byte
+// before it. Packed levels are a few hundred bytes: too short for a dictionary coder to find
+// repeats, long enough for the bit models to learn the tags, keys and letters.
+
+constexpr int kProbBits = 11;
+constexpr uint32_t kProbOne = 1u << kProbBits;
+constexpr int kMoveBits = 5;
+constexpr uint32_t kTopValue = 1u << 24;
+constexpr int kContexts = 4;
+
+// The model's context: what the byte before was, roughly (a tag or key, a letter, other).
+int contextOf(uint8_t previous) {
+  if (previous >= 'a' && previous <= 'z') return 1;
+  if (previous == ' ' || (previous >= 'A' && previous <= 'Z')) return 2;
+  if (previous < kTextRef) return 0;
+  return 3;
+}
+
+struct Model {
+  std::vector<uint16_t> probs = std::vector<uint16_t>(kContexts * 256, kProbOne / 2);
+};
+
+class RangeEncoder {
+ public:
+  void bit(uint16_t& p, int b) {
+    const uint32_t bound = (range_ >> kProbBits) * p;
+    if (!b) {
+      range_ = bound;
+      p = static_cast<uint16_t>(p + ((kProbOne - p) >> kMoveBits));
+    } else {
+      low_ += bound;
+      range_ -= bound;
+      p = static_cast<uint16_t>(p - (p >> kMoveBits));
+    }
+    while (range_ < kTopValue) {
+      range_ <<= 8;
+      shiftLow();
+    }
+  }
+  std::vector<uint8_t> finish() {
+    for (int i = 0; i < 5; ++i) shiftLow();
+    return std::move(out_);
+  }
+
+ private:
+  void shiftLow() {
+    if (static_cast<uint32_t>(low_) < 0xff000000u || (low_ >> 32) != 0) {
+      const uint8_t carry = static_cast<uint8_t>(low_ >> 32);
+      uint8_t temp = cache_;
+      do {
+        if (!first_) out_.push_back(static_cast<uint8_t>(temp + carry));
+        first_ = false;
+        temp = 0xff;
+      } while (--cacheSize_ != 0);
+      cache_ = static_cast<uint8_t>(low_ >> 24);
+    }
+    ++cacheSize_;
+    low_ = (low_ & 0x00ffffffu) << 8;
+  }
+  uint64_t low_ = 0;
+  uint32_t range_ = 0xffffffffu;
+  uint8_t cache_ = 0;
+  uint64_t cacheSize_ = 1;
+  bool first_ = true;
+  std::vector<uint8_t> out_;
+};
+
+// Reads past the end as zeros: a short or damaged stream decodes to some bytes, which the
+// checksum over the whole code has already ruled out for anything but a real code.
+class RangeDecoder {
+ public:
+  RangeDecoder(const uint8_t* data, size_t size) : data_(data), size_(size) {
+    for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | next();
+  }
+  int bit(uint16_t& p) {
+    const uint32_t bound = (range_ >> kProbBits) * p;
+    int b;
+    if (code_ < bound) {
+      range_ = bound;
+      p = static_cast<uint16_t>(p + ((kProbOne - p) >> kMoveBits));
+      b = 0;
+    } else {
+      code_ -= bound;
+      range_ -= bound;
+      p = static_cast<uint16_t>(p - (p >> kMoveBits));
+      b = 1;
+    }
+    while (range_ < kTopValue) {
+      range_ <<= 8;
+      code_ = (code_ << 8) | next();
+    }
+    return b;
+  }
+
+ private:
+  uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+  uint32_t code_ = 0;
+  uint32_t range_ = 0xffffffffu;
+};
+
+std::vector<uint8_t> compress(const std::vector<uint8_t>& in) {
+  Model m;
+  RangeEncoder enc;
+  uint8_t previous = 0;
+  for (uint8_t c : in) {
+    uint16_t* tree = &m.probs[contextOf(previous) * 256];
+    size_t node = 1;
+    for (int i = 7; i >= 0; --i) {
+      const int b = (c >> i) & 1;
+      enc.bit(tree[node], b);
+      node = node * 2 + b;
+    }
+    previous = c;
+  }
+  return enc.finish();
+}
+
+std::vector<uint8_t> decompress(const uint8_t* data, size_t size, size_t length) {
+  Model m;
+  RangeDecoder dec(data, size);
+  std::vector<uint8_t> out;
+  out.reserve(length);
+  uint8_t previous = 0;
+  for (size_t k = 0; k < length; ++k) {
+    uint16_t* tree = &m.probs[contextOf(previous) * 256];
+    size_t node = 1;
+    while (node < 256) node = node * 2 + dec.bit(tree[node]);
+    previous = static_cast<uint8_t>(node - 256);
+    out.push_back(previous);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The checksum (CRC-32, the polynomial of zip and PNG) and URL-safe base64 without padding.
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffu;
+}
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+std::string toBase64(const std::vector<uint8_t>& in) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (uint8_t c : in) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(kAlphabet[(acc >> bits) & 63]);
+    }
+  }
+  if (bits > 0) out.push_back(kAlphabet[(acc << (6 - bits)) & 63]);
+  return out;
+}
+
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+// Only the one spelling of each byte string is a code: a last character with bits set past the
+// bytes would decode to the same bytes and hide a change.
+bool fromBase64(const std::string& in, std::vector<uint8_t>& out, std::string& error) {
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const int v = base64Value(in[i]);
+    if (v < 0) {
+      const unsigned char c = static_cast<unsigned char>(in[i]);
+      error = "this is not a level code: character " + std::to_string(i + 1) + " is " +
+              (c >= 0x21 && c < 0x7f ? "'" + std::string(1, in[i]) + "'" : "byte " + std::to_string(c)) +
+              " (a code has only letters, digits, '-' and '_')";
+      return false;
+    }
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+    }
+  }
+  if (bits >= 6 || (acc & ((1u << bits) - 1)) != 0) {
+    error = "the level code is damaged (its last character is not one a code ends with)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ValidateLevelDocument(const nlohmann::ordered_json& document, std::string& error) {
+  try {
+    validate(document);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+// The code's bytes: the version, the packed document's length (varint), the compressed packed
+// document, and the CRC-32 of all that before it (4 bytes, little-endian).
+bool EncodeLevelCode(const nlohmann::ordered_json& document, std::string& code, std::string& error) {
+  if (!ValidateLevelDocument(document, error)) return false;
+  try {
+    Json doc = document;
+    doc.erase("$schema");
+    std::vector<uint8_t> packed;
+    pack(doc, packed);
+    if (packed.size() > LevelLimits::kPacked) throw Fail("the level is too large for a code");
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(kLevelCodeVersion)};
+    putVarint(bytes, packed.size());
+    const std::vector<uint8_t> body = compress(packed);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    const uint32_t crc = crc32(bytes.data(), bytes.size());
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    code = toBase64(bytes);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+bool DecodeLevelCode(std::string_view text, nlohmann::ordered_json& document, std::string& error) {
+  std::string code;
+  for (char c : text)
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') code.push_back(c);
+  if (code.empty()) {
+    error = "the level code is empty";
+    return false;
+  }
+  if (code.size() > LevelLimits::kCodeLength) {
+    error = "this is not a level code: it is " + std::to_string(code.size()) + " characters long; a code has at most " +
+            std::to_string(LevelLimits::kCodeLength);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!fromBase64(code, bytes, error)) return false;
+  if (bytes.size() < 6) {
+    error = "the level code is damaged (too short)";
+    return false;
+  }
+  if (bytes[0] != kLevelCodeVersion) {
+    error = "the level code is of version " + std::to_string(bytes[0]) + "; this game reads version " +
+            std::to_string(kLevelCodeVersion) + (bytes[0] > kLevelCodeVersion ? " (a newer game made it?)" : "");
+    return false;
+  }
+  const size_t bodyEnd = bytes.size() - 4;
+  uint32_t stored = 0;
+  for (int i = 0; i < 4; ++i) stored |= static_cast<uint32_t>(bytes[bodyEnd + i]) << (8 * i);
+  if (crc32(bytes.data(), bodyEnd) != stored) {
+    error = "the level code is damaged (its checksum does not match: a character was changed, left out or added)";
+    return false;
+  }
+  try {
+    size_t at = 1;
+    uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      if (at >= bodyEnd || shift > 28) throw Fail("the level code is damaged (its length)");
+      const uint8_t c = bytes[at++];
+      length |= static_cast<uint64_t>(c & 0x7f) << shift;
+      if (!(c & 0x80)) break;
+    }
+    if (length == 0 || length > LevelLimits::kPacked)
+      throw Fail("the level code is damaged (it claims " + std::to_string(length) + " bytes of level)");
+    const std::vector<uint8_t> packed = decompress(bytes.data() + at, bodyEnd - at, static_cast<size_t>(length));
+    Json doc = Unpacker(packed).document();
+    if (!ValidateLevelDocument(doc, error)) {
+      error = "the level in the code can't be played: " + error;
+      return false;
+    }
+    document = std::move(doc);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+}  // namespace cupful

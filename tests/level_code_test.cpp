@@ -1,0 +1,165 @@
+// Level codes: every game level packs into a short code and back exactly, a damaged or hostile
+// code is refused with a message, and a document from outside is held to the play field, the
+// top bar and the scene's limits.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/run.h"
+#include "levels/level_code.h"
+#include "platform/data/data_assets.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const fs::path kAssets = CUPFUL_ASSET_DIR;
+const fs::path kLevels = fs::path(CUPFUL_TEST_DIR) / "levels";
+
+struct LevelCodes : ::testing::Test {
+  LevelCodes() {
+    cupful::app::registerAllComponents();
+    engine::DataAssets::setDirectory(kAssets / "data");
+  }
+};
+
+// A game level's document with its shipped win script as its proof.
+Json provenLevel(int n) {
+  Json doc = Json::parse(testing_support::readTextFile(kAssets / "levels" / ("Level" + std::to_string(n) + ".json")));
+  Json script = Json::parse(testing_support::readTextFile(kLevels / ("Level" + std::to_string(n) + ".win.json")));
+  doc["proof"] = Json{{"seed", 0}, {"script", script}, {"difficulty", 0.42}};
+  return doc;
+}
+
+int levelCount() {
+  int n = 0;
+  while (fs::exists(kAssets / "levels" / ("Level" + std::to_string(n + 1) + ".json"))) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(LevelCodes, EveryGameLevelRoundTripsExactly) {
+  std::vector<size_t> lengths;
+  for (int n = 1; n <= levelCount(); ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const Json doc = provenLevel(n);
+    std::string code, error;
+    if (!cupful::EncodeLevelCode(doc, code, error)) { ADD_FAILURE() << error; continue; }
+    Json back;
+    ASSERT_TRUE(cupful::DecodeLevelCode(code, back, error)) << error;
+    Json expected = doc;
+    expected.erase("$schema");
+    EXPECT_EQ(back.dump(), expected.dump());
+    lengths.push_back(code.size());
+  }
+  std::sort(lengths.begin(), lengths.end());
+  std::printf("level codes: shortest %zu, median %zu, longest %zu characters\n", lengths.front(),
+              lengths[lengths.size() / 2], lengths.back());
+}
+
+TEST_F(LevelCodes, AChangedCharacterIsRefusedWithAMessage) {
+  std::string code, error;
+  ASSERT_TRUE(cupful::EncodeLevelCode(provenLevel(1), code, error)) << error;
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  // Every character of the code turned into every other one the code's alphabet has.
+  for (size_t i = 0; i < code.size(); ++i)
+    for (char c : alphabet) {
+      if (c == code[i]) continue;
+      std::string changed = code;
+      changed[i] = c;
+      Json doc;
+      error.clear();
+      ASSERT_FALSE(cupful::DecodeLevelCode(changed, doc, error)) << "character " << i << " as " << c;
+      ASSERT_FALSE(error.empty());
+    }
+  Json doc;
+  EXPECT_FALSE(cupful::DecodeLevelCode(code.substr(0, code.size() - 1), doc, error));
+  EXPECT_FALSE(cupful::DecodeLevelCode(code + "A", doc, error));
+  // A code pasted from a message with its line broken still reads.
+  EXPECT_TRUE(cupful::DecodeLevelCode(code.substr(0, 40) + "\n  " + code.substr(40), doc, error)) << error;
+}
+
+TEST_F(LevelCodes, BadCodesGetClearMessages) {
+  std::string code, error;
+  ASSERT_TRUE(cupful::EncodeLevelCode(provenLevel(2), code, error)) << error;
+  // The first character holds the version's top six bits: 'A' + 1 is a version of 4 or more.
+  std::string newer = code;
+  newer[0] = 'B';
+  const struct {
+    std::string code, message;
+  } cases[] = {
+      {"", "the level code is empty"},
+      {"abc$def", "character 4 is '$'"},
+      {"AAAA", "too short"},
+      {newer, "this game reads version 1"},
+      {std::string(cupful::LevelLimits::kCodeLength + 1, 'A'), "at most 8192"},
+  };
+  for (const auto& c : cases) {
+    Json doc;
+    error.clear();
+    EXPECT_FALSE(cupful::DecodeLevelCode(c.code, doc, error)) << c.message;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// Documents from outside: each breaks one limit of the game, and the message names the piece.
+TEST_F(LevelCodes, PiecesOutsideTheGamesLimitsAreRefused) {
+  const Json base = Json::parse(R"({"about": "a test level", "reward": 5, "pieces": [
+    {"type": "cup", "id": "cup", "kind": "CupLarge", "x": 0, "share": 0.5},
+    {"type": "spawner", "id": "spawner", "x": 0, "y": 2.5, "radius": 1.5},
+    {"type": "fillLine"}]})");
+  std::string error;
+  ASSERT_TRUE(cupful::ValidateLevelDocument(base, error)) << error;
+  const struct {
+    const char* piece;  // added as piece 4
+    const char* message;
+  } cases[] = {
+      {R"({"type": "peg", "id": "p", "x": 3.0, "y": 0})", "piece 4 (peg): reaches through the right wall"},
+      {R"({"type": "bar", "id": "b", "x": 0, "y": 3.65, "width": 1})", "piece 4 (bar): reaches into the top bar"},
+      {R"({"type": "lava", "id": "l", "x": 0, "y": -4.7, "width": 1})", "piece 4 (lava): reaches through the floor"},
+      {R"({"type": "cup", "id": "c2", "kind": "CupLarge", "x": 0, "share": 0.5, "scale": 1.9})", "piece 4 (cup): reaches"},
+      {R"({"type": "cup", "id": "c2", "kind": "CupSmallMoving", "x": 0, "share": 0.5, "moveTo": 9})", "piece 4 (cup)"},
+      {R"({"type": "spinner", "id": "s", "x": 0, "y": 0, "length": 1, "speed": 100000})", "piece 4 (spinner): 'speed'"},
+      {R"({"type": "spinner", "id": "s", "x": 2.3, "y": 0, "length": 2, "speed": 90})", "through the right wall"},
+      {R"({"type": "slider", "id": "s", "from": -2, "to": 2.9, "y": 0, "width": 0.5, "seconds": 2})", "piece 4 (slider)"},
+      {R"({"type": "text", "id": "t", "x": 0, "y": 4.5, "text": "hi", "size": 0.3})", "piece 4 (text): reaches into the top bar"},
+      {R"({"type": "peg", "id": "p", "x": 0, "y": 0, "radious": 1})", "piece 4 (peg): unknown field 'radious'"},
+      {R"({"type": "tip", "y": 1, "text": "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"})",
+       "piece 4 (tip): 'text' is 220 bytes long"},
+  };
+  for (const auto& c : cases) {
+    Json doc = base;
+    doc["pieces"].push_back(Json::parse(c.piece));
+    error.clear();
+    EXPECT_FALSE(cupful::ValidateLevelDocument(doc, error)) << c.piece;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  // Counts: more spawners than the limit, more pieces than the limit, no cup at all.
+  Json many = base;
+  for (int i = 0; i < 7; ++i)
+    many["pieces"].push_back(Json{{"type", "spawner"}, {"id", "s" + std::to_string(i)}, {"x", 0}, {"y", 1}, {"radius", 0.5}});
+  EXPECT_FALSE(cupful::ValidateLevelDocument(many, error));
+  EXPECT_NE(error.find("8 spawner pieces; at most 6"), std::string::npos) << error;
+  Json crowded = base;
+  for (int i = 0; i < 60; ++i)
+    crowded["pieces"].push_back(Json{{"type", "peg"}, {"id", "p" + std::to_string(i)}, {"x", 0}, {"y", 0}});
+  EXPECT_FALSE(cupful::ValidateLevelDocument(crowded, error));
+  EXPECT_NE(error.find("63 pieces; at most 48"), std::string::npos) << error;
+  Json cupless = base;
+  cupless["pieces"].erase(0);
+  EXPECT_FALSE(cupful::ValidateLevelDocument(cupless, error));
+  EXPECT_NE(error.find("no cup"), std::string::npos) << error;
+  // A proof's seed and script are held to their forms.
+  Json badProof = base;
+  badProof["proof"] = Json{{"seed", -1}};
+  EXPECT_FALSE(cupful::ValidateLevelDocument(badProof, error));
+  EXPECT_NE(error.find("'seed'"), std::string::npos) << error;
+  badProof["proof"] = Json{{"seed", 1}, {"script", {{"events", Json::array({Json{{"t", 1e9}}})}}}};
+  EXPECT_FALSE(cupful::ValidateLevelDocument(badProof, error));
+  EXPECT_NE(error.find("event 1: 't'"), std::string::npos) << error;
+}
