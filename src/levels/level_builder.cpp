@@ -512,11 +512,19 @@ class Builder {
     objects.push_back(Json{{"id", id + "Gauge"}, {"parent", id + "Leg"},
                            {"components", Json::array({sprite(tube, "#1e2438", 7, 0.07),
                                                        {{"type", "CupFillGauge"}, {"cup", id}, {"fill", id + "GaugeFill"},
-                                                        {"marks", {id + "GaugeMark"}}, {"size", tube}}})}});
+                                                        {"marks", {id + "GaugeMark"}}, {"size", tube},
+                                                        {"fullMarker", id + "GaugeDone"}}})}});
     objects.push_back(Json{{"id", id + "GaugeFill"}, {"parent", id + "Gauge"},
                            {"components", Json::array({sprite(tube, "#5ec8f0", 8, 0.05)})}});
     objects.push_back(Json{{"id", id + "GaugeMark"}, {"parent", id + "Gauge"},
                            {"components", Json::array({sprite(RV(0.4, 0.1), "#f2b33d", 9, 0.05)})}});
+    // The check beside the tube's top, as on the cups.
+    objects.push_back(Json{{"id", id + "GaugeDone"}, {"parent", id + "Gauge"}, {"active", false}, {"position", {0.34, 0.36}},
+                           {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "Circle"}, {"size", {0.34, 0.34}},
+                                                        {"color", "#6fd08c"}, {"outlineWidth", 0.03}, {"outlineColor", "#00000040"},
+                                                        {"sortingOrder", 13}},
+                                                       {{"type", "TextMesh"}, {"text", "\u2713"}, {"fontSize", 0.27},
+                                                        {"color", "#ffffff"}, {"bold", true}, {"sortingOrder", 14}}})}});
   }
 
   // The band's middle: `y`, or its bottom `room` over the cup line.
