@@ -98,9 +98,8 @@ struct GameFeelTest : ::testing::Test {
     queue->release(*c);
     eng.frame();
   }
-  // The shape held at the top of level 1 from 0.5 s to 2.6 s lands across the fill line and
-  // loses the level there three seconds later.
-  // Too big for the cup: it lies across the rims, up into the band.
+  // The shape held at the top of level 1 from 0.5 s to 3.6 s, too big for the cup, lands across
+  // its rims up into the fill line and loses the level there three seconds later.
   void putAShapeOnTheLine() { hold(at(0.5f, 0.35f), 0.5, 3.6); }
 
   GameState state() { return eng.scene().find<cupful::GameStateMachine>()->CurrentState(); }
