@@ -97,7 +97,7 @@ class DocumentBuilder {
       if (isReservedComponentKey(key)) continue;
       const FieldInfo* f = info.field(key);
       if (!f) return fail(where, "unknown field '" + key + "'");
-      ctx_.where = where + ", field '" + key + "'";
+      ctx_.where.assign(where).append(", field '").append(key).append("'");  // its buffer reused
       f->read(c, value, ctx_);
       if (ctx_.failed()) return fail(ctx_.where, ctx_.error());
       proto_->recordField(object, component, *f, value);
