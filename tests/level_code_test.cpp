@@ -56,6 +56,7 @@ TEST_F(LevelCodes, EveryGameLevelRoundTripsExactly) {
     expected.erase("$schema");
     EXPECT_EQ(back.dump(), expected.dump());
     lengths.push_back(code.size());
+    std::printf("level %d: %zu characters\n", n, code.size());
   }
   std::sort(lengths.begin(), lengths.end());
   std::printf("level codes: shortest %zu, median %zu, longest %zu characters\n", lengths.front(),

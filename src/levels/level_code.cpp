@@ -242,29 +242,31 @@ void validate(const Json& document) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The packed document: a JSON value written as tagged bytes, with the keys and texts level
-// documents use most written as one byte. The tables are part of the format: entries are only
-// ever added at their ends.
+// The packed document: a JSON value written as tagged bytes (its shape), with the keys and
+// texts level documents use most written as one byte, and every other text's bytes in a
+// stream of their own, so that each stream's model sees only its own kind of byte. A proof's
+// script of presses has a form of its own: the time since the last event in hundredths of a
+// second and the place in thousandths of the view. The tables are part of the format: entries
+// are only ever added at their ends.
 
-const std::array<std::string_view, 64> kKeys = {
+const std::array<std::string_view, 56> kKeys = {
     "type",      "id",        "kind",    "x",           "y",       "share",        "scale",    "rotation",
     "moveTo",    "speed",     "radius",  "size",        "width",   "height",       "length",   "from",
     "to",        "seconds",   "label",   "area",        "maxScale", "checkTime",   "text",     "color",
     "bold",      "order",     "afterAttempts", "cost",  "attempts", "title",       "body",     "ghost",
     "bottom",    "ballSize",  "triangleSize", "textGap", "about",  "reward",       "backdrop", "guide",
     "cupTop",    "pieces",    "proof",   "seed",        "script",  "events",       "t",        "pointer",
-    "click",     "difficulty", "plays",  "key",         "wheel",   "dx",           "dy",       "button",
-    "",          "",          "",        "",            "",        "",             "",         ""};
-constexpr size_t kKeyCount = 56;  // the entries in use; the rest are free for later versions
+    "click",     "difficulty", "plays",  "key",         "wheel",   "dx",           "dy",       "button"};
 
-const std::array<std::string_view, 40> kTexts = {
+const std::array<std::string_view, 46> kTexts = {
     "cup",      "spawner",    "peg",         "bar",       "spinner",   "slider",          "lava",          "lid",
     "freezeZone", "table",    "growthLimit", "fillLine",  "tip",       "text",            "help",          "CupSmall",
     "CupMedium", "CupLarge",  "CupMediumMoving", "CupLargeMoving", "CupMediumRocking", "CupLargeRocking", "still",
     "drifting",  "hint",      "skip",        "countAsDone", "buyLevel", "down",           "up",            "move",
     "lava!",     "spawnerL",  "spawnerR",    "spawnerM",  "cupL",      "cupR",            "cupM",          "Play",
-    "guidePlay"};
-constexpr size_t kTextCount = 40;
+    "Skip this level?", "So close!", "Need a hint?", "Your cups were nearly full.\nCount this level as done?",
+    "Your cup was nearly full.\nCount this level as done?", "See how big a shape to grow\nand where to drop it.",
+    "grow yours to its outline\nand drop it here"};
 
 // Value tags.
 enum : uint8_t {
@@ -273,16 +275,24 @@ enum : uint8_t {
   kTrue = 2,
   kInt = 3,      // zigzag varint
   kDecimal = 4,  // varint of (digits * 2 + sign) * 40 + (exponent + 30): digits × 10^exponent
-  kDouble = 5,   // 8 bytes, little-endian IEEE 754 (any double no short decimal writes)
-  kString = 6,   // varint length, UTF-8 bytes
+  kDouble = 5,   // 8 bytes, little-endian IEEE 754 (a double no short decimal writes)
+  kString = 6,   // varint length; the bytes are in the text stream
   kArray = 7,    // varint count, values
-  kObject = 8,   // varint count, (key, value) pairs; a key is a key-table byte or 0xff and a string
+  kObject = 8,   // varint count, (key, value) pairs; a key is a key-table byte, or 0xff and a length
+  kScript = 9,   // varint count of events; each a varint (hundredths since the last event × 8 + form
+                 // × 4 + kind), then for a press x and y in thousandths (varints, × 2 + form), for
+                 // a click a text; form 0 is n / 100, 1 is n × 0.01 (the two roundings writers use)
   kSmallInt = 16,  // 16..79: the integers 0..63
-  kTextRef = 80,   // 80..(80 + kTextCount - 1): a text of the table
+  kTextRef = 80,   // 80..(80 + kTexts.size() - 1): a text of the table
 };
 constexpr int kSmallInts = 64;
 constexpr uint8_t kLiteralKey = 0xff;
 constexpr int kMaxDepth = 8;
+enum ScriptEvent { kPress = 0, kRelease = 1, kClick = 2 };
+
+struct Packed {
+  std::vector<uint8_t> shape, text;
+};
 
 void putVarint(std::vector<uint8_t>& out, uint64_t v) {
   while (v >= 0x80) {
@@ -294,9 +304,9 @@ void putVarint(std::vector<uint8_t>& out, uint64_t v) {
 uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
-void putString(std::vector<uint8_t>& out, const std::string& s) {
-  putVarint(out, s.size());
-  out.insert(out.end(), s.begin(), s.end());
+void putText(Packed& out, const std::string& s) {
+  putVarint(out.shape, s.size());
+  out.text.insert(out.text.end(), s.begin(), s.end());
 }
 
 // A double as the shortest decimal that reads back as it: digits and a power of ten. False
@@ -308,7 +318,7 @@ bool shortDecimal(double v, uint64_t& packed) {
   const std::string s(buf, r.ptr);
   const size_t e = s.find('e');
   if (e == std::string::npos) return false;
-  bool negative = s[0] == '-';
+  const bool negative = s[0] == '-';
   uint64_t digits = 0;
   int fraction = 0;
   bool afterPoint = false;
@@ -326,20 +336,79 @@ bool shortDecimal(double v, uint64_t& packed) {
   return true;
 }
 
-void pack(const Json& j, std::vector<uint8_t>& out) {
+// `v` as a whole number n of `steps` a unit when it is exactly n / steps or n × (1 / steps)
+// (the two ways a script's writer rounds to its grid); `form` says which.
+bool onGrid(const Json& v, double steps, int64_t& out, int& form) {
+  if (!v.is_number_float()) return false;
+  const double d = v.get<double>();
+  if (!(d >= 0) || d > 1e7) return false;
+  out = std::llround(d * steps);
+  if (static_cast<double>(out) / steps == d) form = 0;
+  else if (static_cast<double>(out) * (1 / steps) == d) form = 1;
+  else return false;
+  return true;
+}
+
+double fromGrid(uint64_t n, double steps, int form) {
+  return form == 0 ? static_cast<double>(n) / steps : static_cast<double>(n) * (1 / steps);
+}
+
+bool keysAre(const Json& o, std::initializer_list<const char*> keys) {
+  if (!o.is_object() || o.size() != keys.size()) return false;
+  auto it = o.begin();
+  for (const char* k : keys)
+    if ((it++).key() != k) return false;
+  return true;
+}
+
+// A script of presses, releases and clicks in the form the program writes; false (nothing
+// written) for any other script, which is then packed as plain JSON.
+bool packScript(const Json& j, Packed& out) {
+  if (!keysAre(j, {"events"}) || !j["events"].is_array()) return false;
+  Packed mine;
+  int64_t last = 0;
+  putVarint(mine.shape, j["events"].size());
+  for (const Json& e : j["events"]) {
+    int64_t t, x, y;
+    int tForm, xForm, yForm;
+    if (!e.is_object() || !e.contains("t") || !onGrid(e["t"], 100, t, tForm) || t < last) return false;
+    const uint64_t head = static_cast<uint64_t>(t - last) * 8 + static_cast<uint64_t>(tForm) * 4;
+    last = t;
+    if (keysAre(e, {"t", "pointer", "x", "y"}) && e["pointer"] == "down" && onGrid(e["x"], 1000, x, xForm) &&
+        onGrid(e["y"], 1000, y, yForm) && x <= 1000 && y <= 1000) {
+      putVarint(mine.shape, head + kPress);
+      putVarint(mine.shape, static_cast<uint64_t>(x) * 2 + static_cast<uint64_t>(xForm));
+      putVarint(mine.shape, static_cast<uint64_t>(y) * 2 + static_cast<uint64_t>(yForm));
+    } else if (keysAre(e, {"t", "pointer"}) && e["pointer"] == "up") {
+      putVarint(mine.shape, head + kRelease);
+    } else if (keysAre(e, {"t", "click"}) && e["click"].is_string()) {
+      putVarint(mine.shape, head + kClick);
+      putText(mine, e["click"].get<std::string>());
+    } else {
+      return false;
+    }
+  }
+  out.shape.push_back(kScript);
+  out.shape.insert(out.shape.end(), mine.shape.begin(), mine.shape.end());
+  out.text.insert(out.text.end(), mine.text.begin(), mine.text.end());
+  return true;
+}
+
+void pack(const Json& j, Packed& out) {
+  std::vector<uint8_t>& s = out.shape;
   switch (j.type()) {
-    case Json::value_t::null: out.push_back(kNull); return;
-    case Json::value_t::boolean: out.push_back(j.get<bool>() ? kTrue : kFalse); return;
+    case Json::value_t::null: s.push_back(kNull); return;
+    case Json::value_t::boolean: s.push_back(j.get<bool>() ? kTrue : kFalse); return;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: {
       if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
         throw Fail("a number is too large for a level code");
       const int64_t v = j.get<int64_t>();
       if (v >= 0 && v < kSmallInts) {
-        out.push_back(static_cast<uint8_t>(kSmallInt + v));
+        s.push_back(static_cast<uint8_t>(kSmallInt + v));
       } else {
-        out.push_back(kInt);
-        putVarint(out, zigzag(v));
+        s.push_back(kInt);
+        putVarint(s, zigzag(v));
       }
       return;
     }
@@ -347,42 +416,43 @@ void pack(const Json& j, std::vector<uint8_t>& out) {
       const double v = j.get<double>();
       uint64_t packed;
       if (shortDecimal(v, packed)) {
-        out.push_back(kDecimal);
-        putVarint(out, packed);
+        s.push_back(kDecimal);
+        putVarint(s, packed);
       } else {
-        out.push_back(kDouble);
+        s.push_back(kDouble);
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
-        for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        for (int i = 0; i < 8; ++i) s.push_back(static_cast<uint8_t>(bits >> (8 * i)));
       }
       return;
     }
     case Json::value_t::string: {
-      const std::string& s = j.get_ref<const std::string&>();
-      for (size_t i = 0; i < kTextCount; ++i)
-        if (kTexts[i] == s) {
-          out.push_back(static_cast<uint8_t>(kTextRef + i));
-          return;
-        }
-      out.push_back(kString);
-      putString(out, s);
+      const std::string& text = j.get_ref<const std::string&>();
+      const auto it = std::find(kTexts.begin(), kTexts.end(), text);
+      if (it != kTexts.end()) {
+        s.push_back(static_cast<uint8_t>(kTextRef + (it - kTexts.begin())));
+      } else {
+        s.push_back(kString);
+        putText(out, text);
+      }
       return;
     }
     case Json::value_t::array:
-      out.push_back(kArray);
-      putVarint(out, j.size());
+      s.push_back(kArray);
+      putVarint(s, j.size());
       for (const Json& item : j) pack(item, out);
       return;
     case Json::value_t::object:
-      out.push_back(kObject);
-      putVarint(out, j.size());
+      if (packScript(j, out)) return;
+      s.push_back(kObject);
+      putVarint(s, j.size());
       for (const auto& [key, value] : j.items()) {
-        const auto it = std::find(kKeys.begin(), kKeys.begin() + kKeyCount, key);
-        if (it != kKeys.begin() + kKeyCount && !key.empty()) {
-          out.push_back(static_cast<uint8_t>(it - kKeys.begin()));
+        const auto it = std::find(kKeys.begin(), kKeys.end(), key);
+        if (it != kKeys.end()) {
+          s.push_back(static_cast<uint8_t>(it - kKeys.begin()));
         } else {
-          out.push_back(kLiteralKey);
-          putString(out, key);
+          s.push_back(kLiteralKey);
+          putText(out, key);
         }
         pack(value, out);
       }
@@ -394,11 +464,11 @@ void pack(const Json& j, std::vector<uint8_t>& out) {
 // Reads packed bytes back, refusing anything out of place with the byte offset.
 class Unpacker {
  public:
-  explicit Unpacker(const std::vector<uint8_t>& bytes) : b_(bytes) {}
+  explicit Unpacker(const Packed& p) : b_(p.shape), t_(p.text) {}
 
   Json document() {
     Json j = value(0);
-    if (at_ != b_.size()) bad("bytes left over after the level");
+    if (at_ != b_.size() || textAt_ != t_.size()) bad("bytes left over after the level");
     return j;
   }
 
@@ -419,33 +489,57 @@ class Unpacker {
     }
     bad("a number runs on");
   }
-  // A count or length: never more than the bytes that are left could hold.
+  // A count: never more than the bytes that are left could hold.
   size_t count() {
     const uint64_t n = varint();
     if (n > b_.size() - at_) bad("a count of " + std::to_string(n) + " is more than the code holds");
     return static_cast<size_t>(n);
   }
   std::string text() {
-    const size_t n = count();
-    std::string s(reinterpret_cast<const char*>(b_.data() + at_), n);
-    at_ += n;
-    if (!validUtf8(s)) bad("a text is not UTF-8");
+    const uint64_t n = varint();
+    if (n > t_.size() - textAt_) bad("a text runs past the code's end");
+    std::string s(reinterpret_cast<const char*>(t_.data() + textAt_), static_cast<size_t>(n));
+    textAt_ += static_cast<size_t>(n);
+    try {
+      (void)Json(s).dump();  // refuses bytes that are not UTF-8
+    } catch (const nlohmann::json::exception&) {
+      bad("a text is not UTF-8");
+    }
     return s;
   }
-  static bool validUtf8(const std::string& s) {
-    try {
-      (void)Json(s).dump();
-      return true;
-    } catch (const nlohmann::json::exception&) {
-      return false;
+
+  Json script() {
+    const size_t n = count();
+    Json events = Json::array();
+    uint64_t t = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t head = varint();
+      if (head / 8 > 1000000) bad("an event's time runs on");
+      t += head / 8;
+      Json e{{"t", fromGrid(t, 100, (head / 4) % 2)}};
+      switch (head % 4) {
+        case kPress: {
+          const uint64_t x = varint(), y = varint();
+          if (x / 2 > 1000 || y / 2 > 1000) bad("a press outside the view");
+          e["pointer"] = "down";
+          e["x"] = fromGrid(x / 2, 1000, x % 2);
+          e["y"] = fromGrid(y / 2, 1000, y % 2);
+          break;
+        }
+        case kRelease: e["pointer"] = "up"; break;
+        case kClick: e["click"] = text(); break;
+        default: bad("an unknown event");
+      }
+      events.push_back(std::move(e));
     }
+    return Json{{"events", std::move(events)}};
   }
 
   Json value(int depth) {
     if (depth > kMaxDepth) bad("values nest too deep");
     const uint8_t tag = byte();
     if (tag >= kTextRef) {
-      if (tag - kTextRef >= static_cast<int>(kTextCount)) bad("an unknown tag " + std::to_string(tag));
+      if (tag - kTextRef >= static_cast<int>(kTexts.size())) bad("an unknown tag " + std::to_string(tag));
       return std::string(kTexts[tag - kTextRef]);
     }
     if (tag >= kSmallInt) {
@@ -491,44 +585,107 @@ class Unpacker {
           const uint8_t k = byte();
           std::string key;
           if (k == kLiteralKey) key = text();
-          else if (k < kKeyCount) key = kKeys[k];
+          else if (k < kKeys.size()) key = kKeys[k];
           else bad("an unknown key " + std::to_string(k));
           if (o.contains(key)) bad("the key '" + key + "' twice");
           o[key] = value(depth + 1);
         }
         return o;
       }
+      case kScript: return script();
       default: bad("an unknown tag " + std::to_string(tag));
     }
   }
 
   const std::vector<uint8_t>& b_;
+  const std::vector<uint8_t>& t_;
   size_t at_ = 0;
+  size_t textAt_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
-// Compression: an adaptive binary range coder (the coder of the LZMA family) over the packed
-// bytes, each byte coded bit by bit in a tree of probabilities chosen by the kind of the byte
-// before it. Packed levels are a few hundred bytes: too short for a dictionary coder to find
-// repeats, long enough for the bit models to learn the tags, keys and letters.
+// Compression: an adaptive binary range coder (the coder of the LZMA family) over the two
+// streams, each byte coded bit by bit in a tree of probabilities chosen by the kind of the byte
+// before it in its stream. A level is a few hundred bytes: too short for a dictionary coder to find
+// repeats, and too short for a model to learn much from nothing, so both models first learn
+// from a sample level (kPrimer, packed the same way) before the first byte. The sample is part
+// of the format: a change to it is a new version.
 
 constexpr int kProbBits = 11;
 constexpr uint32_t kProbOne = 1u << kProbBits;
-constexpr int kMoveBits = 5;
+constexpr int kMoveBits = 4;
 constexpr uint32_t kTopValue = 1u << 24;
-constexpr int kContexts = 4;
 
-// The model's context: what the byte before was, roughly (a tag or key, a letter, other).
-int contextOf(uint8_t previous) {
-  if (previous >= 'a' && previous <= 'z') return 1;
-  if (previous == ' ' || (previous >= 'A' && previous <= 'Z')) return 2;
-  if (previous < kTextRef) return 0;
-  return 3;
-}
+constexpr const char* kPrimer = R"({"about": "a cup and a spawner over the lava. Hold to grow a shape, let go to drop it into the cup; fill the cups to their gold lines, but nothing may stay in the red band. Shapes that miss the cup and fall into the lava lose the level.",
+ "reward": 100, "backdrop": "drifting", "guide": "Press and hold inside the circle\nat the top: a shape grows there.\nLet go and it drops.",
+ "pieces": [
+  {"type": "cup", "id": "cup", "kind": "CupMedium", "x": 0.8, "share": 0.6},
+  {"type": "cup", "id": "cup2", "kind": "CupSmall", "x": -1.5, "share": 0.5, "scale": 0.9},
+  {"type": "cup", "id": "cup3", "kind": "CupLargeMoving", "x": -1, "share": 0.55, "moveTo": 1, "speed": 0.4},
+  {"type": "peg", "id": "peg", "x": 0.8, "y": 0.2, "size": 0.5},
+  {"type": "bar", "id": "bar", "x": -0.6, "y": 0.4, "width": 1.2, "height": 0.2},
+  {"type": "spinner", "id": "spinner", "x": 0, "y": 0.5, "length": 1.6, "speed": 90},
+  {"type": "slider", "id": "slider", "from": -1.2, "to": 1.2, "y": 0.8, "width": 1, "seconds": 2.5},
+  {"type": "lava", "id": "lava", "x": -1.9, "width": 1.6},
+  {"type": "lid", "id": "lid", "x": 0, "width": 2.4, "seconds": 3},
+  {"type": "table", "id": "table", "x": 0, "y": -2.5, "width": 2, "area": 3.2, "share": 0.6},
+  {"type": "spawner", "id": "spawner", "x": 0, "y": 2.5, "radius": 1.8},
+  {"type": "growthLimit", "maxScale": 1.2},
+  {"type": "freezeZone", "kind": "CupLarge", "x": 0.4},
+  {"type": "tip", "text": "drop it between the pegs", "y": 1.2},
+  {"type": "text", "id": "note", "x": 0, "y": -3.2, "text": "the cup won't wait for you: aim ahead of the moving cup", "size": 0.3, "color": "#c8cde0"},
+  {"type": "help", "kind": "skip", "cost": 60, "title": "Skip this level?", "body": "Buy level 31 and go on\nto the next one."},
+  {"type": "fillLine"}],
+ "proof": {"seed": 3, "script": {"events": [
+  {"t": 0.5, "pointer": "down", "x": 0.681, "y": 0.264}, {"t": 1.31, "pointer": "up"},
+  {"t": 3.41, "pointer": "down", "x": 0.59, "y": 0.285}, {"t": 4.18, "pointer": "up"},
+  {"t": 6.3, "pointer": "down", "x": 0.462, "y": 0.193}, {"t": 6.62, "pointer": "up"}]}, "difficulty": 0.42}})";
 
 struct Model {
-  std::vector<uint16_t> probs = std::vector<uint16_t>(kContexts * 256, kProbOne / 2);
+  std::vector<uint16_t> probs = std::vector<uint16_t>((kSmallInt + 2) * 256, kProbOne / 2);
+  uint8_t previous = 0;
+  bool text = false;  // the model of the text stream
+  // The byte before, roughly: for the shape its tag or key (small bytes, each its own), a small
+  // number or a table text; for a text a lower-case letter, a space, a capital or other.
+  uint16_t* tree() {
+    const uint8_t p = previous;
+    unsigned context;
+    if (!text) context = p < kSmallInt ? p : p < kTextRef ? kSmallInt : kSmallInt + 1;
+    else context = (p >= 'a' && p <= 'z') ? 1 : p == ' ' ? 2 : (p >= 'A' && p <= 'Z') ? 3 : 0;
+    return &probs[context * 256u];
+  }
 };
+
+void learn(uint16_t& p, int b) {
+  if (!b) p = static_cast<uint16_t>(p + ((kProbOne - p) >> kMoveBits));
+  else p = static_cast<uint16_t>(p - (p >> kMoveBits));
+}
+
+// The two models after the sample level, made once.
+const std::array<Model, 2>& primedModels() {
+  static const std::array<Model, 2> models = [] {
+    Packed sample;
+    pack(Json::parse(kPrimer), sample);
+    std::array<Model, 2> m;
+    m[1].text = true;
+    const std::vector<uint8_t>* streams[2] = {&sample.shape, &sample.text};
+    for (int s = 0; s < 2; ++s) {
+      for (uint8_t c : *streams[s]) {
+        uint16_t* tree = m[s].tree();
+        size_t node = 1;
+        for (int i = 7; i >= 0; --i) {
+          const int b = (c >> i) & 1;
+          learn(tree[node], b);
+          node = node * 2 + b;
+        }
+        m[s].previous = c;
+      }
+      m[s].previous = 0;
+    }
+    return m;
+  }();
+  return models;
+}
 
 class RangeEncoder {
  public:
@@ -536,16 +693,25 @@ class RangeEncoder {
     const uint32_t bound = (range_ >> kProbBits) * p;
     if (!b) {
       range_ = bound;
-      p = static_cast<uint16_t>(p + ((kProbOne - p) >> kMoveBits));
     } else {
       low_ += bound;
       range_ -= bound;
-      p = static_cast<uint16_t>(p - (p >> kMoveBits));
     }
+    learn(p, b);
     while (range_ < kTopValue) {
       range_ <<= 8;
       shiftLow();
     }
+  }
+  void byte(Model& m, uint8_t c) {
+    uint16_t* tree = m.tree();
+    size_t node = 1;
+    for (int i = 7; i >= 0; --i) {
+      const int b = (c >> i) & 1;
+      bit(tree[node], b);
+      node = node * 2 + b;
+    }
+    m.previous = c;
   }
   std::vector<uint8_t> finish() {
     for (int i = 0; i < 5; ++i) shiftLow();
@@ -587,19 +753,25 @@ class RangeDecoder {
     int b;
     if (code_ < bound) {
       range_ = bound;
-      p = static_cast<uint16_t>(p + ((kProbOne - p) >> kMoveBits));
       b = 0;
     } else {
       code_ -= bound;
       range_ -= bound;
-      p = static_cast<uint16_t>(p - (p >> kMoveBits));
       b = 1;
     }
+    learn(p, b);
     while (range_ < kTopValue) {
       range_ <<= 8;
       code_ = (code_ << 8) | next();
     }
     return b;
+  }
+  uint8_t byte(Model& m) {
+    uint16_t* tree = m.tree();
+    size_t node = 1;
+    while (node < 256) node = node * 2 + bit(tree[node]);
+    m.previous = static_cast<uint8_t>(node - 256);
+    return m.previous;
   }
 
  private:
@@ -611,39 +783,24 @@ class RangeDecoder {
   uint32_t range_ = 0xffffffffu;
 };
 
-std::vector<uint8_t> compress(const std::vector<uint8_t>& in) {
-  Model m;
+std::vector<uint8_t> compress(const Packed& in) {
+  std::array<Model, 2> m = primedModels();
   RangeEncoder enc;
-  uint8_t previous = 0;
-  for (uint8_t c : in) {
-    uint16_t* tree = &m.probs[contextOf(previous) * 256];
-    size_t node = 1;
-    for (int i = 7; i >= 0; --i) {
-      const int b = (c >> i) & 1;
-      enc.bit(tree[node], b);
-      node = node * 2 + b;
-    }
-    previous = c;
-  }
+  for (uint8_t c : in.shape) enc.byte(m[0], c);
+  for (uint8_t c : in.text) enc.byte(m[1], c);
   return enc.finish();
 }
 
-std::vector<uint8_t> decompress(const uint8_t* data, size_t size, size_t length) {
-  Model m;
+Packed decompress(const uint8_t* data, size_t size, size_t shapeLength, size_t textLength) {
+  std::array<Model, 2> m = primedModels();
   RangeDecoder dec(data, size);
-  std::vector<uint8_t> out;
-  out.reserve(length);
-  uint8_t previous = 0;
-  for (size_t k = 0; k < length; ++k) {
-    uint16_t* tree = &m.probs[contextOf(previous) * 256];
-    size_t node = 1;
-    while (node < 256) node = node * 2 + dec.bit(tree[node]);
-    previous = static_cast<uint8_t>(node - 256);
-    out.push_back(previous);
-  }
+  Packed out;
+  out.shape.reserve(shapeLength);
+  out.text.reserve(textLength);
+  for (size_t k = 0; k < shapeLength; ++k) out.shape.push_back(dec.byte(m[0]));
+  for (size_t k = 0; k < textLength; ++k) out.text.push_back(dec.byte(m[1]));
   return out;
 }
-
 // ---------------------------------------------------------------------------------------------
 // The checksum (CRC-32, the polynomial of zip and PNG) and URL-safe base64 without padding.
 
@@ -729,18 +886,19 @@ bool ValidateLevelDocument(const nlohmann::ordered_json& document, std::string& 
   }
 }
 
-// The code's bytes: the version, the packed document's length (varint), the compressed packed
-// document, and the CRC-32 of all that before it (4 bytes, little-endian).
+// The code's bytes: the version, the lengths of the packed document's two streams (varints),
+// the compressed streams, and the CRC-32 of all that before it (4 bytes, little-endian).
 bool EncodeLevelCode(const nlohmann::ordered_json& document, std::string& code, std::string& error) {
   if (!ValidateLevelDocument(document, error)) return false;
   try {
     Json doc = document;
     doc.erase("$schema");
-    std::vector<uint8_t> packed;
+    Packed packed;
     pack(doc, packed);
-    if (packed.size() > LevelLimits::kPacked) throw Fail("the level is too large for a code");
+    if (packed.shape.size() + packed.text.size() > LevelLimits::kPacked) throw Fail("the level is too large for a code");
     std::vector<uint8_t> bytes{static_cast<uint8_t>(kLevelCodeVersion)};
-    putVarint(bytes, packed.size());
+    putVarint(bytes, packed.shape.size());
+    putVarint(bytes, packed.text.size());
     const std::vector<uint8_t> body = compress(packed);
     bytes.insert(bytes.end(), body.begin(), body.end());
     const uint32_t crc = crc32(bytes.data(), bytes.size());
@@ -786,16 +944,19 @@ bool DecodeLevelCode(std::string_view text, nlohmann::ordered_json& document, st
   }
   try {
     size_t at = 1;
-    uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-      if (at >= bodyEnd || shift > 28) throw Fail("the level code is damaged (its length)");
-      const uint8_t c = bytes[at++];
-      length |= static_cast<uint64_t>(c & 0x7f) << shift;
-      if (!(c & 0x80)) break;
-    }
-    if (length == 0 || length > LevelLimits::kPacked)
-      throw Fail("the level code is damaged (it claims " + std::to_string(length) + " bytes of level)");
-    const std::vector<uint8_t> packed = decompress(bytes.data() + at, bodyEnd - at, static_cast<size_t>(length));
+    const auto length = [&] {
+      uint64_t v = 0;
+      for (int shift = 0;; shift += 7) {
+        if (at >= bodyEnd || shift > 28) throw Fail("the level code is damaged (its length)");
+        const uint8_t c = bytes[at++];
+        v |= static_cast<uint64_t>(c & 0x7f) << shift;
+        if (!(c & 0x80)) return v;
+      }
+    };
+    const uint64_t shape = length(), text = length();
+    if (shape == 0 || shape + text > LevelLimits::kPacked)
+      throw Fail("the level code is damaged (it claims " + std::to_string(shape + text) + " bytes of level)");
+    const Packed packed = decompress(bytes.data() + at, bodyEnd - at, static_cast<size_t>(shape), static_cast<size_t>(text));
     Json doc = Unpacker(packed).document();
     if (!ValidateLevelDocument(doc, error)) {
       error = "the level in the code can't be played: " + error;
