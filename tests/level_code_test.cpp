@@ -31,7 +31,7 @@ struct LevelCodes : ::testing::Test {
 Json provenLevel(int n) {
   Json doc = Json::parse(testing_support::readTextFile(kAssets / "levels" / ("Level" + std::to_string(n) + ".json")));
   Json script = Json::parse(testing_support::readTextFile(kLevels / ("Level" + std::to_string(n) + ".win.json")));
-  doc["proof"] = Json{{"seed", 0}, {"script", script}, {"difficulty", 0.42}};
+  doc["proof"] = Json{{"seed", 0}, {"script", script["events"]}, {"difficulty", 0.42}, {"attempts", 100}};
   return doc;
 }
 
@@ -160,7 +160,7 @@ TEST_F(LevelCodes, PiecesOutsideTheGamesLimitsAreRefused) {
   badProof["proof"] = Json{{"seed", -1}};
   EXPECT_FALSE(cupful::ValidateLevelDocument(badProof, error));
   EXPECT_NE(error.find("'seed'"), std::string::npos) << error;
-  badProof["proof"] = Json{{"seed", 1}, {"script", {{"events", Json::array({Json{{"t", 1e9}}})}}}};
+  badProof["proof"] = Json{{"seed", 1}, {"script", Json::array({Json{{"t", 1e9}}})}};
   EXPECT_FALSE(cupful::ValidateLevelDocument(badProof, error));
   EXPECT_NE(error.find("event 1: 't'"), std::string::npos) << error;
 }

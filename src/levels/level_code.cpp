@@ -186,10 +186,8 @@ void checkProof(const Json& proof) {
       throw Fail("the proof's 'seed' must be a whole number from 0 to 4294967295");
   }
   if (!proof.contains("script")) return;
-  const Json& script = proof["script"];
-  if (!script.is_object() || !script.contains("events") || !script["events"].is_array())
-    throw Fail("the proof's 'script' must be a script: {\"events\": [...]}");
-  const Json& events = script["events"];
+  const Json& events = proof["script"];
+  if (!events.is_array()) throw Fail("the proof's 'script' must be a list of a script's events");
   if (events.size() > LevelLimits::kScriptEvents)
     throw Fail("the proof's script has " + std::to_string(events.size()) + " events; at most " +
                std::to_string(LevelLimits::kScriptEvents));
@@ -279,7 +277,7 @@ enum : uint8_t {
   kString = 6,   // varint length; the bytes are in the text stream
   kArray = 7,    // varint count, values
   kObject = 8,   // varint count, (key, value) pairs; a key is a key-table byte, or 0xff and a length
-  kScript = 9,   // varint count of events; each a varint (hundredths since the last event × 8 + form
+  kScript = 9,   // a list of script events: varint count; each a varint (hundredths since the last event × 8 + form
                  // × 4 + kind), then for a press x and y in thousandths (varints, × 2 + form), for
                  // a click a text; form 0 is n / 100, 1 is n × 0.01 (the two roundings writers use)
   kSmallInt = 16,  // 16..79: the integers 0..63
@@ -361,14 +359,14 @@ bool keysAre(const Json& o, std::initializer_list<const char*> keys) {
   return true;
 }
 
-// A script of presses, releases and clicks in the form the program writes; false (nothing
-// written) for any other script, which is then packed as plain JSON.
+// A list of script events — presses, releases and clicks in the form the program writes them;
+// false (nothing written) for any other list, which is then packed as plain JSON.
 bool packScript(const Json& j, Packed& out) {
-  if (!keysAre(j, {"events"}) || !j["events"].is_array()) return false;
+  if (!j.is_array() || j.empty()) return false;
   Packed mine;
   int64_t last = 0;
-  putVarint(mine.shape, j["events"].size());
-  for (const Json& e : j["events"]) {
+  putVarint(mine.shape, j.size());
+  for (const Json& e : j) {
     int64_t t, x, y;
     int tForm, xForm, yForm;
     if (!e.is_object() || !e.contains("t") || !onGrid(e["t"], 100, t, tForm) || t < last) return false;
@@ -438,12 +436,12 @@ void pack(const Json& j, Packed& out) {
       return;
     }
     case Json::value_t::array:
+      if (packScript(j, out)) return;
       s.push_back(kArray);
       putVarint(s, j.size());
       for (const Json& item : j) pack(item, out);
       return;
     case Json::value_t::object:
-      if (packScript(j, out)) return;
       s.push_back(kObject);
       putVarint(s, j.size());
       for (const auto& [key, value] : j.items()) {
@@ -532,7 +530,7 @@ class Unpacker {
       }
       events.push_back(std::move(e));
     }
-    return Json{{"events", std::move(events)}};
+    return events;
   }
 
   Json value(int depth) {
@@ -636,10 +634,10 @@ constexpr const char* kPrimer = R"({"about": "a cup and a spawner over the lava.
   {"type": "text", "id": "note", "x": 0, "y": -3.2, "text": "the cup won't wait for you: aim ahead of the moving cup", "size": 0.3, "color": "#c8cde0"},
   {"type": "help", "kind": "skip", "cost": 60, "title": "Skip this level?", "body": "Buy level 31 and go on\nto the next one."},
   {"type": "fillLine"}],
- "proof": {"seed": 3, "script": {"events": [
+ "proof": {"seed": 3, "script": [
   {"t": 0.5, "pointer": "down", "x": 0.681, "y": 0.264}, {"t": 1.31, "pointer": "up"},
   {"t": 3.41, "pointer": "down", "x": 0.59, "y": 0.285}, {"t": 4.18, "pointer": "up"},
-  {"t": 6.3, "pointer": "down", "x": 0.462, "y": 0.193}, {"t": 6.62, "pointer": "up"}]}, "difficulty": 0.42}})";
+  {"t": 6.3, "pointer": "down", "x": 0.462, "y": 0.193}, {"t": 6.62, "pointer": "up"}], "difficulty": 0.42, "attempts": 100}})";
 
 struct Model {
   std::vector<uint16_t> probs = std::vector<uint16_t>((kSmallInt + 2) * 256, kProbOne / 2);

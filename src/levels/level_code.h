@@ -51,7 +51,7 @@ struct LevelLimits {
 /// Checks a level document from outside (a code, a file, the editor) against everything the
 /// game can build and show: the builder's fields and values, the limits above, every piece in
 /// the play field and out of the top bar, and the proof's form when it has one ("proof":
-/// {"seed", "script": {"events": [...]}, ...}). False with `error` naming the piece ("piece 3
+/// {"seed", "script": [events], ...}). False with `error` naming the piece ("piece 3
 /// (peg): reaches over the right wall (x up to 2.9; the field ends at 2.81)").
 bool ValidateLevelDocument(const nlohmann::ordered_json& document, std::string& error);
 
