@@ -121,14 +121,15 @@ TEST_F(LevelCodes, PiecesOutsideTheGamesLimitsAreRefused) {
     const char* message;
   } cases[] = {
       {R"({"type": "peg", "id": "p", "x": 3.0, "y": 0})", "piece 4 (peg): reaches through the right wall"},
-      {R"({"type": "bar", "id": "b", "x": 0, "y": 3.65, "width": 1})", "piece 4 (bar): reaches into the top bar"},
+      {R"({"type": "bar", "id": "b", "x": 0, "y": 4.95, "width": 1})", "piece 4 (bar): reaches into the top bar"},
+      {R"({"type": "spawner", "id": "s2", "x": 0, "y": 3.5, "radius": 1.6})", "piece 4 (spawner): reaches into the top bar"},
       {R"({"type": "lava", "id": "l", "x": 0, "y": -4.7, "width": 1})", "piece 4 (lava): reaches through the floor"},
       {R"({"type": "cup", "id": "c2", "kind": "CupLarge", "x": 0, "share": 0.5, "scale": 1.9})", "piece 4 (cup): reaches"},
       {R"({"type": "cup", "id": "c2", "kind": "CupSmallMoving", "x": 0, "share": 0.5, "moveTo": 9})", "piece 4 (cup)"},
       {R"({"type": "spinner", "id": "s", "x": 0, "y": 0, "length": 1, "speed": 100000})", "piece 4 (spinner): 'speed'"},
       {R"({"type": "spinner", "id": "s", "x": 2.3, "y": 0, "length": 2, "speed": 90})", "through the right wall"},
       {R"({"type": "slider", "id": "s", "from": -2, "to": 2.9, "y": 0, "width": 0.5, "seconds": 2})", "piece 4 (slider)"},
-      {R"({"type": "text", "id": "t", "x": 0, "y": 4.5, "text": "hi", "size": 0.3})", "piece 4 (text): reaches into the top bar"},
+      {R"({"type": "text", "id": "t", "x": 0, "y": 5.2, "text": "hi", "size": 0.3})", "piece 4 (text): reaches into the top bar"},
       {R"({"type": "peg", "id": "p", "x": 0, "y": 0, "radious": 1})", "piece 4 (peg): unknown field 'radious'"},
       {R"({"type": "tip", "y": 1, "text": "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"})",
        "piece 4 (tip): 'text' is 220 bytes long"},

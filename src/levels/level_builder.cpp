@@ -22,11 +22,11 @@ const std::map<std::string, CupSize, std::less<>> kCups = {
 const std::vector<std::string> kCupKinds = {"CupSmall",        "CupMedium",       "CupLarge",
                                             "CupMediumMoving", "CupLargeMoving",  "CupMediumRocking",
                                             "CupLargeRocking"};
-constexpr double kCupTop = -2.4;        // every cup's top, so one fill line lies across them all
-constexpr double kFillLineHeight = 0.5; // thicker than a falling shape moves in one step
+constexpr double kCupTop = LevelLayout::kCupTop;  // every cup's top, so one fill line lies across them all
+constexpr double kFillLineHeight = LevelLayout::kFillLineHeight;  // thicker than a falling shape moves in one step
 // The fill line's band starts this far over the cups' tops: room for the shapes the levels ask
 // for (up to about 1.7 across) to lie on a full pile without reaching into it.
-constexpr double kFillLineRoom = 1.2;
+constexpr double kFillLineRoom = LevelLayout::kFillLineRoom;
 constexpr double kFreezeHeight = 0.2;   // the freezing strip over a cup's floor
 
 constexpr const char* kWhite = "#ffffff";

@@ -26,6 +26,13 @@ struct BuiltLevel {
   double required = 0;
 };
 
+/// Where the builder puts the cups and the fill line when a document leaves them out (world y).
+struct LevelLayout {
+  static constexpr double kCupTop = -2.4;         ///< the cup line: every cup's top
+  static constexpr double kFillLineRoom = 1.2;    ///< the fill line's band starts this far over it
+  static constexpr double kFillLineHeight = 0.5;  ///< the band's height
+};
+
 /// The level number in a level name "LevelN" (N from 1, no leading zero), or 0 for any other name;
 /// `prefix` in place of "Level" for a game whose level scenes are named otherwise.
 int LevelNumberFromName(std::string_view name, std::string_view prefix = "Level");

@@ -120,9 +120,10 @@ void checkPiece(const Json& piece, size_t index, double cupTop) {
     p.inField(x0 - halfW, x1 + halfW, centreY - halfH, centreY + halfH);
     p.atMost("speed", LevelLimits::kCupSpeed);
   } else if (type == "spawner") {
-    // Its circle may reach under the top bar, but a press must have somewhere to land.
+    // Its circle stays under the top bar, and a press must have somewhere to land.
     p.point(x, y);
     const double r = p.num("radius");
+    p.inField(x, x, y, y + r);
     if (r > LevelField::kHalfWidth * 2) p.fail("'radius' is " + figure(r) + "; at most the field's width");
   } else if (type == "peg") {
     const double d = p.num("size", 0.42);
@@ -155,7 +156,7 @@ void checkPiece(const Json& piece, size_t index, double cupTop) {
   } else if (type == "fillLine") {
     const double w = p.num("width", 5.8);
     if (w > 2 * LevelField::kHalfWidth + 1) p.fail("'width' is " + figure(w) + "; at most " + figure(2 * LevelField::kHalfWidth + 1));
-    p.point(0, p.num("y", cupTop + 0.65));
+    p.point(0, p.num("y", cupTop + p.num("room", LevelLayout::kFillLineRoom) + LevelLayout::kFillLineHeight / 2));
     p.atMost("checkTime", LevelLimits::kSeconds, 3);
   } else if (type == "tip") {
     p.point(p.num("x", 0), y);
@@ -218,7 +219,7 @@ void validate(const Json& document) {
 
   for (const char* key : {"about", "guide"})
     if (document.contains(key)) checkText(document[key], std::string("the level: '") + key + "'");
-  const double cupTop = document.contains("cupTop") ? document["cupTop"].get<double>() : -2.0;
+  const double cupTop = document.contains("cupTop") ? document["cupTop"].get<double>() : LevelLayout::kCupTop;
   if (cupTop < LevelField::kFloorTop || cupTop > LevelField::kTopBarBottom)
     throw Fail("the level: 'cupTop' is " + figure(cupTop) + "; it must lie between the floor (" + figure(LevelField::kFloorTop) +
                ") and the top bar (" + figure(LevelField::kTopBarBottom) + ")");

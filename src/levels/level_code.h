@@ -17,16 +17,16 @@
 
 namespace cupful {
 
-/// Where a player's level may put its pieces (world units). The view is 5.625 wide and 10
-/// high around (0, 0); the floor's top is at y = −4.55 and the top bar covers the top 250 of
-/// 1920 reference pixels, so nothing of a level may reach above y = 3.698 except a spawner's
-/// circle (a press there meets the bar's buttons first).
+/// Where a player's level may put its pieces (world units). The play field is 5.625 wide and 10
+/// high around (0, 0); the floor's top is at y = −4.55. The camera keeps the top bar (the top
+/// 250 of 1920 reference pixels) over the play field, above y = 5, so nothing of a level may
+/// reach above y = 5.
 struct LevelField {
   static constexpr double kHalfWidth = 5.0 * 1080 / 1920;             ///< 2.8125: the side walls' inner faces
   static constexpr double kWallReach = 0.25;                          ///< how far a piece may reach into a side wall or the floor (half of it)
   static constexpr double kFloorTop = -4.55;                          ///< the floor's top
   static constexpr double kTop = 5.0;                                 ///< the view's top edge
-  static constexpr double kTopBarBottom = 5.0 - 10.0 * 250 / 1920;    ///< 3.698: the top bar's lower edge
+  static constexpr double kTopBarBottom = 5.0;                        ///< the top bar's lower edge: the play field's top
 };
 
 /// Counts and sizes a level document may have (a level from outside; the game's own levels are
