@@ -22,7 +22,8 @@ int toInt(std::int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX
 
 void LevelDB::awake() {
   level = scene().find<Level>();  // optional: menus have none, and count as level 0
-  if (level) SetLastLevel(level->levelNumber);
+  // Level 0 is a player's own level: it is none of the game's, so Play never resumes it.
+  if (level && level->levelNumber > 0) SetLastLevel(level->levelNumber);
   _currentLevelNumber = level ? level->levelNumber : 0;
   // Counted in the store itself: saturating, from 0 again after a nonsense value, and with
   // no addition of another copy of the game lost.

@@ -39,6 +39,7 @@ void registerLevelsComponents() {
   r.add<PlayerDB>("PlayerDB");
   r.add<SceneLoader>("SceneLoader")
       .field("loadSceneImmediately", &SceneLoader::loadSceneImmediately, "True: a request loads at once. False: it waits for FinishSceneLoading() (an authored event, for example the end of a closing animation)")
+      .field("menuSceneName", &SceneLoader::menuSceneName, "Where LoadMainMenu goes instead of GameData's main menu, when set (a player's level returns to the editor)")
       .method("ReloadCurrentScene", &SceneLoader::ReloadCurrentScene)
       .method("LoadMainMenu", &SceneLoader::LoadMainMenu)
       .method("LoadLevel", &SceneLoader::LoadLevel)

@@ -25,7 +25,11 @@ void SceneLoader::LoadNamed(std::string GameData::*field) {
   StartSceneLoading();
 }
 
-void SceneLoader::LoadMainMenu() { LoadNamed(&GameData::mainMenuSceneName); }
+void SceneLoader::LoadMainMenu() {
+  if (menuSceneName.empty()) return LoadNamed(&GameData::mainMenuSceneName);
+  nextSceneName = menuSceneName;
+  StartSceneLoading();
+}
 void SceneLoader::LoadInfinityMode() { LoadNamed(&GameData::infinityModeSceneName); }
 void SceneLoader::LoadInfinityModeActual() { LoadNamed(&GameData::infinityModeActualSceneName); }
 

@@ -21,6 +21,9 @@ class SceneLoader : public GameStateListener {
   bool loadSceneImmediately = true;
   /// The scene chosen by the last request.
   std::string nextSceneName;
+  /// Where LoadMainMenu() goes instead of GameData's main menu, when set: a player's level
+  /// played from the editor returns to the editor.
+  std::string menuSceneName;
 
   /// The name of the scene that is active now.
   std::string CurrentSceneName() const;

@@ -313,6 +313,8 @@ struct SceneFileSource::Impl {
   // and its parsed document would only take memory).
   std::map<std::string, std::pair<std::string, std::shared_ptr<const ScenePrototype>>, std::less<>> scenes;
   std::set<std::string, std::less<>> loadedOnce;
+  // Scenes put at run time, by name: built from their document on every load.
+  std::map<std::string, std::shared_ptr<const Json>, std::less<>> runtime;
   uint64_t registryGeneration = 0;
 
   // Prototypes point into the registry's records: drop them when it changed.
@@ -338,8 +340,19 @@ std::filesystem::path SceneFileSource::templatePath(std::string_view name) const
 }
 
 bool SceneFileSource::hasScene(std::string_view name) const {
+  if (impl_->runtime.count(name)) return true;
   std::error_code ec;
   return isPlainName(name) && std::filesystem::is_regular_file(scenePath(name), ec);
+}
+
+bool SceneFileSource::putScene(std::string_view name, Json doc) {
+  if (!isPlainName(name)) return false;
+  impl_->runtime[std::string(name)] = std::make_shared<const Json>(std::move(doc));
+  return true;
+}
+
+void SceneFileSource::dropScene(std::string_view name) {
+  if (auto it = impl_->runtime.find(name); it != impl_->runtime.end()) impl_->runtime.erase(it);
 }
 bool SceneFileSource::hasTemplate(std::string_view name) const {
   std::error_code ec;
@@ -368,6 +381,12 @@ bool SceneFileSource::buildScene(std::string_view name, StagedObjects& out, std:
   if (!isPlainName(name)) {
     error = "scene name '" + std::string(name) + "' is not a plain name";
     return false;
+  }
+  if (auto it = impl_->runtime.find(name); it != impl_->runtime.end()) {
+    impl_->checkRegistry();
+    std::set<std::string> stack;
+    DocumentBuilder b(*this, impl_->templates, "scene '" + std::string(name) + "'", 0, stack);
+    return b.build(it->second, false, out, error) != nullptr;
   }
   auto path = scenePath(name);
   std::string text, why;

@@ -45,6 +45,12 @@ class SceneFileSource final : public SceneSource {
   std::shared_ptr<const ScenePrototype> prototypeOf(nlohmann::json doc, const std::string& file, StagedObjects& out,
                                                     std::string& error);
 
+  /// Adds (or replaces) a scene built at run time, a player's level for example: `name` then
+  /// loads `doc` instead of any file of that name, until it is put again or dropped. A name
+  /// that is not plain is refused (false).
+  bool putScene(std::string_view name, nlohmann::json doc);
+  void dropScene(std::string_view name);
+
   const std::filesystem::path& assetsDir() const { return dir_; }
   std::filesystem::path scenePath(std::string_view name) const;
   std::filesystem::path templatePath(std::string_view name) const;
