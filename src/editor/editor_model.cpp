@@ -78,7 +78,7 @@ void shift(Json& p, const PieceShape& s, double dx, double dy) {
     }
   }
   if (s.movesY && dy != 0) {
-    const double y0 = type == "lava" ? -4.35 : type == "fillLine" ? s.y : num(p, "y", 0);
+    const double y0 = type == "lava" ? num(p, "y", -4.35) : type == "fillLine" ? s.y : num(p, "y", 0);
     p["y"] = tidy(y0 + dy);
   }
 }
@@ -118,7 +118,7 @@ const std::vector<PaletteEntry>& Palette() {
     v.push_back({"PaletteFillLine", "Fill line", piece({{"type", "fillLine"}})});
     v.push_back({"PaletteTip", "Tip", piece({{"type", "tip"}, {"text", "drop it in"}, {"y", 1.2}})});
     v.push_back({"PaletteText", "Text", piece({{"type", "text"}, {"id", "text"}, {"x", 0}, {"y", 0}, {"text", "hello"}, {"size", 0.4}})});
-    v.push_back({"PaletteHelp", "Help", piece({{"type", "help"}, {"kind", "skip"}, {"cost", 60}})});
+    v.push_back({"PaletteHelp", "Help", piece({{"type", "help"}, {"kind", "skip"}, {"cost", 60}, {"title", "Skip this level?"}, {"body", "Go on to the next one."}})});
     return v;
   }();
   return palette;

@@ -13,12 +13,20 @@ namespace {
 constexpr const char* kIndexKey = "EditorLevels";
 constexpr const char* kSessionKey = "EditorSession";
 
+// A document kept as text: nullopt when it is not the text of a JSON object.
+std::optional<Json> documentOf(const nlohmann::json& text) {
+  if (!text.is_string()) return std::nullopt;
+  Json doc = Json::parse(text.get<std::string>(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  return doc;
+}
+
 std::vector<Json> listOf(const nlohmann::json& record, const char* key) {
   std::vector<Json> out;
   const auto it = record.find(key);
   if (it == record.end() || !it->is_array()) return out;
   for (const auto& d : *it)
-    if (d.is_object()) out.push_back(Json::parse(d.dump()));
+    if (auto doc = documentOf(d)) out.push_back(std::move(*doc));
   return out;
 }
 
@@ -62,19 +70,22 @@ std::vector<int> LevelStore::ids() const {
 std::optional<StoredLevel> LevelStore::load(int id) const {
   const auto record = saves_.load(KeyOf(id));
   if (!record) return std::nullopt;
-  if (!record->is_object() || !record->contains("document") || !(*record)["document"].is_object()) {
+  std::optional<Json> doc;
+  if (record->is_object() && record->contains("document")) doc = documentOf((*record)["document"]);
+  if (!doc) {
     engine::Log::warning("My levels: the record " + KeyOf(id) + " holds no level document; it is left out");
     return std::nullopt;
   }
   StoredLevel level;
   level.id = id;
   level.name = textOf(*record, "name", "My level " + std::to_string(id));
-  // The document keeps its fields' order: the order of pieces is part of the level.
-  level.document = Json::parse((*record)["document"].dump());
+  level.document = std::move(*doc);
   level.undo = listOf(*record, "undo");
   level.redo = listOf(*record, "redo");
   level.selected = intOf(*record, "selected", -1);
   level.copiedFrom = intOf(*record, "copiedFrom", 0);
+  const auto rev = record->find("revision");
+  level.revision = rev != record->end() && rev->is_number_integer() ? rev->get<long long>() : 0;
   return level;
 }
 
@@ -99,14 +110,17 @@ std::optional<StoredLevel> LevelStore::create(const Json& document, const std::s
   return level;
 }
 
-bool LevelStore::save(const StoredLevel& level) {
-  nlohmann::json record{{"name", level.name}, {"document", nlohmann::json::parse(level.document.dump())},
-                        {"selected", level.selected}, {"copiedFrom", level.copiedFrom}};
+bool LevelStore::save(StoredLevel& level) {
+  nlohmann::json record{{"name", level.name},           {"document", level.document.dump()},
+                        {"selected", level.selected},   {"copiedFrom", level.copiedFrom},
+                        {"revision", level.revision + 1}};
   record["undo"] = nlohmann::json::array();
-  for (const Json& d : level.undo) record["undo"].push_back(nlohmann::json::parse(d.dump()));
+  for (const Json& d : level.undo) record["undo"].push_back(d.dump());
   record["redo"] = nlohmann::json::array();
-  for (const Json& d : level.redo) record["redo"].push_back(nlohmann::json::parse(d.dump()));
-  return saves_.save(KeyOf(level.id), record);
+  for (const Json& d : level.redo) record["redo"].push_back(d.dump());
+  if (!saves_.save(KeyOf(level.id), record)) return false;
+  ++level.revision;
+  return true;
 }
 
 bool LevelStore::remove(int id) {

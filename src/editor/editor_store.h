@@ -3,7 +3,8 @@
 /// "My levels": the player's own levels, kept in the save store of the data folder. Each level
 /// is one record, "EditorLevel_<id>", holding its level document and its editing session (undo
 /// and redo lists, the selection), so saving an edit step is one commit: a kill at any moment
-/// loses nothing of a step that was committed. "EditorLevels" lists the ids and the next free
+/// loses nothing of a step that was committed. Documents are kept as their JSON text, so a
+/// level reads back with its fields in the order they were written. "EditorLevels" lists the ids and the next free
 /// one; "EditorSession" names the level open in the editor.
 
 #include <optional>
@@ -27,6 +28,8 @@ struct StoredLevel {
   int selected = -1;
   /// The game's level this one was copied from ("Edit a copy"), 0 for none.
   int copiedFrom = 0;
+  /// Steps committed so far: one more with every save.
+  long long revision = 0;
 };
 
 /// Whether a document carries a proof, and the difficulty the proof measured (−1 when it has
@@ -44,8 +47,9 @@ class LevelStore {
   /// Makes a new level with `document` and returns it (committed before it returns); nullopt
   /// when the store refused the write.
   std::optional<StoredLevel> create(const Json& document, const std::string& name, int copiedFrom = 0);
-  /// Commits the level's document and session. False when the store refused it.
-  bool save(const StoredLevel& level);
+  /// Commits the level's document and session as its next revision. False when the store
+  /// refused it (the revision is then not counted).
+  bool save(StoredLevel& level);
   bool remove(int id);
 
   /// The level open in the editor, 0 for none.
