@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/author.h"
+#include "app/level_code_command.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "app/solve_command.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (cupful::app::isAuthorCommand(args)) return cupful::app::runAuthor(args);
   if (cupful::app::isSolveCommand(args)) return cupful::app::runSolve(args);
+  if (cupful::app::isLevelCodeCommand(args)) return cupful::app::runLevelCode(args);
   std::string error;
   auto options = cupful::app::parseOptions(args, error);
   if (!options) {
