@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 #include "app/run.h"
 #include "levels/level_code.h"
 #include "platform/data/data_assets.h"
+#include "program_support.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -164,4 +168,41 @@ TEST_F(LevelCodes, PiecesOutsideTheGamesLimitsAreRefused) {
   badProof["proof"] = Json{{"seed", 1}, {"script", Json::array({Json{{"t", 1e9}}})}};
   EXPECT_FALSE(cupful::ValidateLevelDocument(badProof, error));
   EXPECT_NE(error.find("event 1: 't'"), std::string::npos) << error;
+}
+
+// The command line: a proven level's file encodes, the code decodes to the same document (as a
+// file, too), a changed code and an unproven level are refused with a message.
+TEST_F(LevelCodes, EncodeAndDecodeOnTheCommandLine) {
+  const fs::path dir = fs::temp_directory_path() / ("cupful-level-code-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Json doc = provenLevel(4);
+  doc.erase("$schema");
+  std::ofstream(dir / "proven.json") << doc.dump(2);
+  Json unproven = doc;
+  unproven.erase("proof");
+  std::ofstream(dir / "unproven.json") << unproven.dump(2);
+
+  auto r = testing_support::runProgram(CUPFUL_BINARY, {"level", "encode", (dir / "proven.json").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string code = r.output.substr(0, r.output.find('\n'));
+  std::ofstream(dir / "code.txt") << code << "\n";
+
+  r = testing_support::runProgram(CUPFUL_BINARY, {"level", "decode", code, "--out", (dir / "back.json").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Json::parse(testing_support::readTextFile(dir / "back.json")), doc);
+  r = testing_support::runProgram(CUPFUL_BINARY, {"level", "decode", (dir / "code.txt").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Json::parse(r.output), doc);
+
+  std::string changed = code;
+  changed[code.size() / 2] = changed[code.size() / 2] == 'x' ? 'y' : 'x';
+  r = testing_support::runProgram(CUPFUL_BINARY, {"level", "decode", changed});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("checksum does not match"), std::string::npos) << r.output;
+  r = testing_support::runProgram(CUPFUL_BINARY, {"level", "encode", (dir / "unproven.json").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("has no proof"), std::string::npos) << r.output;
+  r = testing_support::runProgram(CUPFUL_BINARY, {"level", "decode"});
+  EXPECT_EQ(r.status, 2);
+  fs::remove_all(dir);
 }

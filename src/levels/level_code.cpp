@@ -895,19 +895,25 @@ bool EncodeLevelCode(const nlohmann::ordered_json& document, std::string& code, 
     Packed packed;
     pack(doc, packed);
     if (packed.shape.size() + packed.text.size() > LevelLimits::kPacked) throw Fail("the level is too large for a code");
-    std::vector<uint8_t> bytes{static_cast<uint8_t>(kLevelCodeVersion)};
-    putVarint(bytes, packed.shape.size());
-    putVarint(bytes, packed.text.size());
-    const std::vector<uint8_t> body = compress(packed);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    const uint32_t crc = crc32(bytes.data(), bytes.size());
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
-    code = toBase64(bytes);
+    std::vector<uint8_t> body;
+    putVarint(body, packed.shape.size());
+    putVarint(body, packed.text.size());
+    const std::vector<uint8_t> compressed = compress(packed);
+    body.insert(body.end(), compressed.begin(), compressed.end());
+    code = WrapLevelCodeBytes(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     return true;
   } catch (const std::exception& e) {
     error = e.what();
     return false;
   }
+}
+
+std::string WrapLevelCodeBytes(std::string_view body) {
+  std::vector<uint8_t> bytes{static_cast<uint8_t>(kLevelCodeVersion)};
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  const uint32_t crc = crc32(bytes.data(), bytes.size());
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return toBase64(bytes);
 }
 
 bool DecodeLevelCode(std::string_view text, nlohmann::ordered_json& document, std::string& error) {

@@ -69,4 +69,9 @@ bool EncodeLevelCode(const nlohmann::ordered_json& document, std::string& code, 
 /// in `code` are skipped (a code pasted from a message). False with `error` saying why.
 bool DecodeLevelCode(std::string_view code, nlohmann::ordered_json& document, std::string& error);
 
+/// A code around `body` as it stands: the version byte, `body` as the code's packed bytes and
+/// the checksum over them. For the fuzzer and tests, which need codes that pass the checksum
+/// with any bytes behind it; a game never makes one.
+std::string WrapLevelCodeBytes(std::string_view body);
+
 }  // namespace cupful
