@@ -7,6 +7,7 @@
 
 #include "app/author.h"
 #include "app/level_code_command.h"
+#include "app/level_prove.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "app/solve_command.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   if (cupful::app::isAuthorCommand(args)) return cupful::app::runAuthor(args);
   if (cupful::app::isSolveCommand(args)) return cupful::app::runSolve(args);
   if (cupful::app::isLevelCodeCommand(args)) return cupful::app::runLevelCode(args);
+  if (args.size() >= 2 && args[0] == "level" && args[1] == "prove") return cupful::app::runLevelProve(args);
   std::string error;
   auto options = cupful::app::parseOptions(args, error);
   if (!options) {

@@ -61,6 +61,17 @@ int stuckShapes(engine::Engine& eng) {
 
 bool ended(GameState s) { return s == GameState::Win || s == GameState::Lose; }
 
+// The log off while a level is played: thousands of plays would otherwise keep every line, and
+// a play in the background of the game would write into the game's log.
+struct Quiet {
+  bool was = engine::Log::enabled();
+  Quiet() { engine::Log::setEnabled(false); }
+  ~Quiet() { engine::Log::setEnabled(was); }
+};
+
+constexpr double kTail = 1.0;    // seconds watched after the pause that follows a press
+constexpr double kSettle = 6.0;  // seconds a plan with full cups is given to come to rest and win
+
 }  // namespace
 
 std::string scriptText(const Plan& plan) {
@@ -97,36 +108,67 @@ LevelPlayer::LevelPlayer(Setup setup)
   registerAllComponents();
 }
 
-LevelPlayer::~LevelPlayer() = default;
+LevelPlayer::~LevelPlayer() { abandon(); }
 
 bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string& error) {
-  auto eng = start(scriptText(plan), error);
-  if (!eng) return false;
-  auto* machine = eng->scene().find<GameStateMachine>();
-  auto* line = eng->scene().find<CheckFullLine>();
-  out = Outcome{};
-  // Whether every cup was full on the frame before: a shape timing out in the fill line takes
-  // its area off the cups as the level is lost.
-  bool wasFull = false;
-  while (eng->time().time() + 1e-9 < until && !eng->quitRequested()) {
-    eng->frame(false);
-    ++out.frames;
-    if (machine && ended(machine->CurrentState())) break;
+  if (!begin(plan, until, error)) return false;
+  while (!advance(INT64_MAX, out)) {
+  }
+  return true;
+}
+
+bool LevelPlayer::begin(const Plan& plan, double until, std::string& error) {
+  abandon();
+  Quiet quiet;
+  run_ = start(scriptText(plan), error);
+  until_ = until;
+  runFrames_ = 0;
+  wasFull_ = false;
+  return run_ != nullptr;
+}
+
+bool LevelPlayer::advance(int64_t frames, Outcome& out) {
+  if (!run_) return true;
+  Quiet quiet;
+  engine::Engine& eng = *run_;
+  auto* machine = eng.scene().find<GameStateMachine>();
+  auto* line = eng.scene().find<CheckFullLine>();
+  bool over = false;
+  for (int64_t i = 0; i < frames; ++i) {
+    if (!(eng.time().time() + 1e-9 < until_) || eng.quitRequested() || (machine && ended(machine->CurrentState()))) {
+      over = true;
+      break;
+    }
+    eng.frame(false);
+    ++runFrames_;
+    ++frames_;
+    if (machine && ended(machine->CurrentState())) continue;
+    // Whether every cup was full on the frame before: a shape timing out in the fill line takes
+    // its area off the cups as the level is lost.
     if (line && line->ShapesNumber() > 0) {
       int cups = 0;
-      wasFull = cupFill(*eng, cups) >= static_cast<float>(cups) - 1e-4f;
+      wasFull_ = cupFill(eng, cups) >= static_cast<float>(cups) - 1e-4f;
     }
   }
+  if (!over && eng.time().time() + 1e-9 < until_ && !eng.quitRequested() && !(machine && ended(machine->CurrentState())))
+    return false;
+  out = Outcome{};
+  out.frames = runFrames_;
   out.state = machine ? machine->CurrentState() : GameState::Pregame;
   out.lostOnFillLine = out.state == GameState::Lose && line && line->TimeIsUp();
-  out.lostFull = out.lostOnFillLine && wasFull;
-  out.time = eng->time().time();
-  out.fill = cupFill(*eng, out.cups, &out.need);
-  out.stuck = stuckShapes(*eng);
-  frames_ += out.frames;
-  eng->shutdown();
-  engine::Log::clear();  // thousands of plays would otherwise keep every line
+  out.lostFull = out.lostOnFillLine && wasFull_;
+  out.time = eng.time().time();
+  out.fill = cupFill(eng, out.cups, &out.need);
+  out.stuck = stuckShapes(eng);
+  abandon();
   return true;
+}
+
+void LevelPlayer::abandon() {
+  if (!run_) return;
+  Quiet quiet;
+  run_->shutdown();
+  run_.reset();
 }
 
 std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& script, std::string& error) const {
@@ -143,12 +185,18 @@ std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& script, st
   // folder: the store is a fresh one in memory.
   if (!script.empty()) config.scriptFile = "trial script", config.scriptText = script;
   config.scenes = scenes_;  // each scene and template read and checked once for every play
+  if (setup_.document && !scenes_->hasScene(setup_.scene) && !scenes_->putScene(setup_.scene, *setup_.document)) {
+    error = "scene name '" + setup_.scene + "' is not a plain name";
+    return nullptr;
+  }
   auto eng = makeEngine(o, config, error);
   if (eng && !eng->loadSceneNow(setup_.scene, &error)) eng.reset();
   return eng;
 }
 
 bool LevelPlayer::inspect(Layout& layout, std::string& error) {
+  abandon();
+  Quiet quiet;
   auto eng = start("", error);
   if (!eng) return false;
   for (int i = 0; i < 3; ++i) eng->frame(false);  // the first frames place the camera and open a guide
@@ -185,105 +233,151 @@ bool LevelPlayer::inspect(Layout& layout, std::string& error) {
     }
   }
   eng->shutdown();
-  engine::Log::clear();
   return error.empty();
+}
+
+LevelSearch::LevelSearch(LevelPlayer& player, const Layout& layout, SolveOptions options)
+    : player_(player),
+      layout_(layout),
+      options_(std::move(options)),
+      start_(Clock::now()),
+      rng_(player.setup().seed * 2654435761u + 1 + options_.searchSeed * 40499u) {
+  result_.stats.cups = layout_.cups;
+  firstPress_ = layout_.guideButton.empty() ? 0.5 : 0.8;
+  plan_.click = layout_.guideButton;
+  nextDown_ = firstPress_;
+}
+
+bool LevelSearch::spent() const {
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  return elapsed >= options_.budgetSeconds || (options_.maxPlays > 0 && result_.stats.plays >= options_.maxPlays);
+}
+
+void LevelSearch::report(bool force) {
+  SolveProgress& stats = result_.stats;
+  stats.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  stats.frames = player_.framesPlayed();
+  if (options_.progress && (force || stats.seconds - lastReport_ >= 1.0)) {
+    lastReport_ = stats.seconds;
+    options_.progress(stats);
+  }
+}
+
+void LevelSearch::restart() {
+  plan_.presses.clear();
+  fill_ = 0;
+  nextDown_ = firstPress_;
+  stalls_ = 0;
+  ++result_.stats.restarts;
+}
+
+void LevelSearch::win(const Plan& plan, const Outcome& outcome) {
+  result_.won = true;
+  result_.plan = plan;
+  result_.outcome = outcome;
+  report(true);
+  phase_ = Phase::Done;
+}
+
+bool LevelSearch::advance(int64_t frames, std::string& error) {
+  const int64_t played = player_.framesPlayed();
+  const int64_t stop = frames >= INT64_MAX - played ? INT64_MAX : played + frames;
+  auto fail = [&] {
+    phase_ = Phase::Done;
+    return true;
+  };
+  // Greedy, one press at a time: a round tries `candidates` next presses after the plan kept so
+  // far and keeps the one that leaves the cups fullest without losing.
+  while (phase_ != Phase::Done && player_.framesPlayed() < stop) {
+    switch (phase_) {
+      case Phase::Round:
+        if (spent()) {
+          report(true);
+          phase_ = Phase::Done;
+          break;
+        }
+        best_.reset();
+        candidate_ = 0;
+        phase_ = Phase::Candidate;
+        break;
+      case Phase::Candidate: {
+        if (candidate_ >= options_.candidates || spent()) {
+          phase_ = Phase::EndRound;
+          break;
+        }
+        auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); };
+        const Layout::Spawner& sp = layout_.spawners[rng_() % layout_.spawners.size()];
+        trial_ = Trial{};
+        // Inside the circle (not at its very rim); a short tap to a long hold; then a pause.
+        trial_.press.down = nextDown_;
+        trial_.press.hold = onGrid(uniform(0.1, 1.1), 0.01);
+        trial_.press.at = {static_cast<float>(onGrid(sp.centre.x + uniform(-0.85, 0.85) * sp.radius.x, 0.001)),
+                           static_cast<float>(onGrid(sp.centre.y + uniform(-0.3, 0.3) * sp.radius.y, 0.001))};
+        trial_.gap = onGrid(uniform(1.0, 2.5), 0.01);
+        trialPlan_ = plan_;
+        trialPlan_.presses.push_back(trial_.press);
+        const double release = onGrid(trial_.press.down + trial_.press.hold, 0.01);
+        if (!player_.begin(trialPlan_, release + trial_.gap + kTail, error)) return fail();
+        phase_ = Phase::PlayCandidate;
+        break;
+      }
+      case Phase::PlayCandidate:
+        if (!player_.advance(stop - player_.framesPlayed(), trial_.outcome)) return false;
+        ++result_.stats.plays;
+        report(false);
+        ++candidate_;
+        phase_ = Phase::Candidate;
+        if (trial_.outcome.state == GameState::Win) win(trialPlan_, trial_.outcome);
+        else if (trial_.outcome.state != GameState::Lose && (!best_ || trial_.outcome.fill > best_->outcome.fill)) best_ = trial_;
+        break;
+      case Phase::EndRound: {
+        if (!best_) {
+          restart();
+          phase_ = Phase::Round;
+          break;
+        }
+        SolveProgress& stats = result_.stats;
+        plan_.presses.push_back(best_->press);
+        nextDown_ = onGrid(best_->press.down + best_->press.hold + best_->gap, 0.01);
+        stats.bestFill = std::max(stats.bestFill, best_->outcome.fill);
+        stats.presses = plan_.presses.size();
+        phase_ = Phase::AfterSettle;
+        if (best_->outcome.fill >= static_cast<float>(layout_.cups) - 1e-3f) {
+          // Full cups win once nothing moves: give the plan time to come to rest.
+          if (!player_.begin(plan_, nextDown_ + kSettle, error)) return fail();
+          phase_ = Phase::PlaySettle;
+        }
+        break;
+      }
+      case Phase::PlaySettle: {
+        Outcome o;
+        if (!player_.advance(stop - player_.framesPlayed(), o)) return false;
+        ++result_.stats.plays;
+        phase_ = Phase::AfterSettle;
+        if (o.state == GameState::Win) win(plan_, o);
+        break;
+      }
+      case Phase::AfterSettle:
+        stalls_ = best_->outcome.fill > fill_ + 0.02f ? 0 : stalls_ + 1;
+        fill_ = std::max(fill_, best_->outcome.fill);
+        if (stalls_ >= 2 || plan_.presses.size() >= options_.maxPresses) restart();
+        phase_ = Phase::Round;
+        break;
+      case Phase::Done:
+        break;
+    }
+  }
+  return done();
 }
 
 bool solveLevel(LevelPlayer& player, const SolveOptions& options, SolveResult& result, std::string& error) {
   Layout layout;
   if (!player.inspect(layout, error)) return false;
-  const Clock::time_point start = Clock::now();
-  auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  std::mt19937 rng(player.setup().seed * 2654435761u + 1 + options.searchSeed * 40499u);
-  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-
-  result = SolveResult{};
-  SolveProgress& stats = result.stats;
-  stats.cups = layout.cups;
-  double lastReport = 0;
-  auto report = [&](bool force) {
-    stats.seconds = elapsed();
-    stats.frames = player.framesPlayed();
-    if (options.progress && (force || stats.seconds - lastReport >= 1.0)) {
-      lastReport = stats.seconds;
-      options.progress(stats);
-    }
-  };
-
-  const double firstPress = layout.guideButton.empty() ? 0.5 : 0.8;
-  constexpr double kTail = 1.0;     // seconds watched after the pause that follows a press
-  constexpr double kSettle = 6.0;   // seconds a plan with full cups is given to come to rest and win
-  Plan plan;
-  plan.click = layout.guideButton;
-  float fill = 0;
-  double nextDown = firstPress;
-  int stalls = 0;
-
-  auto restart = [&] {
-    plan.presses.clear();
-    fill = 0;
-    nextDown = firstPress;
-    stalls = 0;
-    ++stats.restarts;
-  };
-  auto won = [&](const Plan& p, const Outcome& o) {
-    result.won = true;
-    result.plan = p;
-    result.outcome = o;
-    report(true);
-    return true;
-  };
-
-  auto spent = [&] {
-    return elapsed() >= options.budgetSeconds || (options.maxPlays > 0 && stats.plays >= options.maxPlays);
-  };
-  while (!spent()) {
-    struct Trial {
-      Press press;
-      double gap = 0;
-      Outcome outcome;
-    };
-    std::optional<Trial> best;
-    for (int c = 0; c < options.candidates && !spent(); ++c) {
-      const Layout::Spawner& sp = layout.spawners[rng() % layout.spawners.size()];
-      Trial t;
-      // Inside the circle (not at its very rim); a short tap to a long hold; then a pause.
-      t.press.down = nextDown;
-      t.press.hold = onGrid(uniform(0.1, 1.1), 0.01);
-      t.press.at = {static_cast<float>(onGrid(sp.centre.x + uniform(-0.85, 0.85) * sp.radius.x, 0.001)),
-                    static_cast<float>(onGrid(sp.centre.y + uniform(-0.3, 0.3) * sp.radius.y, 0.001))};
-      t.gap = onGrid(uniform(1.0, 2.5), 0.01);
-      Plan trial = plan;
-      trial.presses.push_back(t.press);
-      const double release = onGrid(t.press.down + t.press.hold, 0.01);
-      if (!player.play(trial, release + t.gap + kTail, t.outcome, error)) return false;
-      ++stats.plays;
-      report(false);
-      if (t.outcome.state == GameState::Win) return won(trial, t.outcome);
-      if (t.outcome.state == GameState::Lose) continue;
-      if (!best || t.outcome.fill > best->outcome.fill) best = t;
-    }
-    if (!best) {
-      restart();
-      continue;
-    }
-    plan.presses.push_back(best->press);
-    nextDown = onGrid(best->press.down + best->press.hold + best->gap, 0.01);
-    stats.bestFill = std::max(stats.bestFill, best->outcome.fill);
-    stats.presses = plan.presses.size();
-    if (best->outcome.fill >= static_cast<float>(layout.cups) - 1e-3f) {
-      // Full cups win once nothing moves: give the plan time to come to rest.
-      Outcome o;
-      if (!player.play(plan, nextDown + kSettle, o, error)) return false;
-      ++stats.plays;
-      if (o.state == GameState::Win) return won(plan, o);
-    }
-    stalls = best->outcome.fill > fill + 0.02f ? 0 : stalls + 1;
-    fill = std::max(fill, best->outcome.fill);
-    if (stalls >= 2 || plan.presses.size() >= options.maxPresses) restart();
+  LevelSearch search(player, layout, options);
+  while (!search.advance(INT64_MAX, error)) {
   }
-  report(true);
-  return true;
+  result = search.result();
+  return error.empty();
 }
 
 bool planFromScript(const std::string& text, Plan& plan, std::string& error) {
@@ -339,58 +433,102 @@ bool planFromScript(const std::string& text, Plan& plan, std::string& error) {
   return true;
 }
 
-bool measureDifficulty(LevelPlayer& player, const Plan& plan, int attempts, Difficulty& out, std::string& error) {
-  Layout layout;
-  if (!player.inspect(layout, error)) return false;
-  std::mt19937 rng(player.setup().seed * 40503u + 7);
-  auto noise = [&](double half) { return std::uniform_real_distribution<double>(-half, half)(rng); };
-  constexpr double kTiming = 0.06;  // seconds
-  constexpr double kPlace = 0.1;    // world units
-  constexpr double kLook = 2.5;     // seconds it waits after a drop before it looks at the cups
-  out = Difficulty{};
-  for (int a = 0; a < attempts; ++a) {
-    Plan p = plan;
-    double t = 0;
-    for (Press& q : p.presses) {
-      const double release = q.down + q.hold + noise(kTiming);
-      q.down = onGrid(std::max(q.down + noise(kTiming), t), 0.01);
-      q.hold = onGrid(std::max(0.05, release - q.down), 0.01);
-      q.at.x = static_cast<float>(onGrid(q.at.x + noise(kPlace) * layout.unit.x, 0.001));
-      q.at.y = static_cast<float>(onGrid(q.at.y + noise(kPlace) * layout.unit.y, 0.001));
-      t = q.down + q.hold + 0.1;
-    }
-    Outcome o;
-    for (int extra = 0;; ++extra) {
-      const Press& last = p.presses.back();
-      if (!player.play(p, last.down + last.hold + kLook + (extra == 2 ? 4.0 : 0.0), o, error)) return false;
-      if (o.state != GameState::Running || extra == 2) break;
+namespace {
+constexpr double kTiming = 0.06;  // seconds
+constexpr double kPlace = 0.1;    // world units
+constexpr double kLook = 2.5;     // seconds it waits after a drop before it looks at the cups
+}  // namespace
+
+DifficultyRun::DifficultyRun(LevelPlayer& player, const Layout& layout, Plan plan, int attempts)
+    : player_(player), layout_(layout), plan_(std::move(plan)), attempts_(attempts), rng_(player.setup().seed * 40503u + 7) {}
+
+bool DifficultyRun::next(std::string& error) {
+  auto noise = [&](double half) { return std::uniform_real_distribution<double>(-half, half)(rng_); };
+  if (playing_) {
+    // The play just over: the attempt ends, or the player looks at the cups and presses again.
+    playing_ = false;
+    const Outcome& o = outcome_;
+    bool over = last_ || o.state != GameState::Running || extra_ == 2;
+    if (!over) {
       // Over the emptiest cup, as near as the spawners let it press, a shape of about the
       // area it still needs (a square of that side; it grows 1.1 scale units a second from 0.5).
       size_t cup = 0;
       for (size_t i = 1; i < o.need.size(); ++i)
         if (o.need[i] > o.need[cup]) cup = i;
+      const Press& last = attempt_.presses.back();
       if (o.need.empty() || o.need[cup] <= 0) {
-        if (!player.play(p, last.down + last.hold + kLook + 4.0, o, error)) return false;
-        break;
+        last_ = true;
+        if (!player_.begin(attempt_, last.down + last.hold + kLook + 4.0, error)) return false;
+        playing_ = true;
+        return true;
       }
-      const glm::vec2 target = layout.cupCentres[cup];
-      const Layout::Spawner* sp = &layout.spawners[0];
-      for (const Layout::Spawner& s : layout.spawners)
+      const glm::vec2 target = layout_.cupCentres[cup];
+      const Layout::Spawner* sp = &layout_.spawners[0];
+      for (const Layout::Spawner& s : layout_.spawners)
         if (std::abs(s.centre.x - target.x) < std::abs(sp->centre.x - target.x)) sp = &s;
       Press q;
       q.down = onGrid(o.time + noise(kTiming), 0.01);
       q.hold = onGrid(std::clamp((std::sqrt(o.need[cup]) - 0.5) / 1.1 + noise(kTiming), 0.05, 1.5), 0.01);
       q.at.x = static_cast<float>(onGrid(std::clamp(target.x, sp->centre.x - 0.8f * sp->radius.x, sp->centre.x + 0.8f * sp->radius.x) +
-                                             noise(kPlace) * layout.unit.x, 0.001));
-      q.at.y = static_cast<float>(onGrid(sp->centre.y + noise(kPlace) * layout.unit.y, 0.001));
-      p.presses.push_back(q);
+                                             noise(kPlace) * layout_.unit.x, 0.001));
+      q.at.y = static_cast<float>(onGrid(sp->centre.y + noise(kPlace) * layout_.unit.y, 0.001));
+      attempt_.presses.push_back(q);
+      ++extra_;
+      const Press& added = attempt_.presses.back();
+      if (!player_.begin(attempt_, added.down + added.hold + kLook + (extra_ == 2 ? 4.0 : 0.0), error)) return false;
+      playing_ = true;
+      return true;
     }
-    ++out.attempts;
-    if (o.state == GameState::Win) ++out.wins;
-    if (o.lostOnFillLine) ++out.fillLineLosses;
-    if (o.lostFull) ++out.fullFillLineLosses;
+    ++figure_.attempts;
+    if (o.state == GameState::Win) ++figure_.wins;
+    if (o.lostOnFillLine) ++figure_.fillLineLosses;
+    if (o.lostFull) ++figure_.fullFillLineLosses;
   }
+  if (figure_.attempts >= attempts_) {
+    done_ = true;
+    return true;
+  }
+  // A new attempt: the plan as a person would play it, every press and release off by up to
+  // 60 ms and every point off by up to 0.1 world units either way.
+  attempt_ = plan_;
+  double t = 0;
+  for (Press& q : attempt_.presses) {
+    const double release = q.down + q.hold + noise(kTiming);
+    q.down = onGrid(std::max(q.down + noise(kTiming), t), 0.01);
+    q.hold = onGrid(std::max(0.05, release - q.down), 0.01);
+    q.at.x = static_cast<float>(onGrid(q.at.x + noise(kPlace) * layout_.unit.x, 0.001));
+    q.at.y = static_cast<float>(onGrid(q.at.y + noise(kPlace) * layout_.unit.y, 0.001));
+    t = q.down + q.hold + 0.1;
+  }
+  extra_ = 0;
+  last_ = false;
+  const Press& last = attempt_.presses.back();
+  if (!player_.begin(attempt_, last.down + last.hold + kLook, error)) return false;
+  playing_ = true;
   return true;
+}
+
+bool DifficultyRun::advance(int64_t frames, std::string& error) {
+  const int64_t played = player_.framesPlayed();
+  const int64_t stop = frames >= INT64_MAX - played ? INT64_MAX : played + frames;
+  while (!done_ && player_.framesPlayed() < stop) {
+    if (playing_ && !player_.advance(stop - player_.framesPlayed(), outcome_)) return false;
+    if (!next(error)) {
+      done_ = true;
+      break;
+    }
+  }
+  return done_;
+}
+
+bool measureDifficulty(LevelPlayer& player, const Plan& plan, int attempts, Difficulty& out, std::string& error) {
+  Layout layout;
+  if (!player.inspect(layout, error)) return false;
+  DifficultyRun run(player, layout, plan, attempts);
+  while (!run.advance(INT64_MAX, error)) {
+  }
+  out = run.figure();
+  return error.empty();
 }
 
 }  // namespace cupful::app

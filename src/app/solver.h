@@ -11,15 +11,18 @@
 /// when the cups stop filling. A guide panel that holds the level before play is clicked away
 /// first. Used by `cupful solve`, its tests and the benchmark.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 
 #include "core/game_state.h"
 
@@ -85,6 +88,9 @@ class LevelPlayer {
     uint32_t seed = 0;
     double dt = 1.0 / 60.0;
     std::filesystem::path assets = CUPFUL_ASSET_DIR;
+    /// A scene document held in memory, played as the scene named `scene` (a level built from
+    /// its document at load time); empty: the scene file of that name.
+    std::shared_ptr<const nlohmann::json> document;
   };
   explicit LevelPlayer(Setup setup);
   ~LevelPlayer();
@@ -95,6 +101,12 @@ class LevelPlayer {
   /// Plays `plan` until the level is won or lost or `until` seconds of game clock have passed.
   /// False with `error` when the engine can't start.
   bool play(const Plan& plan, double until, Outcome& out, std::string& error);
+  /// The same play in slices: begin() starts it (ending any play still going), advance() plays
+  /// up to `frames` frames of it and returns true, with `out`, once it has ended.
+  bool begin(const Plan& plan, double until, std::string& error);
+  bool advance(int64_t frames, Outcome& out);
+  /// Ends a play begun and not yet over (a cancelled search), its engine shut down.
+  void abandon();
   /// Frames played so far by this player, over every play.
   int64_t framesPlayed() const { return frames_; }
   const Setup& setup() const { return setup_; }
@@ -107,6 +119,11 @@ class LevelPlayer {
   Setup setup_;
   std::shared_ptr<engine::SceneFileSource> scenes_;  // shared by every play
   int64_t frames_ = 0;
+  // The play going on between begin() and the end of advance().
+  std::unique_ptr<engine::Engine> run_;
+  double until_ = 0;
+  int64_t runFrames_ = 0;
+  bool wasFull_ = false;
 };
 
 /// Progress of a search, reported now and then.
@@ -137,6 +154,52 @@ struct SolveResult {
   SolveProgress stats;  ///< the search's figures at the end
 };
 
+/// The search in slices, for a caller that runs it between other work (a proof in the
+/// background of the game's frames): every call of advance() plays up to a number of frames.
+/// The search makes the same choices and finds the same plan however it is sliced.
+class LevelSearch {
+ public:
+  /// A search on `player`'s scene, laid out as `layout` (LevelPlayer::inspect); the player
+  /// must outlive it.
+  LevelSearch(LevelPlayer& player, const Layout& layout, SolveOptions options);
+  /// Plays up to `frames` frames of the search; true once it is over (`error` is set when a
+  /// play could not start, which ends it too).
+  bool advance(int64_t frames, std::string& error);
+  bool done() const { return phase_ == Phase::Done; }
+  /// The result so far; final once done().
+  const SolveResult& result() const { return result_; }
+
+ private:
+  enum class Phase { Round, Candidate, PlayCandidate, EndRound, PlaySettle, AfterSettle, Done };
+  struct Trial {
+    Press press;
+    double gap = 0;
+    Outcome outcome;
+  };
+  bool spent() const;
+  void report(bool force);
+  void restart();
+  void win(const Plan& plan, const Outcome& outcome);
+
+  LevelPlayer& player_;
+  Layout layout_;
+  SolveOptions options_;
+  std::chrono::steady_clock::time_point start_;
+  std::mt19937 rng_;
+  SolveResult result_;
+  double lastReport_ = 0;
+  double firstPress_ = 0.5;
+  Phase phase_ = Phase::Round;
+  Plan plan_;
+  Plan trialPlan_;
+  float fill_ = 0;
+  double nextDown_ = 0;
+  int stalls_ = 0;
+  int candidate_ = 0;
+  Trial trial_;
+  std::optional<Trial> best_;
+};
+
 /// Searches for a winning plan on `player`'s scene; the search's own choices follow `seed`.
 /// False with `error` for a scene that can't be solved at all (see LevelPlayer::inspect); a
 /// search that runs out of budget returns true with `won` false.
@@ -158,5 +221,33 @@ struct Difficulty {
   double share() const { return attempts ? static_cast<double>(wins) / attempts : 0; }
 };
 bool measureDifficulty(LevelPlayer& player, const Plan& plan, int attempts, Difficulty& out, std::string& error);
+
+/// The model player's attempts in slices (see LevelSearch): the same plays and the same figure.
+class DifficultyRun {
+ public:
+  DifficultyRun(LevelPlayer& player, const Layout& layout, Plan plan, int attempts);
+  /// Plays up to `frames` frames; true once every attempt is played (or a play could not start:
+  /// `error` is set).
+  bool advance(int64_t frames, std::string& error);
+  bool done() const { return done_; }
+  const Difficulty& figure() const { return figure_; }
+
+ private:
+  // Starts the next play of the attempt going on, or the next attempt.
+  bool next(std::string& error);
+
+  LevelPlayer& player_;
+  Layout layout_;
+  Plan plan_;
+  int attempts_;
+  std::mt19937 rng_;
+  Difficulty figure_;
+  bool done_ = false;
+  bool playing_ = false;
+  Plan attempt_;   // the plan of the attempt going on, with the player's own presses added
+  int extra_ = 0;  // presses of its own added so far
+  bool last_ = false;  // the play going on is the attempt's last
+  Outcome outcome_;
+};
 
 }  // namespace cupful::app

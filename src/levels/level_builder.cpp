@@ -246,7 +246,7 @@ class Builder {
   void build(const Json& document, BuiltLevel& out) {
     if (!document.is_object()) throw std::runtime_error("a level document is a JSON object");
     const Piece level(document, "the level");
-    checkFields(level, {"about", "reward", "pieces"}, {"$schema", "backdrop", "guide", "cupTop"});
+    checkFields(level, {"about", "reward", "pieces"}, {"$schema", "backdrop", "guide", "cupTop", "proof"});
     top_ = level.number("cupTop", kCupTop);
     // Where the fill line lies, before the pieces: what stands over it (a hint's text) keeps clear.
     fillLineY_ = top_ + kFillLineRoom + kFillLineHeight / 2;

@@ -313,8 +313,13 @@ struct SceneFileSource::Impl {
   // and its parsed document would only take memory).
   std::map<std::string, std::pair<std::string, std::shared_ptr<const ScenePrototype>>, std::less<>> scenes;
   std::set<std::string, std::less<>> loadedOnce;
-  // Scenes put at run time, by name: built from their document on every load.
-  std::map<std::string, std::shared_ptr<const Json>, std::less<>> runtime;
+  // Scenes put at run time, by name: their documents, and the prototype of each from its first
+  // load on (the solver loads a player's level thousands of times), while the registry holds.
+  struct Runtime {
+    std::shared_ptr<const Json> doc;
+    std::shared_ptr<const ScenePrototype> prototype;
+  };
+  std::map<std::string, Runtime, std::less<>> runtime;
   uint64_t registryGeneration = 0;
 
   // Prototypes point into the registry's records: drop them when it changed.
@@ -325,6 +330,7 @@ struct SceneFileSource::Impl {
     templates.clear();
     scenes.clear();
     loadedOnce.clear();
+    for (auto& [name, r] : runtime) r.prototype.reset();
   }
 };
 
@@ -347,7 +353,7 @@ bool SceneFileSource::hasScene(std::string_view name) const {
 
 bool SceneFileSource::putScene(std::string_view name, Json doc) {
   if (!isPlainName(name)) return false;
-  impl_->runtime[std::string(name)] = std::make_shared<const Json>(std::move(doc));
+  impl_->runtime[std::string(name)] = Impl::Runtime{std::make_shared<const Json>(std::move(doc)), nullptr};
   return true;
 }
 
@@ -384,9 +390,12 @@ bool SceneFileSource::buildScene(std::string_view name, StagedObjects& out, std:
   }
   if (auto it = impl_->runtime.find(name); it != impl_->runtime.end()) {
     impl_->checkRegistry();
+    Impl::Runtime& r = it->second;
+    if (r.prototype) return r.prototype->instantiate(out, error);
     std::set<std::string> stack;
     DocumentBuilder b(*this, impl_->templates, "scene '" + std::string(name) + "'", 0, stack);
-    return b.build(it->second, false, out, error) != nullptr;
+    r.prototype = b.build(r.doc, false, out, error);
+    return r.prototype != nullptr;
   }
   auto path = scenePath(name);
   std::string text, why;

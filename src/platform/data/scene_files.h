@@ -47,7 +47,8 @@ class SceneFileSource final : public SceneSource {
 
   /// Adds (or replaces) a scene built at run time, a player's level for example: `name` then
   /// loads `doc` instead of any file of that name, until it is put again or dropped. A name
-  /// that is not plain is refused (false).
+  /// that is not plain is refused (false). The document is checked at its first load, and later
+  /// loads copy that build.
   bool putScene(std::string_view name, nlohmann::json doc);
   void dropScene(std::string_view name);
 

@@ -3,14 +3,15 @@
 namespace engine {
 namespace {
 // xorshift128: small, fast, and the same sequence on every platform.
-struct State {
-  uint32_t x = 123456789, y = 362436069, z = 521288629, w = 88675123;
-};
+using State = Random::State;
 State& state() {
   static State s;
   return s;
 }
 }  // namespace
+
+Random::State Random::save() { return state(); }
+void Random::restore(const State& s) { state() = s; }
 
 void Random::seed(uint32_t seed) {
   State& s = state();

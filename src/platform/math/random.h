@@ -9,6 +9,15 @@ namespace engine {
 
 class Random {
  public:
+  /// The stream's whole state. A second engine run between another's frames (a proof searched
+  /// in the background of the game) sets the game's stream aside and resumes its own, so each
+  /// plays as if it ran alone.
+  struct State {
+    uint32_t x = 123456789, y = 362436069, z = 521288629, w = 88675123;
+  };
+  static State save();
+  static void restore(const State& state);
+
   /// Restarts the stream from `seed`.
   static void seed(uint32_t seed);
   /// A real in [0, 1], both ends included.

@@ -45,6 +45,7 @@ Engine::~Engine() {
 }
 
 Engine* Engine::current() { return g_current; }
+void Engine::makeCurrent(Engine* engine) { g_current = engine; }
 
 // ---------------------------------------------------------------- lifecycle
 

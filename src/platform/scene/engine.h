@@ -41,6 +41,9 @@ class Engine {
 
   /// The engine that exists now, or nullptr.
   static Engine* current();
+  /// Makes `engine` (or none) the current one. Only for running a second engine between the
+  /// frames of another (GuestScope), which switches back after each of its slices.
+  static void makeCurrent(Engine* engine);
 
   // --- Scene ---
   Scene& scene() { return *scene_; }
