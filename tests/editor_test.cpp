@@ -35,10 +35,14 @@ Box boxOf(const PieceShape& s) {
   return {s.x - hw, s.y - hh, s.x + hw, s.y + hh};
 }
 
-// A document holding every palette piece once (the one fill line is the palette's).
+// A document holding every palette piece once (the one fill line is the palette's) but the
+// first cup kind: a level holds at most six cups, and the seventh is refused.
 Json everyPiece() {
   EditorModel m(Json{{"about", "all"}, {"reward", 0}, {"pieces", Json::array()}});
-  for (const auto& e : cupful::editor::Palette()) EXPECT_TRUE(m.add(e, 0.5, 0.5)) << e.name << ": " << m.lastError();
+  for (const auto& e : cupful::editor::Palette())
+    if (e.name != "PaletteCupSmall") EXPECT_TRUE(m.add(e, 0.5, 0.5)) << e.name << ": " << m.lastError();
+  EXPECT_FALSE(m.add(cupful::editor::Palette()[0], 0, 0));
+  EXPECT_EQ(m.lastError(), "a level holds at most 6 pieces of type cup");
   return m.document();
 }
 
@@ -55,6 +59,8 @@ TEST(EditorModel, EveryPalettePieceBuildsIntoALevelAndStaysOnTheField) {
     for (const auto& p : doc["pieces"]) found |= p["type"] == f.type;
     EXPECT_TRUE(found) << f.type;
   }
+  std::string why;
+  EXPECT_TRUE(cupful::ValidateLevelDocument(doc, why)) << why;
   // Dragged to each corner of the view and past it, each piece stays inside the field and out
   // of the top bar.
   EditorModel m(doc);
@@ -69,8 +75,10 @@ TEST(EditorModel, EveryPalettePieceBuildsIntoALevelAndStaysOnTheField) {
       if (s.kind == PieceShape::Kind::Badge) continue;
       const Box b = boxOf(s);
       const std::string what = m.pieces()[i].dump();
+      // A piece that cannot move up or down (a cup) may reach into the floor as any level may.
+      const double reach = s.movesY ? 0 : cupful::LevelField::kWallReach;
       EXPECT_LE(b.y1, cupful::editor::kFieldTop + 1e-3) << what;
-      EXPECT_GE(b.y0, cupful::editor::kFieldBottom - 1e-3) << what;
+      EXPECT_GE(b.y0, cupful::editor::kFieldBottom - reach - 1e-3) << what;
       if (s.movesX) {
         EXPECT_GE(b.x0, cupful::editor::kFieldLeft - 1e-3) << what;
         EXPECT_LE(b.x1, cupful::editor::kFieldRight + 1e-3) << what;
@@ -78,6 +86,7 @@ TEST(EditorModel, EveryPalettePieceBuildsIntoALevelAndStaysOnTheField) {
     }
   }
   EXPECT_TRUE(cupful::BuildLevel(m.document(), 0, built, error)) << error;
+  EXPECT_TRUE(cupful::ValidateLevelDocument(m.document(), why)) << why;
 }
 
 TEST(EditorModel, UndoAndRedoRestoreEveryStepAndAnEditDropsTheProof) {
@@ -103,7 +112,7 @@ TEST(EditorModel, UndoAndRedoRestoreEveryStepAndAnEditDropsTheProof) {
   m.beginGesture();
   m.rotateSelectedTowards(-3, -2.5);
   EXPECT_TRUE(m.endGesture());
-  EXPECT_EQ(m.pieces()[0]["rotation"], 60);  // turned as far as a cup turns
+  EXPECT_EQ(m.pieces()[0]["rotation"], 20);  // turned as far as the floor lets the large cup
   seen.push_back(m.document());
   ASSERT_TRUE(m.duplicateSelected());
   seen.push_back(m.document());
@@ -171,10 +180,11 @@ TEST(EditorStore, LevelsRoundTripAndRecordsEditedByHandDoNotStopTheEditor) {
 namespace {
 
 // Window fractions of the editor's field and palette (Editor.json: the field at (16, 160),
-// 787 × 1400 reference units, showing the whole view; the palette's cells 120 × 118 from
-// (816.5, 160), 10 and 8 apart).
+// 787 × 1400 reference units, showing the level's whole view, 11.5 high with its top at
+// y = 6.5; the palette's cells 120 × 118 from (816.5, 160), 10 and 8 apart).
 Json at(double wx, double wy) {
-  return Json{{"x", (16 + (wx + 2.8125) / 5.625 * 787) / 1080}, {"y", (160 + (5 - wy) / 10 * 1400) / 1920}};
+  const double h = 2 * cupful::editor::kViewHalfHeight, w = 2 * cupful::editor::kViewHalfWidth;
+  return Json{{"x", (16 + (wx + w / 2) / w * 787) / 1080}, {"y", (160 + (cupful::editor::kViewTop - wy) / h * 1400) / 1920}};
 }
 Json paletteCell(int index) {
   const int col = index % 2, row = index / 2;
@@ -216,7 +226,7 @@ Json buildByPresses() {
   // The cup (its wall at (−1.4, −3)) selected, then its turn handle pulled to the left.
   e.push_back(pointer(3.2, "down", at(-1.45, -3)));
   e.push_back(pointer(3.3, "up", nullptr));
-  e.push_back(pointer(3.6, "down", at(0, -1.41)));
+  e.push_back(pointer(3.6, "down", at(0, -1.85)));  // 0.55 over the cup's top
   e.push_back(pointer(3.7, "move", at(-0.3, -1.5)));
   e.push_back(pointer(3.8, "move", at(-0.6, -1.5)));
   e.push_back(pointer(3.9, "up", nullptr));

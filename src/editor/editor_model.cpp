@@ -75,6 +75,8 @@ void shift(Json& p, const PieceShape& s, double dx, double dy) {
       p["to"] = tidy(num(p, "to", 0) + dx);
     } else {
       p["x"] = tidy(num(p, "x", 0) + dx);
+      // A moving cup keeps its way: both ends move together.
+      if (p.contains("moveTo")) p["moveTo"] = tidy(num(p, "moveTo", 0) + dx);
     }
   }
   if (s.movesY && dy != 0) {
@@ -191,9 +193,9 @@ PieceShape ShapeOf(const Json& document, size_t index) {
     s.h = 0.24;
   } else if (type == "fillLine") {
     s.x = 0;
-    s.y = num(p, "y", top + 0.65);
+    s.y = num(p, "y", top + num(p, "room", LevelLayout::kFillLineRoom) + LevelLayout::kFillLineHeight / 2);
     s.w = num(p, "width", 5.8);
-    s.h = 0.5;
+    s.h = LevelLayout::kFillLineHeight;
     s.movesX = false;
   } else if (type == "tip" || type == "text") {
     const std::string text = str(p, "text");
@@ -286,10 +288,16 @@ void EditorModel::pushUndo(Json before) {
   dropProof();
 }
 
-bool EditorModel::add(const PaletteEntry& entry, double x, double y) {
+bool EditorModel::add(const PaletteEntry& entry, double x, double y, bool exact) {
   error_.clear();
   if (pieceCount() >= kMaxPieces) return refuse("a level holds at most " + std::to_string(kMaxPieces) + " pieces");
   const std::string type = str(entry.piece, "type");
+  const std::pair<const char*, size_t> limits[] = {
+      {"cup", LevelLimits::kCups}, {"spawner", LevelLimits::kSpawners}, {"text", LevelLimits::kTexts}};
+  for (const auto& [limited, most] : limits)
+    if (type == limited &&
+        static_cast<size_t>(std::count_if(pieces().begin(), pieces().end(), [&](const Json& p) { return str(p, "type") == limited; })) >= most)
+      return refuse("a level holds at most " + std::to_string(most) + " pieces of type " + limited);
   if (isSingle(type))
     for (const Json& p : pieces())
       if (str(p, "type") == type) return refuse("a level has only one " + entry.label);
@@ -299,7 +307,11 @@ bool EditorModel::add(const PaletteEntry& entry, double x, double y) {
   doc_["pieces"].push_back(p);
   const size_t i = pieceCount() - 1;
   const PieceShape s = ShapeOf(doc_, i);
-  shift(doc_["pieces"][i], s, snapped(x, kGridStep) - s.x, snapped(y, kGridStep) - s.y);
+  if (!exact) {
+    x = snapped(x, kGridStep);
+    y = snapped(y, kGridStep);
+  }
+  shift(doc_["pieces"][i], s, x - s.x, y - s.y);
   Constrain(doc_, i);
   pushUndo(std::move(before));
   selected_ = static_cast<int>(i);
@@ -460,18 +472,50 @@ void EditorModel::restoreHistory(std::vector<Json> undo, std::vector<Json> redo,
   select(selected);
 }
 
-void EditorModel::Constrain(Json& document, size_t index) {
-  const PieceShape s = ShapeOf(document, index);
-  if (s.kind == PieceShape::Kind::Badge) return;
+namespace {
+
+// The world box a piece covers while the level plays: a spinner's whole circle, a rocking
+// cup's swing of 20 degrees from where it is placed, a moving cup's way, a table's leg.
+void boxOf(const Json& p, PieceShape s, double& x0, double& y0, double& x1, double& y1) {
+  const std::string type = str(p, "type");
+  if (type == "spinner") s.h = s.w;
+  if (type == "cup" && str(p, "kind").find("Rocking") != std::string::npos && std::fabs(s.angle + 20) > std::fabs(s.angle))
+    s.angle += 20;
   double c[4][2];
   corners(s, c);
-  double x0 = c[0][0], x1 = c[0][0], y0 = c[0][1], y1 = c[0][1];
-  for (auto& p : c) {
-    x0 = std::min(x0, p[0]);
-    x1 = std::max(x1, p[0]);
-    y0 = std::min(y0, p[1]);
-    y1 = std::max(y1, p[1]);
+  x0 = x1 = c[0][0];
+  y0 = y1 = c[0][1];
+  for (auto& q : c) {
+    x0 = std::min(x0, q[0]);
+    x1 = std::max(x1, q[0]);
+    y0 = std::min(y0, q[1]);
+    y1 = std::max(y1, q[1]);
   }
+  if (type == "table") y0 = std::min(y0, s.y - 0.31);  // room for its leg over the floor
+  if (type == "cup" && p.contains("moveTo")) {
+    const double d = num(p, "moveTo", s.x) - s.x;
+    x0 = std::min(x0, x0 + d);
+    x1 = std::max(x1, x1 + d);
+  }
+}
+
+}  // namespace
+
+void EditorModel::Constrain(Json& document, size_t index) {
+  PieceShape s = ShapeOf(document, index);
+  if (s.kind == PieceShape::Kind::Badge) return;
+  Json& p = document["pieces"][index];
+  double x0, y0, x1, y1;
+  boxOf(p, s, x0, y0, x1, y1);
+  // Along an axis a piece cannot move (a cup on the cup line), it may reach into the floor as
+  // far as any level may; a turn that reaches further is taken back until it fits.
+  const double reach = LevelField::kWallReach;
+  if (!s.movesY && s.rotates)
+    while ((y0 < kFieldBottom - reach || y1 > kFieldTop) && std::fabs(s.angle) >= 1) {
+      s.angle -= s.angle > 0 ? 1 : -1;
+      p["rotation"] = tidy(s.angle);
+      boxOf(p, s, x0, y0, x1, y1);
+    }
   // The fill line reaches under the side walls; everything else stays inside the field.
   const double left = s.movesX ? kFieldLeft : -1e9, right = s.movesX ? kFieldRight : 1e9;
   double dx = 0, dy = 0;
@@ -481,7 +525,7 @@ void EditorModel::Constrain(Json& document, size_t index) {
   if (y1 - y0 > kFieldTop - kFieldBottom) dy = (kFieldTop + kFieldBottom) / 2 - (y0 + y1) / 2;
   else if (y0 < kFieldBottom) dy = kFieldBottom - y0;
   else if (y1 > kFieldTop) dy = kFieldTop - y1;
-  if (dx != 0 || dy != 0) shift(document["pieces"][index], s, dx, dy);
+  if (dx != 0 || dy != 0) shift(p, s, dx, dy);
 }
 
 }  // namespace cupful::editor

@@ -13,26 +13,33 @@
 
 #include <nlohmann/json.hpp>
 
+#include "levels/level_builder.h"
+#include "levels/level_code.h"
+
 namespace cupful::editor {
 
 using Json = nlohmann::ordered_json;
 
-/// The play field in world units: the view (5.625 × 10 about the origin) between the floor's top
-/// and the top bar, the 250-reference-pixel strip the camera keeps above the field.
-constexpr double kFieldLeft = -5.0 * 1080 / 1920;
-constexpr double kFieldRight = 5.0 * 1080 / 1920;
-constexpr double kFieldBottom = -4.55;
-constexpr double kViewTop = 5.0;
-constexpr double kFieldTop = kViewTop - 250.0 * 10 / 1920;
-constexpr double kViewBottom = -5.0;
-/// The cup line every cup's top sits on (the document's cupTop, −2 unless set).
-constexpr double kDefaultCupTop = -2.0;
+/// The view the editor shows, as a level's camera shows it (world units): 11.5 high about
+/// y = 0.75, so the side walls are in view and the top bar lies over y = 5.
+constexpr double kViewHalfHeight = 5.75;
+constexpr double kViewCenterY = 0.75;
+constexpr double kViewHalfWidth = kViewHalfHeight * 1080 / 1920;
+constexpr double kViewTop = kViewCenterY + kViewHalfHeight;
+constexpr double kViewBottom = kViewCenterY - kViewHalfHeight;
+/// The play field: between the side walls, over the floor's top and under the top bar.
+constexpr double kFieldLeft = -LevelField::kHalfWidth;
+constexpr double kFieldRight = LevelField::kHalfWidth;
+constexpr double kFieldBottom = LevelField::kFloorTop;
+constexpr double kFieldTop = LevelField::kTopBarBottom;
+/// The cup line every cup's top sits on (the document's cupTop, unless set).
+constexpr double kDefaultCupTop = LevelLayout::kCupTop;
 /// Grid steps when snapping is on: places, sizes and angles.
 constexpr double kGridStep = 0.25;
 constexpr double kSizeStep = 0.05;
 constexpr double kAngleStep = 5.0;
 /// Pieces a level may hold in the editor, and undo steps kept.
-constexpr size_t kMaxPieces = 48;
+constexpr size_t kMaxPieces = LevelLimits::kPieces;
 constexpr size_t kMaxUndo = 64;
 
 /// One entry of the palette: a button name ("PaletteCupMedium"), its label and the piece it
@@ -83,9 +90,9 @@ class EditorModel {
   bool snap = true;
 
   // --- Steps: each returns whether the document changed; a refusal sets lastError(). ---
-  /// Adds the palette entry's piece centred at (x, y), constrained to the field, and selects
-  /// it. Refused past kMaxPieces, and for a second fill line, growth limit, tip or help.
-  bool add(const PaletteEntry& entry, double x, double y);
+  /// Adds the palette entry's piece centred at (x, y) (snapped unless `exact`: a piece put at
+  /// its own default place stays there), constrained to the field, and selects it. Refused past kMaxPieces, and for a second fill line, growth limit, tip or help.
+  bool add(const PaletteEntry& entry, double x, double y, bool exact = false);
   bool duplicateSelected();
   bool deleteSelected();
   /// Turns the selected piece (only cups turn: the document's `rotation`) by `degrees`.

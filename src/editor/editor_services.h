@@ -1,7 +1,7 @@
 #pragma once
 /// @file
 /// What the editor asks of the parts of the program above it: proving a level (the solver lives
-/// in the program) and the level code. The program puts one EditorServices into the engine
+/// in the program). The program puts one EditorServices into the engine
 /// (engine.emplace<EditorServices>()) with what it offers; an empty function means "not in this
 /// build", and the editor says so instead of calling it.
 
@@ -35,10 +35,6 @@ class ProveTask {
 struct EditorServices {
   /// Starts proving `document`; nullptr with `error` when it cannot start.
   std::function<std::unique_ptr<ProveTask>(const nlohmann::ordered_json& document, std::string& error)> prove;
-  /// The level code of a proven document.
-  std::function<bool(const nlohmann::ordered_json& document, std::string& code, std::string& error)> encode;
-  /// The document of a code (checked: version, checksum, every piece against the game's limits).
-  std::function<bool(const std::string& code, nlohmann::ordered_json& document, std::string& error)> decode;
 };
 
 }  // namespace cupful::editor

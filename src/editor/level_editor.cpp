@@ -11,6 +11,7 @@
 #include "editor/editor_store.h"
 #include "levels/game_data.h"
 #include "levels/level_builder.h"
+#include "levels/level_code.h"
 #include "levels/scene_loader.h"
 #include "platform/data/safe_io.h"
 #include "platform/data/scene_files.h"
@@ -30,8 +31,8 @@ using engine::DrawContext;
 using engine::PixelRect;
 
 constexpr double kDegrees = 180.0 / std::numbers::pi;
-constexpr double kViewWidth = kFieldRight - kFieldLeft;
-constexpr double kViewHeight = kViewTop - kViewBottom;
+constexpr double kViewWidth = 2 * kViewHalfWidth;
+constexpr double kViewHeight = 2 * kViewHalfHeight;
 /// Handles, world units: a fingertip on the field as the editor shows it.
 constexpr double kHandleRadius = 0.3;
 constexpr double kRotateHandleGap = 0.55;
@@ -268,14 +269,14 @@ void LevelEditor::AddPiece(const std::string& paletteName) {
   // A tap puts the piece at its own default place (on this level's cup line).
   Json one{{"cupTop", num(model_->document(), "cupTop", kDefaultCupTop)}, {"pieces", Json::array({e->piece})}};
   const PieceShape s = ShapeOf(one, 0);
-  AddPieceAt(paletteName, s.x, s.y);
+  AddPieceAt(paletteName, s.x, s.y, true);
 }
 
-void LevelEditor::AddPieceAt(const std::string& paletteName, double x, double y) {
+void LevelEditor::AddPieceAt(const std::string& paletteName, double x, double y, bool exact) {
   const PaletteEntry* e = FindPaletteEntry(paletteName);
   if (!e) return Say("No piece named " + paletteName);
   if (!editable()) return;
-  if (model_->add(*e, x, y)) Committed(e->label + " added");
+  if (model_->add(*e, x, y, exact)) Committed(e->label + " added");
   else Say(model_->lastError());
 }
 
@@ -374,10 +375,8 @@ void LevelEditor::CloseProve() {
 void LevelEditor::Export() {
   if (!IsProven(model_->document()))
     return Say("Prove the level first: only a level shown to be winnable can be shared");
-  const auto* services = engine().get<EditorServices>();
-  if (!services || !services->encode) return Say("Level codes are not part of this build yet");
   std::string code, error;
-  if (!services->encode(model_->document(), code, error)) return Say("No code: " + error);
+  if (!EncodeLevelCode(model_->document(), code, error)) return Say("No code: " + error);
   if (codeText) codeText->text = wrapped(code, 24);
   if (codeWindow) codeWindow->setActive(true);
   engine::Log::info("Editor: level code " + code);
@@ -516,7 +515,7 @@ glm::dvec2 EditorField::toWorld(glm::vec2 pixel) const {
   if (!rt) return {0, 0};
   const PixelRect r = rt->pixelRect();
   if (r.w <= 0 || r.h <= 0) return {0, 0};
-  return {kFieldLeft + (pixel.x - r.x) / r.w * kViewWidth, kViewTop - (pixel.y - r.y) / r.h * kViewHeight};
+  return {-kViewHalfWidth + (pixel.x - r.x) / r.w * kViewWidth, kViewTop - (pixel.y - r.y) / r.h * kViewHeight};
 }
 
 bool EditorField::holds(glm::vec2 pixel) const {
@@ -573,7 +572,8 @@ void EditorField::onPointerUp(const engine::PointerEvent&) {
 void EditorField::draw(DrawContext& dc, const engine::UIDrawArgs& args) const {
   const PixelRect r = args.rect;
   const float ppu = r.h / static_cast<float>(kViewHeight);
-  const Mapping m{{r.x + r.w / 2, r.y + r.h / 2}, ppu};
+  // World (0, 0) lies kViewCenterY under the view's middle.
+  const Mapping m{{r.x + r.w / 2, r.y + r.h / 2 + static_cast<float>(kViewCenterY) * ppu}, ppu};
   const Color tint = drawColor();
   // Pieces reaching past the view (the fill line runs under the side walls) stay on the field.
   dc.pushClip(r);
@@ -595,13 +595,17 @@ void EditorField::draw(DrawContext& dc, const engine::UIDrawArgs& args) const {
   const glm::vec2 floorTop = m(0, kFieldBottom), barBottom = m(0, kFieldTop);
   dc.fillRect({r.x, floorTop.y, r.w, r.y + r.h - floorTop.y}, Color::hex(0x2a3148));
   dc.fillRect({r.x, r.y, r.w, barBottom.y - r.y}, Color::hex(0x4a2a3a, 0.7f));
+  // The side walls, just outside the field.
+  const float wallL = m(kFieldLeft, 0).x, wallR = m(kFieldRight, 0).x;
+  dc.fillRect({r.x, barBottom.y, wallL - r.x, floorTop.y - barBottom.y}, Color::hex(0x2a3148));
+  dc.fillRect({wallR, barBottom.y, r.x + r.w - wallR, floorTop.y - barBottom.y}, Color::hex(0x2a3148));
   text(dc, "top bar: no pieces here", 0.28f * ppu, Color::hex(0xe8ecf5, 0.6f), {r.x, r.y, r.w, barBottom.y - r.y});
   // The field's bounds.
   const Color edge = kSelectColor.withAlpha(0.35f);
   dc.fillRect({r.x, barBottom.y - 1, r.w, 2}, edge);
   dc.fillRect({r.x, floorTop.y - 1, r.w, 2}, edge);
-  dc.fillRect({r.x, barBottom.y, 2, floorTop.y - barBottom.y}, edge);
-  dc.fillRect({r.x + r.w - 2, barBottom.y, 2, floorTop.y - barBottom.y}, edge);
+  dc.fillRect({wallL - 1, barBottom.y, 2, floorTop.y - barBottom.y}, edge);
+  dc.fillRect({wallR - 1, barBottom.y, 2, floorTop.y - barBottom.y}, edge);
   if (!editorNow) return;
   const EditorModel& model = editorNow->model();
   const Json& doc = model.document();

@@ -102,7 +102,7 @@ class LevelEditor : public engine::Component {
   bool readOnly() const { return readOnly_; }
   /// Adds a palette piece at a world point (a drop) or, without one, at its own default place.
   void AddPiece(const std::string& paletteName);
-  void AddPieceAt(const std::string& paletteName, double x, double y);
+  void AddPieceAt(const std::string& paletteName, double x, double y, bool exact = false);
   /// After a step of the model: saves it and tells the player what changed.
   void Committed(const std::string& what);
   /// A refused step or any other message.
