@@ -14,6 +14,7 @@
 #include "editor/editor_store.h"
 #include "editor/level_editor.h"
 #include "levels/level_builder.h"
+#include "levels/level_code.h"
 #include "platform/storage/pref_store.h"
 #include "platform/storage/save_store.h"
 #include "program_support.h"
@@ -320,4 +321,27 @@ TEST(EditorPlay, AKillDuringAnyCommitLosesNoStepCommittedBeforeIt) {
   }
   EXPECT_EQ(documentAt.size(), 9u);  // made, then eight steps, each found after some kill
   EXPECT_GE(kills, 10);
+}
+
+TEST(EditorPlay, ACodePastedIsImportedABrokenOneRefusedAndAnUnprovenLevelIsNotShared) {
+  testing_support::ProgramRuns runs("editor-import");
+  EditorModel m;
+  ASSERT_TRUE(m.add(*cupful::editor::FindPaletteEntry("PalettePeg"), 1, 1));
+  std::string code, error;
+  ASSERT_TRUE(cupful::EncodeLevelCode(m.document(), code, error)) << error;
+  std::string flipped = code;
+  flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
+  const Json events = Json::array({Json{{"t", 0.1}, {"copy", flipped}}, click(0.2, "ImportButton"),
+                                   Json{{"t", 0.5}, {"copy", code}}, click(0.6, "ImportButton"),
+                                   click(1.0, "ExportButton")});
+  const auto run = runs.play({"--scene", "Editor", "--frames", "90"}, events);
+  ASSERT_EQ(run.program.status, 0) << run.program.output;
+  EXPECT_NE(run.program.output.find("Editor: Not a level code: "), std::string::npos) << run.program.output;
+  EXPECT_NE(run.program.output.find("Editor: Imported: prove it to share it again"), std::string::npos) << run.program.output;
+  EXPECT_NE(run.program.output.find("Editor: Prove the level first"), std::string::npos) << run.program.output;
+  EXPECT_EQ(run.program.output.find("Editor: level code"), std::string::npos) << run.program.output;
+  const Stored s = readStore(runs.data());
+  ASSERT_TRUE(s.level);
+  EXPECT_EQ(s.level->name, "Imported level");
+  EXPECT_EQ(s.level->document["pieces"], m.document()["pieces"]);
 }

@@ -15,6 +15,7 @@
 #include "levels/scene_loader.h"
 #include "platform/data/safe_io.h"
 #include "platform/data/scene_files.h"
+#include "platform/input/clipboard.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -379,8 +380,9 @@ void LevelEditor::Export() {
   if (!EncodeLevelCode(model_->document(), code, error)) return Say("No code: " + error);
   if (codeText) codeText->text = wrapped(code, 24);
   if (codeWindow) codeWindow->setActive(true);
+  engine::setClipboardText(code);
   engine::Log::info("Editor: level code " + code);
-  Say("The level's code (" + std::to_string(code.size()) + " characters)");
+  Say("The level's code (" + std::to_string(code.size()) + " characters) is copied: paste it to a friend");
 }
 
 void LevelEditor::CloseCode() {
@@ -446,6 +448,27 @@ void LevelEditor::NewLevel() {
   gameLevel_ = 0;
   show(current_->document, false);
   Say("A new level: drag pieces in from the right");
+}
+
+void LevelEditor::Import() {
+  if (task_) return Say("Proving: cancel it first");
+  const std::string code = engine::clipboardText();
+  if (code.empty()) return Say("Copy a level's code first, then Import");
+  Json doc;
+  std::string error;
+  if (!DecodeLevelCode(code, doc, error)) return Say("Not a level code: " + error);
+  // A proof from elsewhere is not taken on trust: the level is proved here before it is shared.
+  doc.erase("proof");
+  if (store_) {
+    current_ = own(store_->create(doc, "Imported level"));
+    if (!current_) return Say("Could not make a level: the data folder cannot be written");
+    store_->setOpenLevel(current_->id);
+  } else {
+    current_ = std::make_unique<StoredLevel>(StoredLevel{0, "Imported level", doc, {}, {}, -1, 0});
+  }
+  gameLevel_ = 0;
+  show(doc, false);
+  Say("Imported: prove it to share it again");
 }
 
 void LevelEditor::DeleteLevel() {

@@ -89,6 +89,9 @@ class LevelEditor : public engine::Component {
   void ShowMyLevels();
   void HideMyLevels();
   void NewLevel();
+  /// Makes a level of the code on the clipboard (pasted): checked whole, unproven until proved
+  /// here.
+  void Import();
   void DeleteLevel();
   /// Opens the player's level `id`.
   void OpenLevel(int id);

@@ -44,6 +44,7 @@ void registerEditorComponents() {
       .method("ShowMyLevels", &LevelEditor::ShowMyLevels)
       .method("HideMyLevels", &LevelEditor::HideMyLevels)
       .method("NewLevel", &LevelEditor::NewLevel)
+      .method("Import", &LevelEditor::Import)
       .method("DeleteLevel", &LevelEditor::DeleteLevel)
       .method("EditCopy", &LevelEditor::EditCopy)
       .method("AddPiece", &LevelEditor::AddPiece)

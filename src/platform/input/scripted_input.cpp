@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/safe_io.h"
+#include "platform/input/clipboard.h"
 #include "platform/log/log.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
@@ -81,14 +82,14 @@ bool ScriptedInput::loadScriptText(std::string_view text, const std::string& fil
     s.index = i;
     std::string kind;
     for (auto& [k, v] : e.items()) {
-      if (k == "pointer" || k == "touch" || k == "key" || k == "click") {
+      if (k == "pointer" || k == "touch" || k == "key" || k == "click" || k == "copy") {
         if (!kind.empty()) return fail("has both \"" + kind + "\" and \"" + k + "\"; one kind per event");
         kind = k;
       } else if (k != "t" && k != "x" && k != "y" && k != "finger") {
         return fail("unknown key \"" + k + "\"");
       }
     }
-    if (kind.empty()) return fail("unknown event kind; expected one of \"pointer\", \"touch\", \"key\", \"click\"");
+    if (kind.empty()) return fail("unknown event kind; expected one of \"pointer\", \"touch\", \"key\", \"click\", \"copy\"");
 
     if (!e.contains("t")) return fail("needs \"t\" (seconds of game clock)");
     if (!e["t"].is_number()) return fail(std::string("\"t\" must be a number, got ") + jsonKind(e["t"]));
@@ -107,7 +108,7 @@ bool ScriptedInput::loadScriptText(std::string_view text, const std::string& fil
       s.xy = {e["x"].get<float>(), e["y"].get<float>()};
     }
     if (e.contains("finger") && kind != "touch") return fail("\"finger\" belongs to touch events only");
-    if ((kind == "key" || kind == "click") && hasX) return fail("\"x\"/\"y\" do not apply to a " + kind + " event");
+    if ((kind == "key" || kind == "click" || kind == "copy") && hasX) return fail("\"x\"/\"y\" do not apply to a " + kind + " event");
 
     using K = InputEvent::Kind;
     const Json& value = e[kind];
@@ -132,6 +133,10 @@ bool ScriptedInput::loadScriptText(std::string_view text, const std::string& fil
       if (!key || *key == Key::None) return fail("unknown key name \"" + value.get<std::string>() + "\"");
       s.kind = K::KeyDown;
       s.key = *key;
+    } else if (kind == "copy") {
+      if (!value.is_string()) return fail(std::string("\"copy\" must be a text, got ") + jsonKind(value));
+      s.copy = true;
+      s.name = value.get<std::string>();
     } else {
       if (!value.is_string() || value.get<std::string>().empty())
         return fail("\"click\" must be the name of a user-interface object");
@@ -152,6 +157,10 @@ glm::vec2 ScriptedInput::toPixels(glm::vec2 fraction) const {
 
 void ScriptedInput::play(const Step& s, Input& input) {
   using K = InputEvent::Kind;
+  if (s.copy) {
+    setClipboardText(s.name);
+    return;
+  }
   if (s.click) {
     std::optional<glm::vec2> centre = locator_ ? locator_(s.name) : std::nullopt;
     if (!centre) {

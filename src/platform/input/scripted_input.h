@@ -78,7 +78,8 @@ class ScriptedInput final : public InputBackend {
     glm::vec2 xy{0.0f};  // view fractions
     int finger = 0;
     Key key = Key::None;
-    std::string name;  // click target
+    std::string name;  // click target, or the text a "copy" puts on the clipboard
+    bool copy = false;
     size_t index = 0;  // position in the file, for messages
   };
   glm::vec2 toPixels(glm::vec2 fraction) const;
