@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/level_prove.h"
+#include "app/solver.h"
 #include "editor/editor_model.h"
 #include "editor/editor_store.h"
 #include "editor/level_editor.h"
@@ -113,7 +115,7 @@ TEST(EditorModel, UndoAndRedoRestoreEveryStepAndAnEditDropsTheProof) {
   m.beginGesture();
   m.rotateSelectedTowards(-3, -2.5);
   EXPECT_TRUE(m.endGesture());
-  EXPECT_EQ(m.pieces()[0]["rotation"], 20);  // turned as far as the floor lets the large cup
+  EXPECT_EQ(m.pieces()[0]["rotation"], 17);  // turned as far as the floor lets the large cup
   seen.push_back(m.document());
   ASSERT_TRUE(m.duplicateSelected());
   seen.push_back(m.document());
@@ -337,11 +339,56 @@ TEST(EditorPlay, ACodePastedIsImportedABrokenOneRefusedAndAnUnprovenLevelIsNotSh
   const auto run = runs.play({"--scene", "Editor", "--frames", "90"}, events);
   ASSERT_EQ(run.program.status, 0) << run.program.output;
   EXPECT_NE(run.program.output.find("Editor: Not a level code: "), std::string::npos) << run.program.output;
-  EXPECT_NE(run.program.output.find("Editor: Imported: prove it to share it again"), std::string::npos) << run.program.output;
+  EXPECT_NE(run.program.output.find("Editor: Imported: prove it to share it"), std::string::npos) << run.program.output;
   EXPECT_NE(run.program.output.find("Editor: Prove the level first"), std::string::npos) << run.program.output;
   EXPECT_EQ(run.program.output.find("Editor: level code"), std::string::npos) << run.program.output;
   const Stored s = readStore(runs.data());
   ASSERT_TRUE(s.level);
   EXPECT_EQ(s.level->name, "Imported level");
   EXPECT_EQ(s.level->document["pieces"], m.document()["pieces"]);
+}
+
+TEST(EditorPlay, ALevelBuiltProvedAndSharedIsImportedElsewhereAndItsProofWinsIt) {
+  testing_support::ProgramRuns maker("editor-share");
+  Json events = buildByPresses();
+  events.erase(events.size() - 1);  // no Test: Prove, close the window once proved, Share
+  events.push_back(click(5.0, "ProveButton"));
+  events.push_back(click(12.0, "ProveCloseButton"));
+  events.push_back(click(12.5, "ExportButton"));
+  const auto made = maker.play({"--scene", "MainMenu", "--seconds", "13"}, events);
+  ASSERT_EQ(made.program.status, 0) << made.program.output;
+  ASSERT_NE(made.program.output.find("Editor: Proven: it can be shared"), std::string::npos) << made.program.output;
+  const std::string marker = "Editor: level code ";
+  const size_t at = made.program.output.find(marker);
+  ASSERT_NE(at, std::string::npos) << made.program.output;
+  const std::string code = made.program.output.substr(at + marker.size(), made.program.output.find('\n', at) - at - marker.size());
+  EXPECT_LE(code.size(), 300u);
+  const Stored proved = readStore(maker.data());
+  ASSERT_TRUE(proved.level);
+  ASSERT_TRUE(cupful::editor::IsProven(proved.level->document));
+
+  // A fresh data folder: the code pasted, its proof played there, the level marked proven.
+  testing_support::ProgramRuns friendRuns("editor-share-friend");
+  const auto imported = friendRuns.play({"--scene", "Editor", "--seconds", "8"},
+                                        Json::array({Json{{"t", 0.1}, {"copy", code}}, click(0.2, "ImportButton")}));
+  ASSERT_EQ(imported.program.status, 0) << imported.program.output;
+  EXPECT_NE(imported.program.output.find("Editor: Imported: playing its proof"), std::string::npos) << imported.program.output;
+  EXPECT_NE(imported.program.output.find("Editor: Proven: it can be shared"), std::string::npos) << imported.program.output;
+  const Stored got = readStore(friendRuns.data());
+  ASSERT_TRUE(got.level);
+  EXPECT_EQ(got.level->document, proved.level->document);
+
+  // And the proof's script, played on its seed, wins the level the code holds.
+  Json doc;
+  std::string error;
+  ASSERT_TRUE(cupful::DecodeLevelCode(code, doc, error)) << error;
+  cupful::app::LevelProof proof;
+  ASSERT_TRUE(cupful::app::ReadProof(doc, proof, error)) << error;
+  doc.erase("proof");
+  auto scene = std::make_shared<nlohmann::json>();
+  ASSERT_TRUE(cupful::app::BuildPlayerLevel(doc, *scene, error)) << error;
+  cupful::app::LevelPlayer player({cupful::app::kPlayerLevelScene, proof.seed, 1.0 / 60.0, CUPFUL_ASSET_DIR, scene});
+  cupful::app::Outcome outcome;
+  ASSERT_TRUE(player.play(proof.plan, 120, outcome, error)) << error;
+  EXPECT_EQ(outcome.state, cupful::GameState::Win);
 }

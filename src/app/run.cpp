@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/demo_components.h"
+#include "app/editor_services.h"
 #include "app/game_components.h"
 #include "app/report.h"
 #include "platform/data/data_assets.h"
@@ -92,6 +93,7 @@ std::unique_ptr<engine::Engine> makeEngine(const Options& o, const engine::Platf
   auto& prefs = eng->add(config.dataDir.empty() ? engine::PrefStore::openInMemory()
                                                 : engine::PrefStore::open(config.dataDir / "prefs.sqlite"));
   eng->emplace<engine::SaveStore>(prefs);
+  installEditorServices(*eng, config.assetsDir);
   if (!engine::installPlatform(*eng, config, error)) return nullptr;
   return eng;
 }

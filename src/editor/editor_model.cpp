@@ -151,8 +151,9 @@ PieceShape ShapeOf(const Json& document, size_t index) {
     CupInside(str(p, "kind"), w, h);
     const double scale = num(p, "scale", 1);
     s.kind = PieceShape::Kind::Cup;
-    s.w = (w + 0.24) * scale;
-    s.h = (h + 0.12) * scale;
+    // The template's body: its inside and its walls.
+    s.w = (w + 0.36) * scale;
+    s.h = (h + 0.18) * scale;
     s.y = top - s.h / 2;
     s.angle = num(p, "rotation", 0);
     s.movesY = false;

@@ -35,6 +35,10 @@ class ProveTask {
 struct EditorServices {
   /// Starts proving `document`; nullptr with `error` when it cannot start.
   std::function<std::unique_ptr<ProveTask>(const nlohmann::ordered_json& document, std::string& error)> prove;
+  /// Checks the proof a document came with by playing its script on its seed; won() only when
+  /// that wins, and proof() is then the proof checked. nullptr with `error` for a document
+  /// whose proof cannot be read.
+  std::function<std::unique_ptr<ProveTask>(const nlohmann::ordered_json& document, std::string& error)> check;
 };
 
 }  // namespace cupful::editor

@@ -98,7 +98,8 @@ std::string percent(double v) { return std::to_string(static_cast<int>(std::lrou
 std::string stateOf(const Json& document) {
   if (!IsProven(document)) return "not proven";
   const double d = DifficultyOf(document);
-  return d >= 0 ? "proven, difficulty " + percent(d) : "proven";
+  // The difficulty figure is the model player's share of wins.
+  return d >= 0 ? "proven, model wins " + percent(d) : "proven";
 }
 
 // Breaks a long code into lines a text box can show (texts break at '\n' only).
@@ -213,7 +214,7 @@ void LevelEditor::update() {
   if (proveBar) {
     proveBar->anchorMax.x = static_cast<float>(std::clamp(task_->progress(), 0.0, 1.0));
   }
-  if (proveText) proveText->text = "Looking for a win\u2026 " + percent(task_->progress());
+  if (proveText) proveText->text = task_->summary() + "\u2026 " + percent(task_->progress());
   if (done) finishProve();
 }
 
@@ -331,6 +332,7 @@ void LevelEditor::Test() {
   if (task_) return Say("Proving: cancel it first");
   nlohmann::json play;
   std::string error;
+  if (!ValidateLevelDocument(model_->document(), error)) return Say("Cannot play it: " + error);
   if (!BuildPlayScene(model_->document(), scene().name(), play, error)) return Say("Cannot play it: " + error);
   auto* files = dynamic_cast<engine::SceneFileSource*>(engine().sceneSource());
   if (!files || !files->putScene(kTestSceneName, std::move(play))) return Say("Cannot play a level made here in this build");
@@ -344,9 +346,8 @@ void LevelEditor::Prove() {
   if (task_) return;
   const auto* services = engine().get<EditorServices>();
   if (!services || !services->prove) return Say("Proving is not part of this build yet");
-  BuiltLevel built;
   std::string error;
-  if (!BuildLevel(model_->document(), kPlayerLevelNumber, built, error)) return Say("Cannot prove it: " + error);
+  if (!ValidateLevelDocument(model_->document(), error)) return Say("Cannot prove it: " + error);
   task_ = services->prove(model_->document(), error);
   if (!task_) return Say("Cannot prove it: " + error);
   if (proveWindow) proveWindow->setActive(true);
@@ -382,7 +383,7 @@ void LevelEditor::Export() {
   if (codeWindow) codeWindow->setActive(true);
   engine::setClipboardText(code);
   engine::Log::info("Editor: level code " + code);
-  Say("The level's code (" + std::to_string(code.size()) + " characters) is copied: paste it to a friend");
+  Say("Code copied (" + std::to_string(code.size()) + " characters)");
 }
 
 void LevelEditor::CloseCode() {
@@ -457,7 +458,9 @@ void LevelEditor::Import() {
   Json doc;
   std::string error;
   if (!DecodeLevelCode(code, doc, error)) return Say("Not a level code: " + error);
-  // A proof from elsewhere is not taken on trust: the level is proved here before it is shared.
+  // A proof from elsewhere is not taken on trust: its script is played here, and the level is
+  // marked proven only if that wins.
+  const Json withProof = doc;
   doc.erase("proof");
   if (store_) {
     current_ = own(store_->create(doc, "Imported level"));
@@ -468,7 +471,13 @@ void LevelEditor::Import() {
   }
   gameLevel_ = 0;
   show(doc, false);
-  Say("Imported: prove it to share it again");
+  const auto* services = engine().get<EditorServices>();
+  if (!IsProven(withProof) || !services || !services->check) return Say("Imported: prove it to share it");
+  task_ = services->check(withProof, error);
+  if (!task_) return Say("Imported; its proof cannot be used (" + error + "): prove it to share it");
+  if (proveWindow) proveWindow->setActive(true);
+  if (proveBar) proveBar->anchorMax.x = 0;
+  Say("Imported: playing its proof");
 }
 
 void LevelEditor::DeleteLevel() {
