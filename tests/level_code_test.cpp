@@ -65,6 +65,7 @@ TEST_F(LevelCodes, EveryGameLevelRoundTripsExactly) {
   std::sort(lengths.begin(), lengths.end());
   std::printf("level codes: shortest %zu, median %zu, longest %zu characters\n", lengths.front(),
               lengths[lengths.size() / 2], lengths.back());
+  EXPECT_LE(lengths[lengths.size() / 2], 300u) << "a typical level's code is at most 300 characters";
 }
 
 TEST_F(LevelCodes, AChangedCharacterIsRefusedWithAMessage) {

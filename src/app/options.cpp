@@ -32,6 +32,8 @@ Without options, opens the game in a window on the main menu.
 
   --headless          run without a window (offscreen); needs --frames or --seconds
   --scene NAME        start in scene NAME (a file assets/scenes/NAME.json)
+  --level CODE|FILE   play a shared level: a level code, or a file holding a level document
+                      or a code; its proof is played first, and only a win marks it proven
   --frames N          run N frames, then exit (headless)
   --seconds S         run S seconds of game clock, then exit (headless)
   --dt S              fixed frame time in seconds (headless default 1/60)
@@ -56,6 +58,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   static const std::pair<const char*, std::string Options::*> kTextFlags[] = {
       {"--scene", &Options::scene},   {"--script", &Options::script},   {"--screenshot", &Options::screenshot},
       {"--report", &Options::report}, {"--data-dir", &Options::dataDir}, {"--assets", &Options::assetsDir},
+      {"--level", &Options::level},
   };
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -117,6 +120,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (!o.scene.empty() && !engine::isPlainName(o.scene)) {
     error = "--scene needs a plain scene name (letters, digits, '_' or '-'), not '" + o.scene + "'";
+    return std::nullopt;
+  }
+  if (!o.scene.empty() && !o.level.empty()) {
+    error = "give --scene or --level, not both: each names the first scene";
     return std::nullopt;
   }
   if (o.frames && o.seconds) {

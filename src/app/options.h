@@ -14,6 +14,7 @@ struct Options {
   bool headless = false;
   std::string components;        ///< --components [FORMAT]: "text", "markdown", "schema" or "json"; empty: run the game
   std::string scene;             ///< --scene: first scene (default: the main menu)
+  std::string level;             ///< --level: a shared level to play (a level code, or a file with a document or a code)
   std::optional<int64_t> frames; ///< --frames: frames to run headless
   std::optional<double> seconds; ///< --seconds: game seconds to run headless
   std::optional<double> dt;      ///< --dt: fixed frame time in seconds
