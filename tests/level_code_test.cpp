@@ -207,3 +207,37 @@ TEST_F(LevelCodes, EncodeAndDecodeOnTheCommandLine) {
   EXPECT_EQ(r.status, 2);
   fs::remove_all(dir);
 }
+
+// A shared level played with --level: its proof is played first and only a win marks it
+// proven; then the level is won by the proof's script from a fresh data folder.
+TEST_F(LevelCodes, ASharedLevelIsReprovedThenPlayed) {
+  const fs::path dir = fs::temp_directory_path() / ("cupful-shared-level-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const Json doc = provenLevel(1);
+  std::string code, error;
+  ASSERT_TRUE(cupful::EncodeLevelCode(doc, code, error)) << error;
+  std::ofstream(dir / "proof.json") << Json{{"events", doc["proof"]["script"]}}.dump();
+
+  auto r = testing_support::runProgram(
+      CUPFUL_BINARY, {"--headless", "--level", code, "--seed", "0", "--script", (dir / "proof.json").string(), "--seconds",
+                      "20", "--data-dir", (dir / "fresh").string(), "--report", (dir / "report.json").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Shared level: proven"), std::string::npos) << r.output;
+  const Json report = Json::parse(testing_support::readTextFile(dir / "report.json"));
+  EXPECT_EQ(report["state"], "Win");
+
+  // A proof whose script stops after its first press does not win: the level plays unproven.
+  Json weak = doc;
+  weak["proof"]["script"] = Json::array({doc["proof"]["script"][0], doc["proof"]["script"][1]});
+  ASSERT_TRUE(cupful::EncodeLevelCode(weak, code, error)) << error;
+  r = testing_support::runProgram(CUPFUL_BINARY, {"--headless", "--level", code, "--seconds", "1"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Shared level: not proven: its proof's script does not win it"), std::string::npos) << r.output;
+
+  for (const std::string& bad : {code.substr(0, code.size() - 2), (dir / "missing.json").string()}) {
+    r = testing_support::runProgram(CUPFUL_BINARY, {"--headless", "--level", bad, "--seconds", "1"});
+    EXPECT_EQ(r.status, 1) << r.output;
+  }
+  fs::remove_all(dir);
+}

@@ -1,8 +1,11 @@
 #include "app/level_code_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "app/level_prove.h"
+#include "app/solver.h"
 #include "levels/level_code.h"
 #include "platform/data/safe_io.h"
 
@@ -13,6 +16,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kUsage = "usage: cupful level encode FILE | cupful level decode CODE|FILE [--out FILE]";
+
+// Game seconds a proof's play runs past its last event: time for the last shape to fall and
+// settle and the cups to count it.
+constexpr double kProofTail = 15;
 
 // A level document file is small; anything much larger is not one.
 constexpr std::uintmax_t kMaxLevelFileBytes = 1u << 20;
@@ -92,7 +99,32 @@ bool readSharedLevel(const std::string& source, nlohmann::ordered_json& document
     }
     return true;
   }
+  if (source.find_first_of("./\\") != std::string::npos) {  // never in a code: a path
+    error = source + ": no such file (nor is it a level code)";
+    return false;
+  }
   return DecodeLevelCode(source, document, error);
+}
+
+bool ProofWins(const nlohmann::ordered_json& document, std::string& why) {
+  LevelProof proof;
+  nlohmann::json scene;
+  if (!ReadProof(document, proof, why) || !BuildPlayerLevel(document, scene, why)) return false;
+  LevelPlayer::Setup setup;
+  setup.scene = kPlayerLevelScene;
+  setup.seed = proof.seed;
+  setup.document = std::make_shared<const nlohmann::json>(std::move(scene));
+  LevelPlayer player(setup);
+  double last = proof.plan.click.empty() ? 0 : proof.plan.clickAt;
+  for (const Press& p : proof.plan.presses) last = std::max(last, p.down + p.hold);
+  Outcome outcome;
+  if (!player.play(proof.plan, last + kProofTail, outcome, why)) return false;
+  if (outcome.state == GameState::Win) return true;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "its proof's script does not win it on seed %u: the level %s after %.1f s", proof.seed,
+                outcome.state == GameState::Lose ? "was lost" : "was still going", outcome.time);
+  why = buf;
+  return false;
 }
 
 bool isLevelCodeCommand(const std::vector<std::string>& args) {

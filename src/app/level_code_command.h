@@ -21,6 +21,13 @@ namespace cupful::app {
 /// ValidateLevelDocument. False with `error` saying what is wrong (and naming the file).
 bool readSharedLevel(const std::string& source, nlohmann::ordered_json& document, std::string& error);
 
+/// Plays a shared level's proof: its script from the level's start on its seed, in an engine of
+/// its own from a fresh data folder in memory (nothing of the player's is read or written), as
+/// `cupful --headless --seed SEED --script` plays it. True when that wins the level: only then is
+/// a level from outside proven. False with `why` (no proof, a malformed one, a level that does
+/// not build, or how the play ended).
+bool ProofWins(const nlohmann::ordered_json& document, std::string& why);
+
 /// Whether `args` (without the program name) are `level encode …` or `level decode …`.
 bool isLevelCodeCommand(const std::vector<std::string>& args);
 

@@ -6,8 +6,11 @@
 #include "app/demo_components.h"
 #include "app/editor_services.h"
 #include "app/game_components.h"
+#include "app/level_code_command.h"
+#include "app/level_prove.h"
 #include "app/report.h"
 #include "platform/data/data_assets.h"
+#include "platform/data/scene_files.h"
 #include "platform/data/safe_io.h"
 #include "platform/data/scene_files.h"
 #include "platform/log/log.h"
@@ -115,11 +118,25 @@ int run(const Options& o) {
   // after the run: they stay until it does rather than being freed piece by piece after the
   // last frame (held from a static, so a leak checker still sees them reachable).
   static auto* const scenes = new std::shared_ptr<engine::SceneSource>();
-  *scenes = std::make_shared<engine::SceneFileSource>(config.assetsDir);
+  auto files = std::make_shared<engine::SceneFileSource>(config.assetsDir);
+  *scenes = files;
   config.scenes = *scenes;
-  const std::string first = o.scene.empty() ? defaultScene(config.assetsDir) : o.scene;
+  std::string first = o.scene.empty() ? defaultScene(config.assetsDir) : o.scene;
 
   std::string error;
+  // A shared level: read and checked, its proof played, then played itself as the first scene.
+  std::string proofLine;
+  if (!o.level.empty()) {
+    nlohmann::ordered_json document;
+    nlohmann::json scene;
+    if (!readSharedLevel(o.level, document, error) || !BuildPlayerLevel(document, scene, error)) return fail(error);
+    std::string why;
+    proofLine = ProofWins(document, why) ? "Shared level: proven: its proof's script wins it on seed " +
+                                               std::to_string(document["proof"].value("seed", 0LL))
+                                         : "Shared level: not proven: " + why;
+    files->putScene(kPlayerLevelScene, std::move(scene));
+    first = kPlayerLevelScene;
+  }
   std::string screenshot = o.screenshot;
   auto eng = makeEngine(o, config, error);
   if (!eng && !config.headless && (o.script.empty() || error.find(o.script) == std::string::npos)) {
@@ -142,6 +159,10 @@ int run(const Options& o) {
     eng = makeEngine(o, config, error);
   }
   if (!eng) return fail(error);
+  if (!proofLine.empty()) {
+    if (proofLine.rfind("Shared level: proven", 0) == 0) engine::Log::info(proofLine);
+    else engine::Log::warning(proofLine);
+  }
   // Output files go into folders that exist, checked before any frame is played (and after the
   // data folder is made, since a report often goes beside it).
   for (const std::string& out : {o.screenshot, o.report})
