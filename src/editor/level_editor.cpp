@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -209,6 +210,13 @@ void LevelEditor::start() {
 }
 
 void LevelEditor::update() {
+  if (replay_ && !replayOver_) {
+    replayOver_ = replay_->advance();
+    char line[96];
+    std::snprintf(line, sizeof line, replayOver_ ? (replay_->won() ? "Won after %.1f s" : "Not won: %.1f s played") : "Its proof, played: %.1f s",
+                  replay_->time());
+    if (proveText) proveText->text = line;
+  }
   if (!task_) return;
   const bool done = task_->step(proveSliceSeconds);
   if (proveBar) {
@@ -371,7 +379,24 @@ void LevelEditor::finishProve() {
 void LevelEditor::CloseProve() {
   CancelProve();
   if (task_) finishProve();
+  replay_.reset();
+  if (replayView) replayView->setActive(false);
   if (proveWindow) proveWindow->setActive(false);
+}
+
+void LevelEditor::Watch() {
+  if (task_) return Say("Proving: wait for it or cancel it");
+  if (!IsProven(model_->document())) return Say("Prove the level first: there is no proof to watch");
+  const auto* services = engine().get<EditorServices>();
+  if (!services || !services->replay) return Say("Replays are not part of this build yet");
+  std::string error;
+  replay_ = services->replay(model_->document(), error);
+  replayOver_ = false;
+  if (!replay_) return Say("Cannot play its proof: " + error);
+  if (proveWindow) proveWindow->setActive(true);
+  if (proveBar) proveBar->anchorMax.x = 1;
+  if (replayView) replayView->setActive(true);
+  Say("Playing its proof");
 }
 
 void LevelEditor::Export() {
@@ -725,6 +750,12 @@ void EditorPaletteItem::onPointerUp(const engine::PointerEvent& e) {
 void EditorPaletteItem::onPointerClick(const engine::PointerEvent&) {
   if (dragged_) return;
   if (auto* ed = scene().find<LevelEditor>()) ed->AddPiece(piece);
+}
+
+void EditorReplayView::draw(DrawContext& dc, const engine::UIDrawArgs& args) const {
+  dc.fillRect(args.rect, Color::hex(0x141826));
+  const auto* ed = scene().find<LevelEditor>();
+  if (ed && ed->Replay()) ed->Replay()->draw(dc, args.rect);
 }
 
 // --- Rows and the menu's entry ---

@@ -35,6 +35,7 @@ using Json = nlohmann::ordered_json;
 class EditorModel;
 class LevelStore;
 class ProveTask;
+class ProofReplay;
 struct StoredLevel;
 
 /// The scene a level is played in by Test.
@@ -63,6 +64,7 @@ class LevelEditor : public engine::Component {
   engine::Ref<engine::SceneObject> proveWindow;
   engine::Ref<engine::RectTransform> proveBar;      ///< its fill: width follows the progress
   engine::Ref<engine::Text> proveText;
+  engine::Ref<engine::SceneObject> replayView;      ///< where a proof is played back, in the proving window
   engine::Ref<engine::SceneObject> codeWindow;
   engine::Ref<engine::Text> codeText;
   /// Real seconds of proving work per frame.
@@ -82,6 +84,8 @@ class LevelEditor : public engine::Component {
   void Prove();
   void CancelProve();
   void CloseProve();
+  /// Plays the level's proof back in the proving window.
+  void Watch();
   void Export();
   void CloseCode();
   void BackToMenu();
@@ -117,6 +121,8 @@ class LevelEditor : public engine::Component {
   int OpenLevelId() const;
   /// Whether a proof is being looked for.
   bool Proving() const { return task_ != nullptr; }
+  /// The proof being played back, or nullptr.
+  const ProofReplay* Replay() const { return replay_.get(); }
 
   LevelEditor();
   ~LevelEditor() override;
@@ -136,6 +142,8 @@ class LevelEditor : public engine::Component {
   bool readOnly_ = false;
   int gameLevel_ = 0;
   std::unique_ptr<ProveTask> task_;
+  std::unique_ptr<ProofReplay> replay_;
+  bool replayOver_ = false;
   engine::Ref<SceneLoader> loader_;
 };
 
@@ -184,6 +192,12 @@ class EditorPaletteItem : public engine::Graphic,
 
  private:
   bool dragged_ = false;
+};
+
+/// Shows the proof the scene's LevelEditor is playing back, scaled into its rectangle.
+class EditorReplayView : public engine::Graphic {
+ public:
+  void draw(engine::DrawContext& dc, const engine::UIDrawArgs& args) const override;
 };
 
 /// A row of My levels: opens the player's level `levelId`, or the game's level `gameLevel`.

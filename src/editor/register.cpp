@@ -22,6 +22,7 @@ void registerEditorComponents() {
       .field("proveWindow", &LevelEditor::proveWindow, "The proving window, authored inactive")
       .field("proveBar", &LevelEditor::proveBar, "The progress bar's fill: its right anchor follows the progress")
       .field("proveText", &LevelEditor::proveText, "The proving window's line")
+      .field("replayView", &LevelEditor::replayView, "Where a proof is played back (an EditorReplayView), authored inactive")
       .field("codeWindow", &LevelEditor::codeWindow, "The window showing the level's code, authored inactive")
       .field("codeText", &LevelEditor::codeText, "The code's text")
       .field("proveSliceSeconds", &LevelEditor::proveSliceSeconds, "Real seconds of proving work per frame")
@@ -38,6 +39,7 @@ void registerEditorComponents() {
       .method("Prove", &LevelEditor::Prove)
       .method("CancelProve", &LevelEditor::CancelProve)
       .method("CloseProve", &LevelEditor::CloseProve)
+      .method("Watch", &LevelEditor::Watch)
       .method("Export", &LevelEditor::Export)
       .method("CloseCode", &LevelEditor::CloseCode)
       .method("BackToMenu", &LevelEditor::BackToMenu)
@@ -60,6 +62,11 @@ void registerEditorComponents() {
       .field("piece", &EditorPaletteItem::piece, "The palette entry: Palette + the cup kind (PaletteCupMedium), or PaletteSpawner, PalettePeg, PaletteBar, PaletteSpinner, PaletteSlider, PaletteLava, PaletteLid, PaletteTable, PaletteFreezeZone, PaletteGrowthLimit, PaletteFillLine, PaletteTip, PaletteText, PaletteHelp")
       .field("color", &EditorPaletteItem::color, "Tint (its alpha fades the item)")
       .field("raycastTarget", &EditorPaletteItem::raycastTarget, "Takes presses");
+  r.add<EditorReplayView>("EditorReplayView")
+      .isA("Graphic")
+      .needs<LevelEditor>()
+      .field("color", &EditorReplayView::color, "Tint")
+      .field("raycastTarget", &EditorReplayView::raycastTarget, "Takes presses (the replay ignores them)");
   r.add<EditorLevelRow>("EditorLevelRow")
       .needs<LevelEditor>()
       .field("levelId", &EditorLevelRow::levelId, "The player's level it opens (set when the row is made)")

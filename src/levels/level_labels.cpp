@@ -19,7 +19,9 @@ void LevelNumberText::start() {
     engine::Log::warning("LevelNumberText on '" + gameObject().name() + "': no Level set");
     return;
   }
-  textMesh->text += std::to_string(level->levelNumber);
+  // Level 0 is a player's own level: it is named, not numbered.
+  if (level->levelNumber == 0) textMesh->text = "My level";
+  else textMesh->text += std::to_string(level->levelNumber);
 }
 
 void DisableIfCurrentLevelIsLast::start() {

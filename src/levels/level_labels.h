@@ -20,7 +20,7 @@ class Level;
 class LevelDB;
 
 /// On a UI Text: on its first frame the text becomes its authored text followed by the level's
-/// number ("Level " → "Level 3").
+/// number ("Level " → "Level 3"); a player's own level (number 0) reads "My level".
 class LevelNumberText : public engine::Component {
  public:
   /// The scene's Level (authored).
