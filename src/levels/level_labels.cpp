@@ -26,7 +26,8 @@ void LevelNumberText::start() {
 
 void DisableIfCurrentLevelIsLast::start() {
   const Level* level = scene().find<Level>();
-  if (level && level->IsLast()) gameObject().setActive(false);
+  // A player's own level (0) has no next level either.
+  if (level && (level->IsLast() || level->levelNumber == 0)) gameObject().setActive(false);
 }
 
 void ShowIfCurrentLevelIsLast::start() {

@@ -33,7 +33,8 @@ class LevelNumberText : public engine::Component {
 };
 
 /// On its first frame, deactivates its own object when the scene's level is the last one (for
-/// example the next-level button of the last level). Does nothing in a scene without a Level.
+/// example the next-level button of the last level) or a player's own (level 0, which has no
+/// next). Does nothing in a scene without a Level.
 class DisableIfCurrentLevelIsLast : public engine::Component {
  public:
   void start() override;
