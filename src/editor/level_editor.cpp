@@ -227,7 +227,9 @@ void LevelEditor::update() {
 }
 
 void LevelEditor::show(const Json& document, bool readOnly) {
+  const bool snap = model_->snap;  // the grid is the player's choice, not the level's
   model_ = std::make_unique<EditorModel>(document);
+  model_->snap = snap;
   readOnly_ = readOnly;
   if (editCopyButton) editCopyButton->setActive(readOnly);
   if (myLevelsWindow) myLevelsWindow->setActive(false);
