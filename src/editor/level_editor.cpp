@@ -451,9 +451,9 @@ void LevelEditor::fillLists() {
   clear(gameLevelList.get());
   if (store_) {
     std::vector<int> ids = store_->ids();
-    // The newest first; a long list shows its newest dozen.
+    // The newest first, as many as the window holds.
     std::reverse(ids.begin(), ids.end());
-    if (ids.size() > 12) ids.resize(12);
+    if (ids.size() > 6) ids.resize(6);
     for (int id : ids)
       if (auto level = store_->load(id)) row(levelList.get(), rowTemplate, level->name + "   " + stateOf(level->document), id, 0);
   }
