@@ -451,9 +451,8 @@ void LevelEditor::fillLists() {
   clear(gameLevelList.get());
   if (store_) {
     std::vector<int> ids = store_->ids();
-    // The newest first, as many as the window holds.
+    // The newest first, in pages of the window's list.
     std::reverse(ids.begin(), ids.end());
-    if (ids.size() > 6) ids.resize(6);
     for (int id : ids)
       if (auto level = store_->load(id)) row(levelList.get(), rowTemplate, level->name + "   " + stateOf(level->document), id, 0);
   }
