@@ -1,10 +1,12 @@
 #include "app/solve_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/looking_player.h"
 #include "app/solver.h"
 #include "platform/log/log.h"
 #include "platform/data/safe_io.h"
@@ -16,7 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: cupful solve --scene NAME [--seed S] [--search K] [--budget SECONDS] [--out FILE] [--assets DIR] "
-    "[--difficulty ATTEMPTS [--plan SCRIPT]]";
+    "[--difficulty ATTEMPTS [--player looking | --player blind [--plan SCRIPT]]]";
 
 // The largest plan read; input scripts have the same limit.
 constexpr std::uintmax_t kMaxPlanBytes = 4u << 20;
@@ -57,6 +59,24 @@ int measure(LevelPlayer& player, const Plan& plan, int attempts) {
   return 0;
 }
 
+// Prints the looking player's share of wins over `attempts` attempts, and how many presses its
+// wins took.
+int measureLooking(LevelPlayer& player, int attempts) {
+  LookingOptions options;
+  options.attempts = attempts;
+  LookingResult r;
+  std::string error;
+  if (!playLooking(player, options, r, error)) return fail(1, error);
+  std::vector<int> presses = r.winPresses;
+  std::sort(presses.begin(), presses.end());
+  const std::string median = presses.empty() ? "none" : std::to_string(presses[presses.size() / 2]);
+  std::printf("%s: the looking player won %d of %d attempts (%.0f %%); %d lost on the fill line, %d gave up; "
+              "presses per win: median %s, fewest %d\n",
+              player.setup().scene.c_str(), r.wins, r.attempts, 100.0 * r.share(), r.fillLineLosses, r.gaveUp,
+              median.c_str(), presses.empty() ? 0 : presses.front());
+  return 0;
+}
+
 }  // namespace
 
 bool isSolveCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "solve"; }
@@ -65,7 +85,7 @@ int runSolve(const std::vector<std::string>& args) {
   LevelPlayer::Setup setup;
   setup.seed = 1;
   SolveOptions options;
-  std::string out, planFile;
+  std::string out, planFile, playerKind;
   int attempts = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -74,7 +94,7 @@ int runSolve(const std::vector<std::string>& args) {
       return 0;
     }
     if (a != "--scene" && a != "--seed" && a != "--budget" && a != "--out" && a != "--assets" &&
-        a != "--difficulty" && a != "--plan" && a != "--search")
+        a != "--difficulty" && a != "--plan" && a != "--search" && a != "--player")
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
     if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
     const std::string& v = args[++i];
@@ -99,6 +119,9 @@ int runSolve(const std::vector<std::string>& args) {
       attempts = static_cast<int>(n);
     } else if (a == "--plan") {
       planFile = v;
+    } else if (a == "--player") {
+      if (v != "looking" && v != "blind") return fail(2, "--player is 'looking' or 'blind' (got '" + v + "')");
+      playerKind = v;
     } else if (a == "--out") {
       out = v;
     } else {
@@ -119,10 +142,15 @@ int runSolve(const std::vector<std::string>& args) {
                  p.bestFill, p.cups, p.presses);
   };
   if (!planFile.empty() && attempts == 0) return fail(2, "--plan is for --difficulty");
+  if (!playerKind.empty() && attempts == 0) return fail(2, "--player is for --difficulty");
+  // A plan is what the blind replay plays; without one the looking player measures.
+  if (playerKind.empty()) playerKind = planFile.empty() ? "looking" : "blind";
+  if (playerKind == "looking" && !planFile.empty()) return fail(2, "--plan is for --player blind");
   engine::Log::setEcho(false);  // thousands of plays: only the progress lines are printed
   LevelPlayer player(setup);
   SolveResult result;
   std::string error;
+  if (attempts && playerKind == "looking") return measureLooking(player, attempts);
   if (!planFile.empty()) {
     // A plan is an input script: the same size limit, and no FIFO or device is read.
     std::string text, why;

@@ -190,6 +190,7 @@ std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& script, st
     return nullptr;
   }
   auto eng = makeEngine(o, config, error);
+  if (eng && setup_.prepare) setup_.prepare(*eng);
   if (eng && !eng->loadSceneNow(setup_.scene, &error)) eng.reset();
   return eng;
 }

@@ -91,6 +91,9 @@ class LevelPlayer {
     /// A scene document held in memory, played as the scene named `scene` (a level built from
     /// its document at load time); empty: the scene file of that name.
     std::shared_ptr<const nlohmann::json> document;
+    /// Run on every fresh engine before the scene loads (e.g. to store which endless stage
+    /// the scene builds); none by default.
+    std::function<void(engine::Engine&)> prepare{};
   };
   explicit LevelPlayer(Setup setup);
   ~LevelPlayer();
@@ -110,12 +113,15 @@ class LevelPlayer {
   /// Frames played so far by this player, over every play.
   int64_t framesPlayed() const { return frames_; }
   const Setup& setup() const { return setup_; }
+  /// Adds frames played elsewhere on engines from start() to framesPlayed().
+  void countFrames(int64_t frames) { frames_ += frames; }
 
- private:
-  // A headless engine with the level loaded, its input scripted by `script` (a script's text)
-  // when one is given; nullptr with `error` when it can't start.
+  /// A headless engine with the level loaded, its input scripted by `script` (a script's text)
+  /// when one is given; nullptr with `error` when it can't start. For players that drive the
+  /// engine themselves.
   std::unique_ptr<engine::Engine> start(const std::string& script, std::string& error) const;
 
+ private:
   Setup setup_;
   std::shared_ptr<engine::SceneFileSource> scenes_;  // shared by every play
   int64_t frames_ = 0;

@@ -1,0 +1,63 @@
+// The looking player: it decides every press from the running level, so it wins levels with
+// one cup, with two cups under two spawners and with pegs over the way in, and says how many
+// presses each win took.
+
+#include <gtest/gtest.h>
+
+#include "app/looking_player.h"
+#include "program_support.h"
+
+using cupful::app::LevelPlayer;
+using cupful::app::LookingOptions;
+using cupful::app::LookingResult;
+
+namespace {
+
+LookingResult play(const std::string& scene, int attempts, int* prepared = nullptr) {
+  LevelPlayer::Setup setup{scene, 0};
+  if (prepared) setup.prepare = [prepared](engine::Engine&) { ++*prepared; };
+  LevelPlayer player(setup);
+  LookingOptions options;
+  options.attempts = attempts;
+  LookingResult r;
+  std::string error;
+  EXPECT_TRUE(cupful::app::playLooking(player, options, r, error)) << error;
+  return r;
+}
+
+}  // namespace
+
+TEST(LookingPlayer, WinsLevelsByLookingAndCountsPresses) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::vector<std::string> levels = {"Level1"};
+#else
+  // One cup; two cups under two spawners; pegs over the cup.
+  const std::vector<std::string> levels = {"Level1", "Level4", "Level8"};
+#endif
+  for (const std::string& level : levels) {
+    SCOPED_TRACE(level);
+    const LookingResult r = play(level, 6);
+    EXPECT_EQ(r.attempts, 6);
+    EXPECT_GE(r.wins, 5);
+    ASSERT_EQ(r.winPresses.size(), static_cast<size_t>(r.wins));
+    for (int p : r.winPresses) EXPECT_GE(p, 1);
+    EXPECT_DOUBLE_EQ(r.shareWithin(1000), r.share());
+    EXPECT_LE(r.shareWithin(0), 0.0);
+  }
+}
+
+TEST(LookingPlayer, IsTheSameOnEveryRunAndPreparesEachEngine) {
+  int prepared = 0;
+  const LookingResult a = play("Level2", 3, &prepared);
+  EXPECT_EQ(prepared, 4) << "the level's first look, then each attempt";
+  const LookingResult b = play("Level2", 3);
+  EXPECT_EQ(a.wins, b.wins);
+  EXPECT_EQ(a.winPresses, b.winPresses);
+}
+
+TEST(LookingPlayer, TheCommandMeasuresWithIt) {
+  auto r = testing_support::runCupful({"solve", "--scene", "Level1", "--seed", "0", "--difficulty", "3"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Level1: the looking player won "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("presses per win: median "), std::string::npos) << r.output;
+}
