@@ -109,6 +109,7 @@ struct CountingContext final : engine::DrawContext {
   glm::vec2 measureText(std::string_view, const engine::TextStyle&) override { return {}; }
   void pushClip(const engine::PixelRect&) override {}
   void popClip() override {}
+  void drawImage(const engine::ImagePixels&, const engine::PixelRect&) override {}
 };
 void BM_MenuDrawWalk(benchmark::State& state) {
   engine::Engine eng;

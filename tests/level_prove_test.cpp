@@ -1,24 +1,29 @@
 // Proving a level document held in memory: the job finds the same proof however it is sliced,
 // the proof wins when played again, the game's own engine plays on undisturbed between the
-// job's slices, a level that can't be proved says why, and `cupful level prove` writes the
-// proof into the file.
+// job's slices, a level that can't be proved says why, `cupful level prove` writes the proof
+// into the file, and a replay plays the proof to its win with each press drawn.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/level_prove.h"
+#include "app/proof_replay.h"
 #include "app/run.h"
 #include "core/game_state_machine.h"
 #include "levels/level_builder.h"
 #include "platform/data/data_assets.h"
 #include "platform/math/random.h"
 #include "platform/platform.h"
+#include "platform/render/draw_context.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/system.h"
 #include "platform/scene/engine.h"
 #include "program_support.h"
 
@@ -272,4 +277,70 @@ TEST(LevelProveCommand, WritesTheProofIntoTheFileOrSaysWhyNot) {
   runToEnd(job, 1e6);
   EXPECT_EQ(scriptText(proof.plan), scriptText(job.result().proof.plan));
   fs::remove_all(dir);
+}
+
+namespace {
+
+// Draws a replay over the host's frame, after its world and user interface.
+class ReplayDrawer final : public engine::EngineSystem {
+ public:
+  ReplayDrawer(engine::Engine& eng, const cupful::app::ProofReplayRun& replay) : eng_(eng), replay_(replay) {}
+  void render() override {
+    if (auto* dc = eng_.get<engine::DrawContext>()) replay_.draw(*dc, {20, 40, 500, 880});
+  }
+
+ private:
+  engine::Engine& eng_;
+  const cupful::app::ProofReplayRun& replay_;
+};
+
+}  // namespace
+
+TEST(ProofReplay, PlaysTheProofToItsWinBesideTheGameAndDrawsEachPress) {
+  ProveJob job(Json::parse(kEasy), quick());
+  runToEnd(job, 1e6);
+  ASSERT_TRUE(job.result().won);
+  Json doc = Json::parse(kEasy);
+  doc["proof"] = cupful::app::ProofJson(job.result().proof);
+
+  std::string error;
+  EXPECT_EQ(cupful::app::ProofReplayRun::start(Json::parse(kEasy), CUPFUL_ASSET_DIR, error), nullptr);
+  EXPECT_EQ(error, "the level has no proof");
+
+  // The host: a headless engine with a drawn frame; the replay advances once per host frame.
+  cupful::app::registerAllComponents();
+  cupful::app::Options o;
+  o.headless = true;
+  o.seed = 11;
+  engine::PlatformConfig config;
+  auto host = cupful::app::makeEngine(o, config, error);
+  ASSERT_TRUE(host && host->loadSceneNow("Level1", &error)) << error;
+  auto replay = cupful::app::ProofReplayRun::start(doc, CUPFUL_ASSET_DIR, error);
+  ASSERT_TRUE(replay) << error;
+  host->emplace<ReplayDrawer>(*host, *replay);
+  EXPECT_EQ(engine::Engine::current(), host.get());
+
+  const cupful::app::Press& second = job.result().proof.plan.presses.at(1);
+  const double shotAt = second.down + second.hold / 2;  // the second press held
+  const fs::path shot = fs::temp_directory_path() / ("cupful-replay-" + std::to_string(getpid()) + ".png");
+  const char* keep = std::getenv("CUPFUL_REPLAY_SHOT");  // a place to keep it, to look at
+  bool shotTaken = false;
+  int frames = 0;
+  while (!replay->advance()) {
+    ++frames;
+    auto* renderer = host->get<engine::Renderer>();
+    const bool draw = !shotTaken && replay->time() >= shotAt;
+    if (draw) renderer->requestScreenshot(keep ? keep : shot.string());
+    host->frame(draw);
+    shotTaken = shotTaken || draw;
+    EXPECT_EQ(engine::Engine::current(), host.get());
+    ASSERT_LT(frames, 60 * 60);
+  }
+  EXPECT_TRUE(replay->won()) << "the replay, drawn every frame, wins as the proof did";
+  EXPECT_EQ(replay->frame().width, 540);
+  EXPECT_EQ(replay->frame().height, 960);
+  EXPECT_TRUE(shotTaken);
+  EXPECT_TRUE(fs::exists(keep ? keep : shot.string()));
+  fs::remove(shot);
+  host->shutdown();
 }

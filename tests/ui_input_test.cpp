@@ -620,6 +620,7 @@ struct DrawJournal : engine::DrawContext {
   glm::vec2 measureText(std::string_view, const engine::TextStyle&) override { return {}; }
   void pushClip(const engine::PixelRect&) override {}
   void popClip() override {}
+  void drawImage(const engine::ImagePixels&, const engine::PixelRect&) override {}
   void note(const char* what, const engine::PixelRect& r, engine::Color c) {
     calls.push_back(std::string(what) + " " + std::to_string(static_cast<int>(r.x)) + "," +
                     std::to_string(static_cast<int>(r.y)) + " " + std::to_string(static_cast<int>(r.w)) + "x" +

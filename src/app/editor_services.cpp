@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/level_prove.h"
+#include "app/proof_replay.h"
 #include "editor/editor_services.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/guest_scope.h"
@@ -119,6 +120,10 @@ void installEditorServices(engine::Engine& engine, const std::filesystem::path& 
   };
   services.check = [assets](const nlohmann::ordered_json& document, std::string& error) -> std::unique_ptr<editor::ProveTask> {
     return ProofCheckTask::Start(document, assets, error);
+  };
+  services.replay = [assets](const nlohmann::ordered_json& document,
+                             std::string& error) -> std::unique_ptr<editor::ProofReplay> {
+    return ProofReplayRun::start(document, assets, error);
   };
 }
 

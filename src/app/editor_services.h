@@ -1,7 +1,8 @@
 #pragma once
 /// @file
 /// What the program gives the level editor (editor/editor_services.h): proving a level with
-/// ProveJob (level_prove.h), advanced in the editor's frames.
+/// ProveJob (level_prove.h), advanced in the editor's frames, and its proof's replay
+/// (proof_replay.h).
 
 #include <filesystem>
 

@@ -3,9 +3,11 @@
 /// Immediate drawing in window pixels, offered by the renderer while a frame is drawn. The user
 /// interface draws its graphics through it, on top of the world.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -27,6 +29,23 @@ struct TextStyle {
   bool bold = false;
 };
 
+/// Pixels held in memory to draw with DrawContext::drawImage: rows of RGB bytes, top row first
+/// (a frame another engine drew, for one). Whoever changes the pixels calls changed(), so the
+/// renderer sends them to the screen's texture only then.
+class ImagePixels {
+ public:
+  ImagePixels();
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  void changed() { ++revision_; }
+  uint64_t id() const { return id_; }
+  uint64_t revision() const { return revision_; }
+
+ private:
+  uint64_t id_;
+  uint64_t revision_ = 0;
+};
+
 class DrawContext {
  public:
   virtual ~DrawContext() = default;
@@ -42,6 +61,9 @@ class DrawContext {
   /// Draws only inside `rect` until popClip() (nested clips intersect).
   virtual void pushClip(const PixelRect& rect) = 0;
   virtual void popClip() = 0;
+  /// Draws `image` scaled to fill `rect` (an image with no pixels, or fewer than its size
+  /// needs, draws nothing).
+  virtual void drawImage(const ImagePixels& image, const PixelRect& rect) = 0;
 };
 
 }  // namespace engine

@@ -43,6 +43,7 @@ class DrawContextService final : public DrawContext {
   glm::vec2 measureText(std::string_view t, const TextStyle& s) override { return r_.drawContext().measureText(t, s); }
   void pushClip(const PixelRect& rect) override { r_.drawContext().pushClip(rect); }
   void popClip() override { r_.drawContext().popClip(); }
+  void drawImage(const ImagePixels& image, const PixelRect& rect) override { r_.drawContext().drawImage(image, rect); }
 
  private:
   Renderer& r_;

@@ -23,8 +23,49 @@ SDL_Color SdlCanvas::toSdl(Color c, float alphaScale) {
   return SDL_Color{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alphaScale)};
 }
 
+SdlCanvas::~SdlCanvas() { dropImages(); }
+
+void SdlCanvas::dropImages() {
+  for (ImageTexture& t : images_)
+    if (t.texture) SDL_DestroyTexture(t.texture);
+  images_.clear();
+}
+
+void SdlCanvas::drawImage(const ImagePixels& image, const PixelRect& rect) {
+  if (!renderer_ || image.width <= 0 || image.height <= 0 || rect.w <= 0 || rect.h <= 0 ||
+      image.rgb.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3)
+    return;
+  auto it = std::find_if(images_.begin(), images_.end(), [&](const ImageTexture& t) { return t.id == image.id(); });
+  if (it != images_.end() && (it->width != image.width || it->height != image.height)) {
+    SDL_DestroyTexture(it->texture);
+    images_.erase(it);
+    it = images_.end();
+  }
+  if (it == images_.end()) {
+    // A few images at most are drawn at once; the oldest texture goes first.
+    if (images_.size() >= 4) {
+      SDL_DestroyTexture(images_.front().texture);
+      images_.erase(images_.begin());
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+    if (!t) return;
+    images_.push_back({image.id(), image.revision() - 1, image.width, image.height, t});
+    it = images_.end() - 1;
+  }
+  if (it->revision != image.revision()) {
+    SDL_UpdateTexture(it->texture, nullptr, image.rgb.data(), image.width * 3);
+    it->revision = image.revision();
+  }
+  flush();
+  ++stats_.calls;
+  stats_.vertices += 4;
+  const SDL_FRect dst{rect.x, rect.y, rect.w, rect.h};
+  SDL_RenderCopyF(renderer_, it->texture, nullptr, &dst);
+}
+
 void SdlCanvas::setRenderer(SDL_Renderer* renderer, SDL_Surface* surface) {
   flush();
+  if (renderer != renderer_) dropImages();  // textures belong to the renderer that made them
   renderer_ = renderer;
   surface_ = renderer && surface && surface->format->format == SDL_PIXELFORMAT_XRGB8888 ? surface : nullptr;
   clips_.clear();

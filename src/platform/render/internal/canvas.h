@@ -25,6 +25,9 @@ struct ScanEdge {
 class SdlCanvas final : public DrawContext {
  public:
   explicit SdlCanvas(TextEngine& text) : text_(text) {}
+  ~SdlCanvas() override;
+  SdlCanvas(const SdlCanvas&) = delete;
+  SdlCanvas& operator=(const SdlCanvas&) = delete;
 
   /// The SDL renderer to draw on (null: every call does nothing). Flushes first. With the
   /// `surface` a software renderer draws on, filled shapes are rasterised straight into it.
@@ -40,6 +43,7 @@ class SdlCanvas final : public DrawContext {
   glm::vec2 measureText(std::string_view text, const TextStyle& style) override;
   void pushClip(const PixelRect& rect) override;
   void popClip() override;
+  void drawImage(const ImagePixels& image, const PixelRect& rect) override;
 
   /// A filled outline in pixels, with an optional stroke of `outlineWidth` pixels drawn inside
   /// the edge. `convex` skips the ear clipping.
@@ -91,6 +95,14 @@ class SdlCanvas final : public DrawContext {
   std::vector<ScanEdge> edgesOuter_, edgesInner_;
   std::vector<float> xs_, covOuter_, diffOuter_, covInner_, diffInner_;
   std::vector<PixelRect> clips_;
+  // Textures of the images drawn lately, by image id, each with the revision it holds.
+  struct ImageTexture {
+    uint64_t id = 0, revision = 0;
+    int width = 0, height = 0;
+    SDL_Texture* texture = nullptr;
+  };
+  std::vector<ImageTexture> images_;
+  void dropImages();
   bool hasBase_ = false;
   PixelRect base_;
 };
