@@ -1,8 +1,9 @@
-// The difficulty curve: tests/levels/difficulty.json holds the model player's share of wins on
-// every level (written by tools/levels/measure_levels.py). The curve has no level far harder than
-// its neighbours unless the table names why, a hard level is followed by an easier one, and no
-// level is won so rarely that a win is luck. A few attempts of each level are played again here,
-// so the table can't go stale when a level or its win script changes.
+// The difficulty curve: tests/levels/difficulty.json holds the looking player's share of wins on
+// every level, the level's difficulty figure, and the blind replay's of its win script (written
+// by tools/levels/measure_levels.py). The curve has no level far harder than its neighbours
+// unless the table names why, a hard level is followed by an easier one, and no level is won so
+// rarely that a win is luck. A few attempts of each player on each level are played again here,
+// so the table can't go stale when a level, a player or a win script changes.
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ json table() {
   return json::parse(in, nullptr, false);
 }
 
-double share(const json& row) { return row["wins"].get<double>() / row["attempts"].get<double>(); }
+double share(const json& row) { return row["looking"].get<double>() / row["attempts"].get<double>(); }
 
-// A level is a spike when the model player wins it less than half as often as the levels beside
+// A level is a spike when the looking player wins it less than half as often as the levels beside
 // it on average, and by more than 12 points.
 bool isSpike(double before, double here, double after) {
   const double around = (before + after) / 2;
@@ -54,7 +55,7 @@ TEST(LevelCurve, RisesWithoutUnexplainedSpikes) {
   for (size_t i = 0; i < levels.size(); ++i) {
     const json& row = levels[i];
     SCOPED_TRACE("Level" + std::to_string(i + 1) + " won " + std::to_string(share(row)));
-    EXPECT_GE(share(row), 0.05) << "a level won this rarely by the model player is won by luck";
+    EXPECT_GE(share(row), 0.05) << "a level won this rarely by the looking player is won by luck";
     if (i == 0 || i + 1 == levels.size()) continue;
     const bool spike = isSpike(share(levels[i - 1]), share(row), share(levels[i + 1]));
     if (spike) {
@@ -78,7 +79,7 @@ TEST(LevelCurve, SpikeRuleTellsASpikeFromASlope) {
   EXPECT_FALSE(isSpike(0.1, 0.04, 0.1)) << "half as often, but by a few points only";
 }
 
-// The first attempts of the model player, played again: the same wins as the table says.
+// The first attempts of both players, played again: the same wins as the table says.
 class LevelCurveCheck : public testing::TestWithParam<int> {};
 
 TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
@@ -89,14 +90,24 @@ TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
   const json t = table();
   const json& row = t["levels"][level - 1];
   const std::string n = std::to_string(level);
-  auto r = testing_support::runCupful({"solve", "--scene", "Level" + n, "--seed", "0", "--difficulty",
-                                       std::to_string(t["checkAttempts"].get<int>()), "--plan",
-                                       CUPFUL_TEST_DIR "/levels/Level" + n + ".win.json"});
-  ASSERT_EQ(r.status, 0) << r.output;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.output, m, std::regex("won ([0-9]+) of"))) << r.output;
-  EXPECT_EQ(std::stoi(m[1]), row["check"].get<int>())
-      << "Level" << n << " plays differently from its row: run tools/levels/measure_levels.py --levels " << n;
+  const std::string attempts = std::to_string(t["checkAttempts"].get<int>());
+  struct Check {
+    const char* field;
+    std::vector<std::string> player;
+  };
+  const Check checks[] = {{"lookingCheck", {"--player", "looking"}},
+                          {"blindCheck", {"--player", "blind", "--plan", CUPFUL_TEST_DIR "/levels/Level" + n + ".win.json"}}};
+  for (const Check& c : checks) {
+    SCOPED_TRACE(c.field);
+    std::vector<std::string> args = {"solve", "--scene", "Level" + n, "--seed", "0", "--difficulty", attempts};
+    args.insert(args.end(), c.player.begin(), c.player.end());
+    auto r = testing_support::runCupful(args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("won ([0-9]+) of"))) << r.output;
+    EXPECT_EQ(std::stoi(m[1]), row[c.field].get<int>())
+        << "Level" << n << " plays differently from its row: run tools/levels/measure_levels.py --levels " << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelCurveCheck, testing::Range(1, testing_support::shippedLevelCount() + 1),

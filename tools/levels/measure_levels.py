@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Measures every level with the program's solver and model player, and writes the figures.
+"""Measures every level with the program's solver and model players, and writes the figures.
 
     tools/levels/measure_levels.py [--levels 8-30] [--solve 8,12-14 | all] [--jobs 8] [--attempts 100]
 
-For each level: when --solve names it (or when the level has no win script yet) the solver runs a few
-searches on seed 0 and the win the model player does best with becomes
-tests/levels/LevelN.win.json; then the model player plays that
-script `--attempts` times (seed 0), and again 5 times for the check the tests re-run; and the
-solver proves the level on seed 3 as the tests do (its plays, frames and seconds). The figures go
-to tests/levels/difficulty.json, which tests/level_curve_test.cpp checks: the curve has no level
+For each level: the looking player plays it `--attempts` times (seed 0), and again 5 times for
+the check the tests re-run: its share of wins is the level's difficulty figure. When --solve
+names the level (or when it has no win script yet) the solver runs a few searches on seed 0 and
+the win the blind replay does best with becomes tests/levels/LevelN.win.json; the blind replay
+plays that script `--attempts` times and 5 for its check (the second figure); and the solver
+proves the level on seed 3 as the tests do (its plays, frames and seconds). The figures go to
+tests/levels/difficulty.json, which tests/level_curve_test.cpp checks: the curve has no level
 far harder than its neighbours unless SPIKES below names why. Needs a built build/cupful.
 """
 import argparse
@@ -31,9 +32,10 @@ PICK_ATTEMPTS = 40   # model-player attempts that choose among them
 
 # Levels meant to be harder than those around them, and why; the next level is a breather.
 SPIKES = {
+    7: "a bar turns between the spawner and the cup and knocks shapes aside: each drop is timed against it",
     9: "three pegs over the cup, shapes kept small: the middle one splits the way in, so each drop is aimed at a gap",
-    14: "three cups to fill fuller, each from its own spawner, with pegs over the gaps",
     21: "the wandering cup over lava, to be filled to three quarters",
+    23: "a bar slides between the spawner and the cup: each drop is timed against it",
     30: "the last level: two cups, a turning bar and lava together",
 }
 
@@ -48,6 +50,12 @@ def wins(out):
     if not m:
         raise RuntimeError(out[-2000:])
     return int(m.group(1))
+
+
+def looking(scene, attempts):
+    """The looking player's wins over `attempts` (seed 0)."""
+    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--player", "looking"])
+    return wins(out)
 
 
 def plays_to_a_win(scene, script):
@@ -92,11 +100,13 @@ def measure(n, solve, attempts, budget):
         if best is None:
             return {"level": n, "error": "no search found a win"}
         row["search"] = best[1]
-    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--plan", script])
     row["attempts"] = attempts
-    row["wins"] = wins(out)
+    row["looking"] = looking(scene, attempts)
+    row["lookingCheck"] = looking(scene, CHECK_ATTEMPTS)
+    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--plan", script])
+    row["blind"] = wins(out)
     code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(CHECK_ATTEMPTS), "--plan", script])
-    row["check"] = wins(out)
+    row["blindCheck"] = wins(out)
     code, out = run(["solve", "--scene", scene, "--seed", "3", "--budget", str(budget)])
     m = re.search(r"won with (\d+) presses .*?: (\d+) plays, (\d+) frames in ([\d.]+) s", out)
     if m:
@@ -151,11 +161,12 @@ def main():
     if a.markdown:
         with open(TABLE) as f:
             t = json.load(f)
-        print("| level | model player wins | proof on seed 3: presses, plays, frames, seconds | note |")
-        print("|---|---|---|---|")
+        print("| level | looking player wins | blind replay wins | proof on seed 3: presses, plays, frames, seconds | note |")
+        print("|---|---|---|---|---|")
         for row in t["levels"]:
             p = row["proof"]
-            print(f"| {row['level']} | {round(100 * row['wins'] / row['attempts'])} % | {p['presses']}, {p['plays']:,}, {p['frames']:,}, "
+            print(f"| {row['level']} | {round(100 * row['looking'] / row['attempts'])} % | {round(100 * row['blind'] / row['attempts'])} % | "
+                  f"{p['presses']}, {p['plays']:,}, {p['frames']:,}, "
                   f"{p['seconds']} s | {row.get('spike', '')} |".replace(",", "\u202f").replace("\u202f ", ", "))
         return
     with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as f:
@@ -173,7 +184,9 @@ def main():
             if "error" in row:
                 print(f"Level{row['level']}: {row['error']}", file=sys.stderr)
                 continue
-            rows[row["level"]] = row
+            # A level measured without a new search keeps which search its script came from.
+            kept = {k: v for k, v in rows.get(row["level"], {}).items() if k == "search"}
+            rows[row["level"]] = {**kept, **row}
     table["attempts"] = a.attempts
     for k, row in rows.items():
         row.pop("spike", None)
