@@ -282,8 +282,9 @@ struct MethodInfo {
 /// An authored field.
 struct FieldInfo {
   std::string name;
-  /// One line: what the field does, for `cupful --components` and docs/components.md.
-  std::string meaning;
+  /// One line: what the field does, for `cupful --components` and docs/components.md (a
+  /// string literal of the registration, kept without a copy).
+  std::string_view meaning;
   std::function<void(Component&, const Json&, LoadContext&)> read;
   /// The operations of the member's type, which give its documented type; null for a field
   /// read by custom code with no member behind it.
@@ -334,31 +335,37 @@ class TypeBuilder {
   /// An authored field stored in `member` (of T or a base of T), with a one-line `meaning` for
   /// the generated documents (a field registered without one fails ComponentDocsTest).
   template <class B, class F>
-  TypeBuilder& field(std::string name, F B::*member, std::string meaning = {}) {
+  TypeBuilder& field(std::string name, F B::*member, const char* meaning = "") {
     static_assert(std::is_base_of_v<B, T>);
+    registryChanged();
     const FieldOps* ops = &FieldOpsFor<F>::get();
-    return add(std::move(name), std::move(meaning), member, [member, ops](T& c, const Json& j, LoadContext& ctx) {
-      ops->read(j, &(c.*member), ctx);
-    });
+    // Both functions capture two pointers, which std::function keeps without allocating; the
+    // reader calls the type's operations directly, not through a second function.
+    info_.fields.push_back(FieldInfo{
+        std::move(name), meaning,
+        [member, ops](Component& c, const Json& j, LoadContext& ctx) { ops->read(j, &(static_cast<T&>(c).*member), ctx); },
+        ops,
+        [member, ops](const Component& c, Json& out) { ops->value(&(static_cast<const T&>(c).*member), out); }});
+    return *this;
   }
   /// A field stored in `member` but read by custom code (a range check, a name check); the
   /// member gives the documented type and default.
   template <class B, class F>
   TypeBuilder& field(std::string name, F B::*member, std::function<void(T&, const Json&, LoadContext&)> read,
-                     std::string meaning) {
+                     const char* meaning) {
     static_assert(std::is_base_of_v<B, T>);
-    return add(std::move(name), std::move(meaning), member, std::move(read));
+    return add(std::move(name), meaning, member, std::move(read));
   }
   /// An authored field behind the component's accessors (`get`, `set`): a scene file's value
   /// is applied through the setter, as code would apply it.
   template <class B, class G, class C, class A>
-  TypeBuilder& field(std::string name, G (B::*get)() const, void (C::*set)(A), std::string meaning) {
+  TypeBuilder& field(std::string name, G (B::*get)() const, void (C::*set)(A), const char* meaning) {
     using F = std::remove_cvref_t<G>;
     static_assert(std::is_base_of_v<B, T> && std::is_base_of_v<C, T>);
     registryChanged();
     const FieldOps* ops = &FieldOpsFor<F>::get();
     info_.fields.push_back(FieldInfo{
-        std::move(name), std::move(meaning),
+        std::move(name), meaning,
         [get, set, ops](Component& c, const Json& j, LoadContext& ctx) {
           T& t = static_cast<T&>(c);
           F v = (t.*get)();
@@ -374,10 +381,10 @@ class TypeBuilder {
   }
   /// A field read by custom code with no member behind it: documented as "value", with no
   /// default. Prefer the form above, which takes the member.
-  TypeBuilder& field(std::string name, std::function<void(T&, const Json&, LoadContext&)> read, std::string meaning = {}) {
+  TypeBuilder& field(std::string name, std::function<void(T&, const Json&, LoadContext&)> read, const char* meaning = "") {
     registryChanged();
     info_.fields.push_back(FieldInfo{
-        std::move(name), std::move(meaning),
+        std::move(name), meaning,
         [read = std::move(read)](Component& c, const Json& j, LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); },
         nullptr, nullptr});
     return *this;
@@ -429,12 +436,12 @@ class TypeBuilder {
 
  private:
   template <class B, class F>
-  TypeBuilder& add(std::string name, std::string meaning, F B::*member,
+  TypeBuilder& add(std::string name, const char* meaning, F B::*member,
                    std::function<void(T&, const Json&, LoadContext&)> read) {
     registryChanged();
     const FieldOps* ops = &FieldOpsFor<F>::get();
     info_.fields.push_back(FieldInfo{
-        std::move(name), std::move(meaning),
+        std::move(name), meaning,
         [read = std::move(read)](Component& c, const Json& j, LoadContext& ctx) { read(static_cast<T&>(c), j, ctx); },
         ops,
         [member, ops](const Component& c, Json& out) { ops->value(&(static_cast<const T&>(c).*member), out); }});
