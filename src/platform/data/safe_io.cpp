@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -80,9 +81,14 @@ class QuickReader {
   // Whitespace and, where allowed, comments; false on a comment left open or a stray '/', and
   // on a NUL byte in a comment (which nlohmann's lexer takes as the end of the text).
   bool skip() {
+    while (p_ != end_ && kSpace[static_cast<unsigned char>(*p_)]) ++p_;
+    return p_ == end_ || *p_ != '/' || !comments_ || skipComments();
+  }
+
+  bool skipComments() {
     for (;;) {
-      while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-      if (p_ == end_ || *p_ != '/' || !comments_) return true;
+      while (p_ != end_ && kSpace[static_cast<unsigned char>(*p_)]) ++p_;
+      if (p_ == end_ || *p_ != '/') return true;
       if (end_ - p_ < 2) return false;
       if (p_[1] == '/') {
         p_ += 2;
@@ -137,6 +143,7 @@ class QuickReader {
     if (depth > kMaxJsonDepth) return false;
     out = Json::array();
     auto& items = out.get_ref<Json::array_t&>();
+    items.reserve(4);  // most arrays are points and colours: one allocation instead of three
     ++p_;
     if (!skip()) return false;
     if (p_ != end_ && *p_ == ']') return ++p_, true;
@@ -200,9 +207,7 @@ class QuickReader {
     ++p_;
     for (;;) {
       const char* run = p_;
-      while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\' &&
-             static_cast<unsigned char>(*p_) < 0x80)
-        ++p_;
+      while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
       out.append(run, static_cast<size_t>(p_ - run));
       if (p_ == end_) return false;
       const unsigned char c = static_cast<unsigned char>(*p_);
@@ -293,6 +298,19 @@ class QuickReader {
   }
 
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  // Bytes a string holds as they are: printable ASCII but the quote and the backslash.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
+  // JSON's whitespace.
+  static constexpr auto kSpace = [] {
+    std::array<bool, 256> space{};
+    for (const char c : {' ', '\n', '\r', '\t'}) space[static_cast<unsigned char>(c)] = true;
+    return space;
+  }();
 
   const char* p_;
   const char* end_;

@@ -265,7 +265,8 @@ class DocumentBuilder {
         parent = e["parent"].get<std::string>();
         if (parent.empty()) return fail(where + ", parent", "is empty; leave \"parent\" out for an object without one");
       }
-      pending.push_back({obj, index, id, parent, where, e.contains("overrides") ? &e["overrides"] : nullptr});
+      pending.push_back({obj, index, std::move(id), std::move(parent), std::move(where),
+                         e.contains("overrides") ? &e["overrides"] : nullptr});
     }
 
     for (const Pending& p : pending) {
