@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/looking_player.h"
 #include "levels/level_builder.h"
 #include "platform/data/safe_io.h"
 #include "platform/log/log.h"
@@ -93,7 +94,7 @@ struct ProveJob::Parts {
   std::unique_ptr<LevelPlayer> player;
   Layout layout;
   std::optional<LevelSearch> search;
-  std::optional<DifficultyRun> measure;
+  std::optional<LookingRun> measure;
 };
 
 ProveJob::ProveJob(Json document, ProveOptions options)
@@ -133,7 +134,7 @@ double ProveJob::progress() const {
                  : 0;
     case Stage::Measure:
       return kSearchShare + (1 - kSearchShare) * (options_.attempts > 0 && parts_->measure
-                                                      ? static_cast<double>(parts_->measure->figure().attempts) /
+                                                      ? static_cast<double>(parts_->measure->result().attempts) /
                                                             options_.attempts
                                                       : 0);
     case Stage::Done: return 1;
@@ -190,19 +191,22 @@ void ProveJob::advance(int64_t frames) {
       if (!found.won) return finish("");
       result_.proof.plan = found.plan;
       if (options_.attempts <= 0) return finish("");
-      p.measure.emplace(*p.player, p.layout, found.plan, options_.attempts);
+      LookingOptions looking;
+      looking.attempts = options_.attempts;
+      p.measure.emplace(*p.player, p.layout, looking);
       stage_ = Stage::Measure;
       return;
     }
     case Stage::Measure: {
       std::string error;
-      if (!p.measure->advance(frames, error)) return;
-      if (!error.empty()) {
+      // One attempt a call: the looking player plays it in one go (up to 90 s of game clock).
+      if (!p.measure->playOne(error)) {
         result_.won = false;
         return finish(error);
       }
-      result_.proof.difficulty = p.measure->figure().share();
-      result_.proof.attempts = p.measure->figure().attempts;
+      if (!p.measure->done()) return;
+      result_.proof.difficulty = p.measure->result().share();
+      result_.proof.attempts = p.measure->result().attempts;
       return finish("");
     }
     case Stage::Done: return;
@@ -301,7 +305,7 @@ int runLevelProve(const std::vector<std::string>& args) {
   if (!engine::writeFileAtomically(file, document.dump(2) + "\n", error)) return fail(1, error);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::fprintf(stderr,
-               "cupful level prove: %s proved on seed %u with %zu presses: %lld plays, %lld frames in %.1f s; the model "
+               "cupful level prove: %s proved on seed %u with %zu presses: %lld plays, %lld frames in %.1f s; the looking "
                "player won %d of %d attempts (%.0f %%)\n",
                file.c_str(), r.proof.seed, r.proof.plan.presses.size(), static_cast<long long>(r.plays),
                static_cast<long long>(r.frames), seconds, static_cast<int>(std::lround(r.proof.difficulty * r.proof.attempts)),

@@ -2,7 +2,7 @@
 /// @file
 /// Proving a level of the player's own: a level document held in memory (no scene file) is
 /// built into its scene (BuildLevel) and searched for a winning script with the solver, then
-/// measured with the solver's model player. The proof — the seed, the script and the
+/// measured with the looking player (looking_player.h). The proof — the seed, the script and the
 /// difficulty — goes into the document's "proof" field, so the level carries it wherever it is
 /// shared, and whoever receives it can play the script to see for themselves that it wins.
 ///
@@ -29,11 +29,11 @@ inline constexpr int kPlayerLevelNumber = 0;
 
 /// A level's proof: a script that wins it, played from its start on `seed` (as `cupful
 /// --headless --seed SEED --script` plays it from a fresh data folder), and how often the
-/// model player wins it.
+/// looking player wins it.
 struct LevelProof {
   uint32_t seed = 0;
   Plan plan;
-  /// The model player's share of wins (0 to 1) over `attempts` attempts of the script.
+  /// The looking player's share of wins (0 to 1) over `attempts` attempts of the level.
   double difficulty = 0;
   int attempts = 0;
   /// Plays of the level the search took to find the script (0: not known).
@@ -57,8 +57,8 @@ struct ProveOptions {
   uint32_t seed = 1;
   /// Plays the search may take before it gives up (the level is then not proved).
   int64_t maxPlays = 4000;
-  /// The model player's attempts for the difficulty figure (0: none measured).
-  int attempts = 100;
+  /// The looking player's attempts for the difficulty figure (0: none measured).
+  int attempts = 40;
   std::filesystem::path assets = CUPFUL_ASSET_DIR;
 };
 

@@ -313,38 +313,53 @@ double LookingResult::shareWithin(int par) const {
          attempts;
 }
 
+LookingRun::LookingRun(LevelPlayer& player, const Layout& layout, const LookingOptions& options)
+    : player_(player), options_(options), rng_(options.seed * 2246822519u + player.setup().seed * 3266489917u + 11) {
+  // A guide panel is clicked away as a person would, before the first look.
+  if (!layout.guideButton.empty()) click_ = "{\"events\": [{\"t\": 0.3, \"click\": \"" + layout.guideButton + "\"}]}";
+}
+
+bool LookingRun::playOne(std::string& error) {
+  if (done()) return true;
+  // The log off while the attempt plays: its lines are of no use, and an attempt played in the
+  // background of the game would write into the game's log.
+  const bool logging = engine::Log::enabled();
+  engine::Log::setEnabled(false);
+  auto eng = player_.start(click_, error);
+  if (!eng) {
+    engine::Log::setEnabled(logging);
+    return false;
+  }
+  auto* machine = eng->scene().find<GameStateMachine>();
+  int64_t frames = 0;
+  while (machine && machine->CurrentState() == GameState::Pregame && eng->time().time() < 5.0) {
+    eng->frame(false);
+    ++frames;
+  }
+  Attempt attempt(*eng, options_, rng_);
+  const int presses = attempt.play();
+  ++result_.attempts;
+  if (attempt.state() == GameState::Win) {
+    ++result_.wins;
+    result_.winPresses.push_back(presses);
+  } else if (attempt.lostOnFillLine()) {
+    ++result_.fillLineLosses;
+  } else if (!ended(attempt.state())) {
+    ++result_.gaveUp;
+  }
+  player_.countFrames(frames + attempt.frames());
+  eng->shutdown();
+  engine::Log::setEnabled(logging);
+  return true;
+}
+
 bool playLooking(LevelPlayer& player, const LookingOptions& options, LookingResult& out, std::string& error) {
   Layout layout;
   if (!player.inspect(layout, error)) return false;
-  out = LookingResult{};
-  std::mt19937 rng(options.seed * 2246822519u + player.setup().seed * 3266489917u + 11);
-  // A guide panel is clicked away as a person would, before the first look.
-  const std::string click =
-      layout.guideButton.empty() ? "" : "{\"events\": [{\"t\": 0.3, \"click\": \"" + layout.guideButton + "\"}]}";
-  for (int a = 0; a < options.attempts; ++a) {
-    auto eng = player.start(click, error);
-    if (!eng) return false;
-    auto* machine = eng->scene().find<GameStateMachine>();
-    int64_t frames = 0;
-    while (machine && machine->CurrentState() == GameState::Pregame && eng->time().time() < 5.0) {
-      eng->frame(false);
-      ++frames;
-    }
-    Attempt attempt(*eng, options, rng);
-    const int presses = attempt.play();
-    ++out.attempts;
-    if (attempt.state() == GameState::Win) {
-      ++out.wins;
-      out.winPresses.push_back(presses);
-    } else if (attempt.lostOnFillLine()) {
-      ++out.fillLineLosses;
-    } else if (!ended(attempt.state())) {
-      ++out.gaveUp;
-    }
-    player.countFrames(frames + attempt.frames());
-    eng->shutdown();
-    engine::Log::clear();
-  }
+  LookingRun run(player, layout, options);
+  while (!run.done())
+    if (!run.playOne(error)) return false;
+  out = run.result();
   return true;
 }
 

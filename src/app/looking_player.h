@@ -18,6 +18,7 @@
 /// Its noise follows its seed, so a figure is the same on every machine.
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,27 @@ struct LookingResult {
   double share() const { return attempts ? static_cast<double>(wins) / attempts : 0; }
   /// Wins with at most `par` presses, as a share of the attempts.
   double shareWithin(int par) const;
+};
+
+/// The attempts one at a time, for a caller that runs them between other work (a proof in the
+/// background of the game's frames): the same attempts and the same figure as playLooking.
+class LookingRun {
+ public:
+  /// Attempts of `player`'s scene, laid out as `layout` (LevelPlayer::inspect); the player must
+  /// outlive it.
+  LookingRun(LevelPlayer& player, const Layout& layout, const LookingOptions& options);
+  /// Plays the next attempt (up to `giveUpSeconds` of game clock, in one go). False with
+  /// `error` when its engine can't start.
+  bool playOne(std::string& error);
+  bool done() const { return result_.attempts >= options_.attempts; }
+  const LookingResult& result() const { return result_; }
+
+ private:
+  LevelPlayer& player_;
+  LookingOptions options_;
+  std::mt19937 rng_;
+  std::string click_;
+  LookingResult result_;
 };
 
 /// Plays `options.attempts` attempts of `player`'s scene (each from a fresh engine, as
