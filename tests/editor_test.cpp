@@ -352,10 +352,12 @@ TEST(EditorPlay, ALevelBuiltProvedAndSharedIsImportedElsewhereAndItsProofWinsIt)
   testing_support::ProgramRuns maker("editor-share");
   Json events = buildByPresses();
   events.erase(events.size() - 1);  // no Test: Prove, close the window once proved, Share
+  // Proving takes 8 ms of work a frame: the window is closed late enough for a slow build (a
+  // proof needs about 0.3 s of work, 25 s of frames give it 12 s).
   events.push_back(click(5.0, "ProveButton"));
-  events.push_back(click(12.0, "ProveCloseButton"));
-  events.push_back(click(12.5, "ExportButton"));
-  const auto made = maker.play({"--scene", "MainMenu", "--seconds", "13"}, events);
+  events.push_back(click(30.0, "ProveCloseButton"));
+  events.push_back(click(30.5, "ExportButton"));
+  const auto made = maker.play({"--scene", "MainMenu", "--seconds", "31"}, events);
   ASSERT_EQ(made.program.status, 0) << made.program.output;
   ASSERT_NE(made.program.output.find("Editor: Proven: it can be shared"), std::string::npos) << made.program.output;
   const std::string marker = "Editor: level code ";
@@ -369,7 +371,7 @@ TEST(EditorPlay, ALevelBuiltProvedAndSharedIsImportedElsewhereAndItsProofWinsIt)
 
   // A fresh data folder: the code pasted, its proof played there, the level marked proven.
   testing_support::ProgramRuns friendRuns("editor-share-friend");
-  const auto imported = friendRuns.play({"--scene", "Editor", "--seconds", "8"},
+  const auto imported = friendRuns.play({"--scene", "Editor", "--seconds", "30"},
                                         Json::array({Json{{"t", 0.1}, {"copy", code}}, click(0.2, "ImportButton")}));
   ASSERT_EQ(imported.program.status, 0) << imported.program.output;
   EXPECT_NE(imported.program.output.find("Editor: Imported: playing its proof"), std::string::npos) << imported.program.output;
