@@ -33,11 +33,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int status = cupful::app::run(*options);
-#ifndef __SANITIZE_ADDRESS__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__EMSCRIPTEN__)
   // The run has closed everything that writes a file (the stores, the analytics log, the
   // report); what is left, the component registry and other process-wide tables, is only
   // memory, which the end of the process gives back at once. The sanitizer builds end as usual,
-  // so the leak checker runs.
+  // so the leak checker runs; in the browser the page's frames go on after main returns.
   std::fflush(nullptr);
   std::_Exit(status);
 #endif

@@ -6,8 +6,9 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+
+#include "platform/math/number_text.h"
 
 namespace engine {
 namespace {
@@ -187,9 +188,10 @@ class QuickReader {
       while (p_ != end_ && isDigit(*p_)) ++p_;
     }
     if (real) {
+      // Rounded as strtod rounds (from_chars where the library has it); out of range is left
+      // to nlohmann's parser, which says so.
       double v = 0;
-      const auto [end, ec] = std::from_chars(start, p_, v);
-      if (ec != std::errc() || end != p_) return false;  // out of range: nlohmann's parser says so
+      if (!parseWhole(std::string_view(start, static_cast<size_t>(p_ - start)), v)) return false;
       out = v;
       return true;
     }
