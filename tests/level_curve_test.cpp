@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +72,24 @@ TEST(LevelCurve, RisesWithoutUnexplainedSpikes) {
   const size_t half = levels.size() / 2;
   for (size_t i = 0; i < levels.size(); ++i) (i < half ? first : second) += share(levels[i]);
   EXPECT_GT(first / half, second / (levels.size() - half));
+}
+
+// From level 6 on, no blind trick of the fixed set (src/app/tricks.h) wins more than half as often
+// as the looking player, nor more than 30 % of the attempts. The levels listed still fall to one
+// (the table's "trick" names it); a level leaves the list once it is fixed.
+TEST(LevelCurve, NoLevelFallsToOneTrick) {
+  const std::set<int> stillFall = {6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                   19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+  const json levels = table()["levels"];
+  for (const json& row : levels) {
+    const int level = row["level"].get<int>();
+    SCOPED_TRACE("Level" + std::to_string(level));
+    ASSERT_TRUE(row.contains("trick") && row["trick"].contains("name")) << "every level is measured against the tricks";
+    const double trick = row["trick"]["wins"].get<double>() / row["attempts"].get<double>();
+    if (level < 6 || stillFall.count(level)) continue;
+    EXPECT_LE(trick, 0.3) << row["trick"]["name"];
+    EXPECT_LE(trick, 0.5 * share(row)) << row["trick"]["name"];
+  }
 }
 
 TEST(LevelCurve, SpikeRuleTellsASpikeFromASlope) {

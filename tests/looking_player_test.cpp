@@ -1,10 +1,11 @@
 // The looking player: it decides every press from the running level, so it wins levels with
 // one cup, with two cups under two spawners and with pegs over the way in, and says how many
-// presses each win took.
+// presses each win took; and the blind tricks it is measured against.
 
 #include <gtest/gtest.h>
 
 #include "app/looking_player.h"
+#include "app/tricks.h"
 #include "program_support.h"
 
 using cupful::app::LevelPlayer;
@@ -60,4 +61,32 @@ TEST(LookingPlayer, TheCommandMeasuresWithIt) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Level1: the looking player won "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("presses per win: median "), std::string::npos) << r.output;
+}
+
+// The blind tricks: every trick of the fixed set is played, and the best is measured again over
+// its own attempts.
+TEST(BlindTricks, EveryTrickIsPlayedAndTheBestMeasuredAgain) {
+  LevelPlayer player({"Level1", 0});
+  cupful::app::Layout layout;
+  std::string error;
+  ASSERT_TRUE(player.inspect(layout, error)) << error;
+  const std::vector<cupful::app::Trick> tricks = cupful::app::blindTricks(layout);
+  for (const cupful::app::Trick& t : tricks) {
+    SCOPED_TRACE(t.name);
+    ASSERT_FALSE(t.plan.presses.empty());
+    EXPECT_EQ(t.plan.click, layout.guideButton);
+    for (const cupful::app::Press& p : t.plan.presses) {
+      EXPECT_GT(p.at.x, 0.0f);
+      EXPECT_LT(p.at.x, 1.0f);
+      EXPECT_LT(p.down, 61.0) << "a repeating trick presses for a minute";
+    }
+  }
+  cupful::app::TrickReport r;
+  ASSERT_TRUE(cupful::app::measureTricks(player, 1, 3, r, error)) << error;
+  ASSERT_EQ(r.screened.size(), tricks.size());
+  int most = 0;
+  for (const cupful::app::TrickFigure& f : r.screened) most = std::max(most, f.wins);
+  EXPECT_EQ(r.best.attempts, 3);
+  for (const cupful::app::TrickFigure& f : r.screened)
+    if (f.name == r.best.name) EXPECT_EQ(f.wins, most) << "the best is the one that won most";
 }

@@ -58,7 +58,7 @@ TEST(SolverCommand, RefusesBadInputWithAMessage) {
       {{"solve", "--scene", "Level1", "--budget", "30", "--out", "/nonexistent-dir/x.json"}, 1, "/nonexistent-dir/x.json"},
       {{"solve", "--scene", "Level1", "--difficulty", "0"}, 2, "--difficulty needs a number of attempts"},
       {{"solve", "--scene", "Level1", "--plan", "x.json"}, 2, "--plan is for --difficulty"},
-      {{"solve", "--scene", "Level1", "--difficulty", "3", "--player", "lucky"}, 2, "--player is 'looking' or 'blind'"},
+      {{"solve", "--scene", "Level1", "--difficulty", "3", "--player", "lucky"}, 2, "--player is 'looking', 'blind' or 'tricks'"},
       {{"solve", "--scene", "Level1", "--player", "looking"}, 2, "--player is for --difficulty"},
       {{"solve", "--scene", "Level1", "--difficulty", "3", "--player", "looking", "--plan", "x.json"}, 2, "--plan is for --player blind"},
       {{"solve", "--scene", "Level1", "--difficulty", "3", "--plan", "/nonexistent.json"}, 1, "the plan '/nonexistent.json' does not exist"},

@@ -8,6 +8,7 @@
 
 #include "app/looking_player.h"
 #include "app/solver.h"
+#include "app/tricks.h"
 #include "platform/log/log.h"
 #include "platform/data/safe_io.h"
 #include "platform/scene/scene_source.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: cupful solve --scene NAME [--seed S] [--search K] [--budget SECONDS] [--out FILE] [--assets DIR] "
-    "[--difficulty ATTEMPTS [--player looking | --player blind [--plan SCRIPT]]]";
+    "[--difficulty ATTEMPTS [--player looking | tricks | --player blind [--plan SCRIPT]]]";
 
 // The largest plan read; input scripts have the same limit.
 constexpr std::uintmax_t kMaxPlanBytes = 4u << 20;
@@ -77,6 +78,25 @@ int measureLooking(LevelPlayer& player, int attempts) {
   return 0;
 }
 
+// Prints how the blind tricks did: the best of each kind over the screening attempts, then the
+// best of all measured again over `attempts`.
+int measureTricks(LevelPlayer& player, int attempts) {
+  constexpr int kScreen = 20;
+  TrickReport r;
+  std::string error;
+  if (!measureTricks(player, kScreen, attempts, r, error)) return fail(1, error);
+  const char* kinds[] = {"at the centre", "over each cup", "taps every", "growth limit"};
+  for (const char* kind : kinds) {
+    const TrickFigure* best = nullptr;
+    for (const TrickFigure& f : r.screened)
+      if (f.name.find(kind) != std::string::npos && (!best || f.wins > best->wins)) best = &f;
+    if (best) std::printf("%s: trick %s: %d of %d\n", player.setup().scene.c_str(), best->name.c_str(), best->wins, best->attempts);
+  }
+  std::printf("%s: the best blind trick, %s, won %d of %d attempts (%.0f %%)\n", player.setup().scene.c_str(), r.best.name.c_str(),
+              r.best.wins, r.best.attempts, 100.0 * r.best.share());
+  return 0;
+}
+
 }  // namespace
 
 bool isSolveCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "solve"; }
@@ -120,7 +140,8 @@ int runSolve(const std::vector<std::string>& args) {
     } else if (a == "--plan") {
       planFile = v;
     } else if (a == "--player") {
-      if (v != "looking" && v != "blind") return fail(2, "--player is 'looking' or 'blind' (got '" + v + "')");
+      if (v != "looking" && v != "blind" && v != "tricks")
+        return fail(2, "--player is 'looking', 'blind' or 'tricks' (got '" + v + "')");
       playerKind = v;
     } else if (a == "--out") {
       out = v;
@@ -145,12 +166,13 @@ int runSolve(const std::vector<std::string>& args) {
   if (!playerKind.empty() && attempts == 0) return fail(2, "--player is for --difficulty");
   // A plan is what the blind replay plays; without one the looking player measures.
   if (playerKind.empty()) playerKind = planFile.empty() ? "looking" : "blind";
-  if (playerKind == "looking" && !planFile.empty()) return fail(2, "--plan is for --player blind");
+  if (playerKind != "blind" && !planFile.empty()) return fail(2, "--plan is for --player blind");
   engine::Log::setEcho(false);  // thousands of plays: only the progress lines are printed
   LevelPlayer player(setup);
   SolveResult result;
   std::string error;
   if (attempts && playerKind == "looking") return measureLooking(player, attempts);
+  if (attempts && playerKind == "tricks") return measureTricks(player, attempts);
   if (!planFile.empty()) {
     // A plan is an input script: the same size limit, and no FIFO or device is read.
     std::string text, why;

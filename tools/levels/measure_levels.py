@@ -4,7 +4,8 @@
     tools/levels/measure_levels.py [--levels 8-30] [--solve 8,12-14 | all] [--jobs 8] [--attempts 100]
 
 For each level: the looking player plays it `--attempts` times (seed 0), and again 5 times for
-the check the tests re-run: its share of wins is the level's difficulty figure. When --solve
+the check the tests re-run: its share of wins is the level's difficulty figure. The fixed set of
+blind tricks (src/app/tricks.h) is played on it and the best trick measured `--attempts` times. When --solve
 names the level (or when it has no win script yet) the solver runs a few searches on seed 0 and
 the win the blind replay does best with becomes tests/levels/LevelN.win.json; the blind replay
 plays that script `--attempts` times and 5 for its check (the second figure); and the solver
@@ -50,6 +51,16 @@ def wins(out):
     if not m:
         raise RuntimeError(out[-2000:])
     return int(m.group(1))
+
+
+def best_trick(scene, attempts):
+    """The blind trick that wins the level most often, and its wins over `attempts` (seed 0)."""
+    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--player", "tricks"],
+                    timeout=3600)
+    m = re.search(r"the best blind trick, (.*), won (\d+) of (\d+) attempts", out)
+    if not m:
+        raise RuntimeError(out[-2000:])
+    return {"name": m.group(1), "wins": int(m.group(2))}
 
 
 def looking(scene, attempts):
@@ -103,6 +114,7 @@ def measure(n, solve, attempts, budget):
     row["attempts"] = attempts
     row["looking"] = looking(scene, attempts)
     row["lookingCheck"] = looking(scene, CHECK_ATTEMPTS)
+    row["trick"] = best_trick(scene, attempts)
     code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--plan", script])
     row["blind"] = wins(out)
     code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(CHECK_ATTEMPTS), "--plan", script])
@@ -161,11 +173,13 @@ def main():
     if a.markdown:
         with open(TABLE) as f:
             t = json.load(f)
-        print("| level | looking player wins | blind replay wins | proof on seed 3: presses, plays, frames, seconds | note |")
-        print("|---|---|---|---|---|")
+        print("| level | looking player wins | blind replay wins | best blind trick, wins | proof on seed 3: presses, plays, frames, seconds | note |")
+        print("|---|---|---|---|---|---|")
         for row in t["levels"]:
             p = row["proof"]
+            trick = f"{row['trick']['name']}, {round(100 * row['trick']['wins'] / row['attempts'])} %" if "trick" in row else ""
             print(f"| {row['level']} | {round(100 * row['looking'] / row['attempts'])} % | {round(100 * row['blind'] / row['attempts'])} % | "
+                  f"{trick} | "
                   f"{p['presses']}, {p['plays']:,}, {p['frames']:,}, "
                   f"{p['seconds']} s | {row.get('spike', '')} |".replace(",", "\u202f").replace("\u202f ", ", "))
         return
