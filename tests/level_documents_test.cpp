@@ -75,6 +75,7 @@ TEST_F(LevelDocuments, TheLevelNumberComesFromTheFileName) {
   EXPECT_EQ((*objectNamed(built.scene, "level"))["components"][0]["levelNumber"], 31);
   EXPECT_EQ(built.scene["comment"], "Level 31: a test level");
   EXPECT_EQ(built.reward, 5);
+  EXPECT_EQ(built.par, 0);  // no par: no stars
   EXPECT_FALSE(built.guide);
   EXPECT_NEAR(built.required, 2.8 * 1.8 * 0.5, 1e-9);
   EXPECT_EQ((*objectNamed(built.scene, "pressFeedback"))["components"][0]["circles"], Json::array({"spawnerZone"}));
@@ -123,6 +124,8 @@ TEST_F(LevelDocuments, ABadDocumentIsRefusedNamingThePieceAndField) {
        [](Json& d) { d["pieces"].push_back(Json::parse(R"({"type": "help", "kind": "skip", "cost": 5, "title": "t", "body": "b", "ghost": {}})")); },
        "only a hint has a 'ghost'"},
       {"negative reward", [](Json& d) { d["reward"] = -5; }, "'reward' must be a whole number"},
+      {"par not whole", [](Json& d) { d["par"] = 2.5; }, "'par' must be a whole number"},
+      {"par too large", [](Json& d) { d["par"] = 5000; }, "'par' must be a whole number from 0 to 1000"},
       {"not an object", [](Json& d) { d = Json::array(); }, "a level document is a JSON object"},
   };
   for (const auto& c : cases) {

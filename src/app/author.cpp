@@ -141,7 +141,8 @@ bool BuildLevelFiles(const fs::path& assets, std::vector<GeneratedFile>& files, 
       return false;
     }
     files.push_back({scenePath, scene});
-    rewards += (rewards.empty() ? "" : ",\n") + std::string("    {\"completionReward\": ") + std::to_string(built.reward) + "}";
+    rewards += (rewards.empty() ? "" : ",\n") + std::string("    {\"completionReward\": ") + std::to_string(built.reward) +
+               (built.par > 0 ? ", \"par\": " + std::to_string(built.par) : std::string()) + "}";
     Json row{{"level", n}, {"guide", built.guide}, {"required", built.required}};
     manifest += (manifest.empty() ? "" : ",\n") + std::string("  ") + dumps(row);
   }

@@ -15,6 +15,7 @@ namespace {
 constexpr double kMaxStep = 1.0;  // seconds of a physics step
 constexpr int kMaxLevels = 10000;
 constexpr int kMaxReward = 1000000;
+constexpr int kMaxPar = 1000;
 
 // Every number of the game's data lies in a range, so no value of the file can overflow a
 // counter or stall the clock.
@@ -112,6 +113,8 @@ bool LevelsData::Parse(const nlohmann::json& j, LevelsData& out, std::string& er
         for (auto f = v[i].begin(); f != v[i].end(); ++f) {
           if (f.key() == "completionReward") {
             if (!readInt(f.value(), where + ".completionReward", 0, kMaxReward, d.completionReward, error)) return false;
+          } else if (f.key() == "par") {
+            if (!readInt(f.value(), where + ".par", 0, kMaxPar, d.par, error)) return false;
           } else {
             engine::Log::warning("LevelsData: unknown field \"" + where + "." + f.key() + "\" skipped");
           }

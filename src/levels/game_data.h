@@ -92,6 +92,9 @@ struct GameData : SingletonDataAsset<GameData> {
 struct LevelData {
   /// Money paid the first time the level is won.
   int completionReward = 0;
+  /// The fewest presses a win was found in (the level tool records it from the level's
+  /// proofs); a win at or under it earns three stars. 0: no par, no stars.
+  int par = 0;
 };
 
 /// The levels (assets/data/LevelsData.json).
@@ -109,8 +112,8 @@ struct LevelsData : SingletonDataAsset<LevelsData> {
     return &levelDatas[static_cast<size_t>(levelNumber - 1)];
   }
 
-  /// As GameData::Parse; also refuses a levelsNumber outside 0..10000 or a completionReward
-  /// outside 0..1000000, and warns when levelDatas holds fewer entries than levelsNumber.
+  /// As GameData::Parse; also refuses a levelsNumber outside 0..10000, a completionReward
+  /// outside 0..1000000 or a par outside 0..1000, and warns when levelDatas holds fewer entries than levelsNumber.
   static bool Parse(const nlohmann::json& j, LevelsData& out, std::string& error);
 };
 

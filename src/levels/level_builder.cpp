@@ -246,7 +246,7 @@ class Builder {
   void build(const Json& document, BuiltLevel& out) {
     if (!document.is_object()) throw std::runtime_error("a level document is a JSON object");
     const Piece level(document, "the level");
-    checkFields(level, {"about", "reward", "pieces"}, {"$schema", "backdrop", "guide", "cupTop", "proof"});
+    checkFields(level, {"about", "reward", "pieces"}, {"$schema", "backdrop", "guide", "cupTop", "proof", "par"});
     top_ = level.number("cupTop", kCupTop);
     // Where the fill line lies, before the pieces: what stands over it (a hint's text) keeps clear.
     fillLineY_ = top_ + kFillLineRoom + kFillLineHeight / 2;
@@ -255,6 +255,8 @@ class Builder {
         if (const Json& j = document["pieces"][i]; j.is_object() && j.value("type", "") == "fillLine")
           fillLineY_ = fillLineMiddle(Piece(j, "piece " + std::to_string(i + 1) + " (fillLine)"));
     out.reward = level.whole("reward");
+    out.par = level.whole("par", 0);
+    if (out.par > 1000) throw std::runtime_error("the level: 'par' must be a whole number from 0 to 1000");
     const bool drift = level.has("backdrop") && level.oneOf("backdrop", {"still", "drifting"}) == "drifting";
     const bool guide = level.has("guide");
     out.guide = guide;

@@ -1,5 +1,6 @@
 #include "levels/level_db.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -77,6 +78,18 @@ int LevelDB::GetLevelAttempts(int levelNumber) const {
 }
 
 int LevelDB::GetCurrentLevelAttempts() const { return GetLevelAttempts(_currentLevelNumber); }
+
+int LevelDB::GetLevelStars(int levelNumber) const {
+  auto* prefs = levelPrefs(engine(), "LevelDB");
+  return prefs ? static_cast<int>(prefs->getIntInRange(key(LevelStarsKey, levelNumber), 0, 1, 3)) : 0;
+}
+
+bool LevelDB::RecordLevelStars(int levelNumber, int stars) {
+  stars = std::clamp(stars, 0, 3);
+  if (stars <= GetLevelStars(levelNumber)) return false;
+  auto* prefs = levelPrefs(engine(), "LevelDB");
+  return prefs && prefs->setInt(key(LevelStarsKey, levelNumber), stars);
+}
 
 void LevelDB::OnGameWin() {
   if (!level) return;

@@ -21,6 +21,8 @@ class LevelDB : public GameStateListener {
   static constexpr const char* LastLevelKey = "LastLevel_";
   /// Prefix of the per-level attempt counter.
   static constexpr const char* LevelAttemptsKey = "LevelAttempts_";
+  /// Prefix of the per-level best stars (a whole number from 1 to 3; absent: none earned).
+  static constexpr const char* LevelStarsKey = "LevelStars_";
 
   /// Counts the attempt: finds the scene's Level (records it as the last level entered), takes
   /// its number (0 without one) and adds 1 to that number's attempts. Runs on creation, so
@@ -42,6 +44,13 @@ class LevelDB : public GameStateListener {
   int GetLevelAttempts(int levelNumber) const;
   /// GetLevelAttempts for the current level number (0 in a scene without a Level).
   int GetCurrentLevelAttempts() const;
+
+  /// The best stars of level n's wins: 0 to 3 (0 when none is recorded, or when the stored
+  /// value is not a whole number in 1..3, which is warned about once).
+  int GetLevelStars(int levelNumber) const;
+  /// Records a win's stars (clamped to 0..3) when they beat the best recorded, which is never
+  /// lowered. Returns whether they did.
+  bool RecordLevelStars(int levelNumber, int stars);
 
   /// The level number the attempts are counted under.
   int CurrentLevelNumber() const { return _currentLevelNumber; }

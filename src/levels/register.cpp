@@ -6,6 +6,7 @@
 #include "levels/level_seams.h"
 #include "levels/level_grid.h"
 #include "levels/level_labels.h"
+#include "levels/level_stars.h"
 #include "levels/navigation.h"
 #include "levels/player_db.h"
 #include "levels/scene_loader.h"
@@ -108,6 +109,18 @@ void registerLevelsComponents() {
       .field("characterSpacing20", &LevelButtonText::characterSpacing20, "Character spacing of level 20's label only");
   r.add<LevelGridFocus>("LevelGridFocus")
       .field("pageView", &LevelGridFocus::pageView, "The grid's PageView, turned to the page of the first open level");
+  r.add<LevelStars>("LevelStars")
+      .needs<ShapeSpawnProvider>()
+      .needs<LevelDB>();
+  r.add<StarRow>("StarRow")
+      .field("stars", &StarRow::stars, "The row's stars, in order (graphics: star glyphs or images)")
+      .field("earnedColor", &StarRow::earnedColor, "The colour of an earned star")
+      .field("emptyColor", &StarRow::emptyColor, "The colour of a star not earned")
+      .field("popId", &StarRow::popId, "The id of each star's TweenList tweens played when the row is shown animated");
+  r.add<WinStarsView>("WinStarsView")
+      .needs<LevelStars>()
+      .field("caption", &WinStarsView::caption, "Text that says the win's presses against par (optional)");
+  r.add<LevelButtonStars>("LevelButtonStars").needs<LevelDB>();
   r.add<ShowTipAfterAttempts>("ShowTipAfterAttempts")
       .needs<LevelDB>().field("attemptsToShow", &ShowTipAfterAttempts::attemptsToShow, "The attempt from which the tip is shown");
 }

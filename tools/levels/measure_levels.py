@@ -11,7 +11,10 @@ the win the blind replay does best with becomes tests/levels/LevelN.win.json; th
 plays that script `--attempts` times and 5 for its check (the second figure); and the solver
 proves the level on seed 3 as the tests do (its plays, frames and seconds). The figures go to
 tests/levels/difficulty.json, which tests/level_curve_test.cpp checks: the curve has no level
-far harder than its neighbours unless SPIKES below names why. Needs a built build/cupful.
+far harder than its neighbours unless SPIKES below names why. Each level's par (the fewest presses
+of its two proofs: the win script and the proof on seed 3) goes into its document as "par" (run
+`build/cupful author levels` after); `--par` records the pars from the table and scripts alone.
+Needs a built build/cupful.
 """
 import argparse
 import multiprocessing
@@ -129,6 +132,34 @@ def measure(n, solve, attempts, budget):
     return row
 
 
+def script_presses(script):
+    with open(script) as f:
+        return sum(1 for e in json.load(f)["events"] if e.get("pointer") == "down")
+
+
+def par_of(row):
+    """The fewest presses a win of the level was found in: its win script's, or its proof's on seed 3."""
+    found = [script_presses(os.path.join(LEVELS, f"Level{row['level']}.win.json"))]
+    if "presses" in row.get("proof", {}):
+        found.append(row["proof"]["presses"])
+    return min(found)
+
+
+def record_par(n, par):
+    """Writes "par" into assets/levels/LevelN.json, after its reward, leaving the rest as it is."""
+    path = os.path.join(ROOT, "assets", "levels", f"Level{n}.json")
+    with open(path) as f:
+        text = f.read()
+    if re.search(r'"par":\s*\d+', text):
+        text = re.sub(r'"par":\s*\d+', f'"par": {par}', text, count=1)
+    else:
+        text, count = re.subn(r'("reward":\s*\d+,)', lambda m: f'{m.group(1)}\n  "par": {par},', text, count=1)
+        if not count:
+            raise RuntimeError(f"{path}: no \"reward\" to put the par after")
+    with open(path, "w") as f:
+        f.write(text)
+
+
 def measure_one(args):
     try:
         return measure(*args)
@@ -156,7 +187,14 @@ def main():
     ap.add_argument("--screenshots", action="store_true",
                     help="write docs/screenshots/LevelN.png: each win script played to 1.5 s after its last press")
     ap.add_argument("--markdown", action="store_true", help="print the table's figures for docs/levels.md and stop")
+    ap.add_argument("--par", action="store_true", help="record each level's par from the table and its win script, and stop")
     a = ap.parse_args()
+    if a.par:
+        with open(TABLE) as f:
+            for row in json.load(f)["levels"]:
+                record_par(row["level"], par_of(row))
+                print(f"Level{row['level']}: par {par_of(row)}")
+        return
     if a.screenshots:
         with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as f:
             count = json.load(f)["levelsNumber"]
@@ -173,15 +211,15 @@ def main():
     if a.markdown:
         with open(TABLE) as f:
             t = json.load(f)
-        print("| level | looking player wins | blind replay wins | best blind trick, wins | proof on seed 3: presses, plays, frames, seconds | note |")
-        print("|---|---|---|---|---|---|")
+        print("| level | looking player wins | blind replay wins | best blind trick, wins | proof on seed 3: presses, plays, frames, seconds | par | note |")
+        print("|---|---|---|---|---|---|---|")
         for row in t["levels"]:
             p = row["proof"]
             trick = f"{row['trick']['name']}, {round(100 * row['trick']['wins'] / row['attempts'])} %" if "trick" in row else ""
             print(f"| {row['level']} | {round(100 * row['looking'] / row['attempts'])} % | {round(100 * row['blind'] / row['attempts'])} % | "
                   f"{trick} | "
                   f"{p['presses']}, {p['plays']:,}, {p['frames']:,}, "
-                  f"{p['seconds']} s | {row.get('spike', '')} |".replace(",", "\u202f").replace("\u202f ", ", "))
+                  f"{p['seconds']} s | {par_of(row)} | {row.get('spike', '')} |".replace(",", "\u202f").replace("\u202f ", ", "))
         return
     with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as f:
         count = json.load(f)["levelsNumber"]
@@ -201,6 +239,7 @@ def main():
             # A level measured without a new search keeps which search its script came from.
             kept = {k: v for k, v in rows.get(row["level"], {}).items() if k == "search"}
             rows[row["level"]] = {**kept, **row}
+            record_par(row["level"], par_of(row))
     table["attempts"] = a.attempts
     for k, row in rows.items():
         row.pop("spike", None)
