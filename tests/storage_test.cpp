@@ -618,6 +618,26 @@ TEST_F(StorageTest, PaymentsAndPurchasesAreCheckedAndCommittedWithTheirMarks) {
   EXPECT_FALSE(after->hasKey("Bought4"));
 }
 
+// A best kept (a level's stars): raised only by a higher value, in the file, so a copy of the
+// game that read the file earlier never lowers what another wrote; a value that is not a whole
+// number in range counts as none.
+TEST_F(StorageTest, ARaiseNeverLowersWhatTheFileHolds) {
+  auto a = PrefStore::open(file_);
+  auto b = PrefStore::open(file_);  // reads the empty file now
+  EXPECT_TRUE(a->raiseInt("Best", 2, 1, 3));
+  EXPECT_FALSE(b->raiseInt("Best", 1, 1, 3)) << "the file holds 2";
+  EXPECT_EQ(b->getInt("Best"), 2) << "the copy reads the file's value back";
+  EXPECT_FALSE(a->raiseInt("Best", 2, 1, 3));
+  EXPECT_TRUE(b->raiseInt("Best", 7, 1, 3)) << "clamped to 3";
+  EXPECT_EQ(PrefStore::open(file_)->getInt("Best"), 3);
+  for (const char* bad : {"text", "nine"}) {
+    if (std::string(bad) == "text") a->setText("Best", "lots");
+    else a->setInt("Best", 9);
+    EXPECT_TRUE(a->raiseInt("Best", 1, 1, 3)) << bad;
+    EXPECT_EQ(PrefStore::open(file_)->getInt("Best"), 1) << bad;
+  }
+}
+
 // Copies of the game on one data folder, started at once on an empty folder and then adding to
 // one counter together: every copy gets the file, and no addition is lost.
 TEST_F(StorageTest, CopiesStartedTogetherShareTheFileAndLoseNoAddition) {

@@ -85,10 +85,10 @@ int LevelDB::GetLevelStars(int levelNumber) const {
 }
 
 bool LevelDB::RecordLevelStars(int levelNumber, int stars) {
-  stars = std::clamp(stars, 0, 3);
-  if (stars <= GetLevelStars(levelNumber)) return false;
+  if (stars < 1) return false;
   auto* prefs = levelPrefs(engine(), "LevelDB");
-  return prefs && prefs->setInt(key(LevelStarsKey, levelNumber), stars);
+  // Raised in one transaction: a worse win, here or in another copy of the game, never lowers it.
+  return prefs && prefs->raiseInt(key(LevelStarsKey, levelNumber), std::min(stars, 3), 1, 3);
 }
 
 void LevelDB::OnGameWin() {

@@ -576,6 +576,14 @@ bool PrefStore::addIntWith(std::string_view key, std::int64_t delta, const Marks
   return commit(std::move(op), &applied) && applied;
 }
 
+bool PrefStore::raiseInt(std::string_view key, std::int64_t value, std::int64_t lo, std::int64_t hi) {
+  if (lo > hi) std::swap(lo, hi);
+  Op op{Op::Kind::Add, std::string(key), std::clamp(value, lo, hi), lo, lo, hi};
+  op.raise = true;
+  bool applied = false;
+  return commit(std::move(op), &applied) && applied;
+}
+
 std::optional<std::int64_t> PrefStore::spendInt(std::string_view key, std::int64_t amount, const Marks& marks,
                                                 std::int64_t def) {
   if (amount < 0) return std::nullopt;
@@ -615,6 +623,7 @@ std::int64_t PrefStore::Op::added(const Value* stored, bool& outOfRange) const {
   const auto* v = stored ? std::get_if<std::int64_t>(stored) : nullptr;
   outOfRange = stored && (!v || *v < lo || *v > hi);
   const std::int64_t from = v && !outOfRange ? *v : def;
+  if (raise) return std::max(from, delta);
   // Saturating: the sum never leaves lo..hi, nor wraps.
   if (delta > 0) return from > hi - delta ? hi : from + delta;
   if (delta < 0) return from < lo - delta ? lo : from + delta;
@@ -623,8 +632,9 @@ std::int64_t PrefStore::Op::added(const Value* stored, bool& outOfRange) const {
 
 bool PrefStore::Op::applies(const Value* stored, bool unlessStored) const {
   if (unlessStored) return false;
-  if (!mustCover) return true;
   const auto* v = stored ? std::get_if<std::int64_t>(stored) : nullptr;
+  if (raise) return !(v && *v >= lo && *v <= hi && *v >= std::get<std::int64_t>(value));
+  if (!mustCover) return true;
   const std::int64_t from = v && *v >= lo && *v <= hi ? *v : def;
   return from >= -std::get<std::int64_t>(value);
 }
@@ -681,6 +691,8 @@ int PrefStore::run(const Op& op, std::int64_t* sumOut, bool* appliedOut) {
         // Nothing to change: the transaction ends without a write.
         rc = sqlite3_exec(db_, alone ? "COMMIT" : "RELEASE add_int", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
+          // A raise not made: the file holds as much or more, which the copy takes.
+          if (op.raise && sumOut) *sumOut = std::get<std::int64_t>(*stored);
           if (appliedOut) *appliedOut = false;
           return SQLITE_DONE;
         }
@@ -689,7 +701,7 @@ int PrefStore::run(const Op& op, std::int64_t* sumOut, bool* appliedOut) {
         const std::int64_t sum = op.added(stored ? &*stored : nullptr, outOfRange);
         if (outOfRange)
           Log::warning("PrefStore: '" + op.key + "' held " + describe(*stored) + ", outside " + std::to_string(op.lo) +
-                       ".." + std::to_string(op.hi) + "; counting on from " + std::to_string(op.def));
+                       ".." + std::to_string(op.hi) + (op.raise ? "; replaced" : "; counting on from " + std::to_string(op.def)));
         rc = run({Op::Kind::Set, op.key, sum});
         for (size_t i = 0; rc == SQLITE_DONE && i < op.marks.size(); ++i)
           rc = run({Op::Kind::Set, op.marks[i].first, op.marks[i].second});
@@ -773,6 +785,8 @@ bool PrefStore::commit(Op op, bool* appliedOut, bool keepIfBusy) {
         if (applied) {
           cache_[op.key] = sum;
           for (auto& [key, value] : op.marks) cache_[key] = value;
+        } else if (op.raise) {
+          cache_[op.key] = sum;
         }
         if (appliedOut) *appliedOut = applied;
       } else {

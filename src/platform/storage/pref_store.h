@@ -102,6 +102,11 @@ class PrefStore {
   /// number in lo..hi (edited by hand, or left by an older bug) counts as `def`, with a warning.
   std::int64_t addInt(std::string_view key, std::int64_t delta, std::int64_t def = 0,
                       std::int64_t lo = INT64_MIN, std::int64_t hi = INT64_MAX);
+  /// Raises the whole number under `key` to `value` (clamped to lo..hi) when it is below it, in
+  /// one transaction, so it is never lowered, even by another copy of the game writing at the
+  /// same time; a missing value, or one that is not a whole number in lo..hi, counts as below.
+  /// Returns whether it was raised.
+  bool raiseInt(std::string_view key, std::int64_t value, std::int64_t lo = INT64_MIN, std::int64_t hi = INT64_MAX);
   /// Keys written together with a change of a whole number, in the same transaction.
   using Marks = std::vector<std::pair<std::string, Value>>;
   /// addInt() that also writes `marks`, all in one commit: a kill leaves all of it or none.
@@ -149,13 +154,16 @@ class PrefStore {
   struct Op {
     enum class Kind { Set, Delete, DeleteAll, Add } kind;
     std::string key;
-    Value value;  // Set: the value; Add: the delta
+    Value value;  // Set: the value; Add: the delta (with `raise`, the value raised to)
     std::int64_t def = 0, lo = 0, hi = 0;
     // Add only: keys written with the sum; no change at all when `unlessKey` is stored, or,
     // with `mustCover`, when the stored value is less than the amount taken.
     Marks marks;
     std::string unlessKey;
     bool mustCover = false;
+    // Add as a raise: the stored value becomes `value` only when it is below it (or not a
+    // whole number in lo..hi).
+    bool raise = false;
     // Add: the sum of the delta and the stored value (`def` for none or one out of range).
     std::int64_t added(const Value* stored, bool& outOfRange) const;
     // Add: whether the change is made, given the stored value and whether `unlessKey` is stored.
