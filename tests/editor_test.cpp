@@ -90,6 +90,19 @@ TEST(EditorModel, EveryPalettePieceBuildsIntoALevelAndStaysOnTheField) {
   }
   EXPECT_TRUE(cupful::BuildLevel(m.document(), 0, built, error)) << error;
   EXPECT_TRUE(cupful::ValidateLevelDocument(m.document(), why)) << why;
+  // Every setting pushed to each end of its range still makes a level the game accepts.
+  for (int direction : {1, -1}) {
+    for (size_t i = 0; i < m.pieceCount(); ++i) {
+      m.select(static_cast<int>(i));
+      for (size_t k = 0; k < m.settingCount(); ++k, m.nextSetting())
+        for (int n = 0; n < 200 && m.adjustSetting(direction); ++n) {
+        }
+    }
+    EXPECT_TRUE(cupful::BuildLevel(m.document(), 0, built, error)) << error;
+    EXPECT_TRUE(cupful::ValidateLevelDocument(m.document(), why)) << why << "\n" << m.document().dump();
+  }
+  m.select(0);
+  EXPECT_EQ(m.settingLine(), "fill to 10 %");  // the first cup's share, as low as it goes
 }
 
 TEST(EditorModel, UndoAndRedoRestoreEveryStepAndAnEditDropsTheProof) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace cupful::editor {
@@ -47,6 +48,47 @@ constexpr SizeField kSizes[] = {
     {"lid", "width", 2, 0.4, 4.0},        {"table", "width", 2.6, 0.6, 5.0},  {"fillLine", "width", 5.8, 1.0, 5.8},
     {"text", "size", 0.4, 0.15, 1.2},
 };
+
+// The settings of each piece type that no handle reaches, with their step, range and the words
+// they are shown with (the value times `show`, then `unit`).
+struct Setting {
+  const char* type;
+  const char* field;
+  double fallback, step, lo, hi;
+  const char* label;
+  double show;
+  const char* unit;
+  bool movingOnly = false;  // a moving cup's only
+  bool whole = false;       // kept as a whole number (the builder reads it so)
+};
+const Setting kSettings[] = {
+    {"cup", "share", 0.5, 0.05, 0.1, 1.0, "fill to", 100, " %"},
+    {"cup", "moveTo", 0, 0.25, kFieldLeft, kFieldRight, "moves to x =", 1, "", true},
+    {"cup", "speed", 0.3, 0.05, 0.05, 3, "speed", 1, " a second", true},
+    {"spinner", "speed", 40, 10, -360, 360, "turns", 1, "\u00b0 a second"},
+    {"slider", "seconds", 2.2, 0.2, 0.4, 20, "one way in", 1, " s"},
+    {"lid", "seconds", 3, 0.5, 0.5, 60, "breaks after", 1, " s"},
+    {"table", "share", 0.6, 0.05, 0.1, 1.0, "fill to", 100, " %"},
+    {"table", "area", 2.4, 0.2, 0.4, 20, "holds", 1, " square units"},
+    {"growthLimit", "maxScale", 1.3, 0.05, 0.5, 3, "shapes grow to", 1, "\u00d7"},
+    {"fillLine", "checkTime", 3, 0.5, 1, 10, "counts down", 1, " s"},
+    {"help", "cost", 60, 10, 0, 500, "costs", 1, " coins", false, true},
+    {"help", "attempts", 2, 1, 1, 20, "offered from attempt", 1, "", false, true},
+};
+
+std::vector<const Setting*> settingsOf(const Json& p) {
+  std::vector<const Setting*> out;
+  const std::string type = str(p, "type");
+  for (const Setting& s : kSettings)
+    if (type == s.type && (!s.movingOnly || p.contains("moveTo"))) out.push_back(&s);
+  return out;
+}
+
+std::string figure(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(v * 100) / 100);
+  return text;
+}
 
 std::vector<const SizeField*> sizesOf(const std::string& type) {
   std::vector<const SizeField*> out;
@@ -239,7 +281,9 @@ Json EditorModel::NewLevelDocument() {
 }
 
 void EditorModel::select(int index) {
+  const int was = selected_;
   selected_ = index >= 0 && static_cast<size_t>(index) < pieceCount() ? index : -1;
+  if (selected_ != was) setting_ = 0;
 }
 
 int EditorModel::pieceAt(double x, double y) const {
@@ -366,6 +410,38 @@ bool EditorModel::resizeSelected(double factor) {
     p["from"] = tidy(mid - half);
     p["to"] = tidy(mid + half);
   }
+  Constrain(doc_, static_cast<size_t>(selected_));
+  if (doc_ == before) return false;
+  pushUndo(std::move(before));
+  return true;
+}
+
+size_t EditorModel::settingCount() const {
+  return selected_ < 0 ? 0 : settingsOf(pieces()[static_cast<size_t>(selected_)]).size();
+}
+
+std::string EditorModel::settingLine() const {
+  if (selected_ < 0) return "";
+  const Json& p = pieces()[static_cast<size_t>(selected_)];
+  const auto list = settingsOf(p);
+  if (list.empty()) return "";
+  const Setting& s = *list[setting_ % list.size()];
+  return std::string(s.label) + " " + figure(num(p, s.field, s.fallback) * s.show) + s.unit;
+}
+
+void EditorModel::nextSetting() { ++setting_; }
+
+bool EditorModel::adjustSetting(int direction) {
+  error_.clear();
+  if (selected_ < 0) return refuse("nothing is selected");
+  const auto list = settingsOf(selectedPiece());
+  if (list.empty()) return refuse("this piece has nothing more to set");
+  const Setting& s = *list[setting_ % list.size()];
+  Json before = doc_;
+  Json& p = selectedPiece();
+  const double v = std::clamp(num(p, s.field, s.fallback) + direction * s.step, s.lo, s.hi);
+  if (s.whole) p[s.field] = static_cast<long long>(std::llround(v));
+  else p[s.field] = tidy(std::round(v / s.step) * s.step);
   Constrain(doc_, static_cast<size_t>(selected_));
   if (doc_ == before) return false;
   pushUndo(std::move(before));
@@ -519,6 +595,13 @@ void EditorModel::Constrain(Json& document, size_t index) {
     }
   // The fill line reaches under the side walls; everything else stays inside the field.
   const double left = s.movesX ? kFieldLeft : -1e9, right = s.movesX ? kFieldRight : 1e9;
+  // A moving cup's way is shortened to what the field holds beside the cup.
+  if (p.contains("moveTo") && x1 - x0 > right - left) {
+    const double way = num(p, "moveTo", s.x) - s.x;
+    const double room = std::max(0.0, (right - left) - ((x1 - x0) - std::fabs(way)));
+    p["moveTo"] = tidy(s.x + (way < 0 ? -room : room));
+    boxOf(p, s, x0, y0, x1, y1);
+  }
   double dx = 0, dy = 0;
   if (x1 - x0 > right - left) dx = (left + right) / 2 - (x0 + x1) / 2;
   else if (x0 < left) dx = left - x0;

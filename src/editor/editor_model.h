@@ -99,6 +99,13 @@ class EditorModel {
   bool rotateSelected(double degrees);
   /// Scales the selected piece's size fields by `factor` (about its centre).
   bool resizeSelected(double factor);
+  /// The settings of the selected piece that have no handle (a cup's share, a spinner's speed,
+  /// a lid's seconds…): how many there are, the one shown now and its line ("fill to 50 %"),
+  /// and a step of it up or down (`direction` +1 or −1).
+  size_t settingCount() const;
+  std::string settingLine() const;
+  void nextSetting();
+  bool adjustSetting(int direction);
   bool undo();
   bool redo();
   bool canUndo() const { return !undo_.empty(); }
@@ -141,6 +148,7 @@ class EditorModel {
 
   Json doc_;
   int selected_ = -1;
+  size_t setting_ = 0;  // which of the selected piece's settings the buttons change
   std::vector<Json> undo_, redo_;
   bool gesture_ = false;
   Json gestureStart_;

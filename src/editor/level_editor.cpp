@@ -210,6 +210,10 @@ void LevelEditor::start() {
 }
 
 void LevelEditor::update() {
+  if (settingLabel) {
+    const std::string line = model_->settingLine();
+    settingLabel->text = !line.empty() ? line : model_->selected() >= 0 ? "nothing to set" : "select a piece";
+  }
   if (replay_ && !replayOver_) {
     replayOver_ = replay_->advance();
     char line[96];
@@ -336,6 +340,20 @@ void LevelEditor::Shrink() {
   if (!editable()) return;
   if (model_->resizeSelected(1 / 1.15)) Committed("Smaller");
   else Say(model_->lastError().empty() ? "It is as small as it gets" : model_->lastError());
+}
+
+void LevelEditor::SettingDown() {
+  if (!editable()) return;
+  if (model_->adjustSetting(-1)) Committed(model_->settingLine());
+  else Say(model_->lastError().empty() ? "As low as it goes" : model_->lastError());
+}
+void LevelEditor::SettingUp() {
+  if (!editable()) return;
+  if (model_->adjustSetting(1)) Committed(model_->settingLine());
+  else Say(model_->lastError().empty() ? "As high as it goes" : model_->lastError());
+}
+void LevelEditor::NextSetting() {
+  if (model_->settingCount() > 1) model_->nextSetting();
 }
 
 void LevelEditor::Test() {

@@ -55,6 +55,7 @@ class LevelEditor : public engine::Component {
   engine::Ref<engine::Text> status;          ///< one line: what just happened, or why not
   engine::Ref<engine::Text> title;           ///< the level's name and state
   engine::Ref<engine::Text> snapLabel;       ///< the grid button's label ("Grid on" / "Grid off")
+  engine::Ref<engine::Text> settingLabel;    ///< the selected piece's setting ("fill to 50 %")
   engine::Ref<engine::SceneObject> myLevelsWindow;
   engine::Ref<engine::SceneObject> levelList;      ///< parent of the rows of the player's levels
   engine::Ref<engine::SceneObject> gameLevelList;  ///< parent of the rows of the game's levels
@@ -80,6 +81,10 @@ class LevelEditor : public engine::Component {
   void TurnRight();
   void Grow();
   void Shrink();
+  /// A step down or up of the selected piece's setting shown, and the next of its settings.
+  void SettingDown();
+  void SettingUp();
+  void NextSetting();
   void Test();
   void Prove();
   void CancelProve();
