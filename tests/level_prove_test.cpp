@@ -344,3 +344,25 @@ TEST(ProofReplay, PlaysTheProofToItsWinBesideTheGameAndDrawsEachPress) {
   fs::remove(shot);
   host->shutdown();
 }
+
+TEST(ProofReplay, ALevelThatMovesAndDriftsWinsDrawnAsItWonUndrawn) {
+  // Every frame of a replay is drawn; a proof's plays are not. Drawing must not change the
+  // play: a level with a drifting backdrop (its bubbles draw from the random stream), lava and
+  // a turning bar.
+  Json doc = Json::parse(R"({"about": "a turning bar over a medium cup, lava beside it", "reward": 10,
+    "backdrop": "drifting", "pieces": [
+    {"type": "cup", "id": "cup", "kind": "CupMedium", "x": 0.6, "share": 0.5},
+    {"type": "spinner", "id": "bar", "x": -1.2, "y": 0.4, "length": 1.4, "speed": 60},
+    {"type": "lava", "id": "lava", "x": -1.9, "width": 1.4},
+    {"type": "spawner", "id": "spawner", "x": 0.3, "y": 2.4, "radius": 1.4},
+    {"type": "fillLine"}]})");
+  ProveJob job(doc, quick());
+  runToEnd(job, 1e6);
+  ASSERT_TRUE(job.result().won) << job.result().error;
+  doc["proof"] = cupful::app::ProofJson(job.result().proof);
+  std::string error;
+  auto replay = cupful::app::ProofReplayRun::start(doc, CUPFUL_ASSET_DIR, error);
+  ASSERT_TRUE(replay) << error;
+  for (int frames = 0; !replay->advance(); ++frames) ASSERT_LT(frames, 60 * 60);
+  EXPECT_TRUE(replay->won());
+}

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/looking_player.h"
+#include "app/options.h"
 #include "levels/level_builder.h"
 #include "platform/data/safe_io.h"
 #include "platform/log/log.h"
@@ -227,17 +228,6 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-bool parseWhole(const std::string& text, long long lo, long long hi, long long& out) {
-  if (text.empty() || text.size() > 12) return false;
-  size_t used = 0;
-  try {
-    out = std::stoll(text, &used);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return used == text.size() && out >= lo && out <= hi;
-}
-
 }  // namespace
 
 int runLevelProve(const std::vector<std::string>& args) {
@@ -261,13 +251,13 @@ int runLevelProve(const std::vector<std::string>& args) {
     const std::string& v = args[++i];
     long long n = 0;
     if (a == "--seed") {
-      if (!parseWhole(v, 0, 4294967295LL, n)) return fail(2, "--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
+      if (!parseWholeInRange(v, 0, 4294967295LL, n)) return fail(2, "--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       options.seed = static_cast<uint32_t>(n);
     } else if (a == "--plays") {
-      if (!parseWhole(v, 1, 10000000, n)) return fail(2, "--plays needs a whole number from 1 to 10000000 (got '" + v + "')");
+      if (!parseWholeInRange(v, 1, 10000000, n)) return fail(2, "--plays needs a whole number from 1 to 10000000 (got '" + v + "')");
       options.maxPlays = n;
     } else if (a == "--attempts") {
-      if (!parseWhole(v, 0, 100000, n)) return fail(2, "--attempts needs a whole number from 0 to 100000 (got '" + v + "')");
+      if (!parseWholeInRange(v, 0, 100000, n)) return fail(2, "--attempts needs a whole number from 0 to 100000 (got '" + v + "')");
       options.attempts = static_cast<int>(n);
     } else {
       options.assets = v;

@@ -25,6 +25,17 @@ bool parseNumber(const std::string& text, double& out) { return engine::parseWho
 
 }  // namespace
 
+bool parseWholeInRange(const std::string& text, long long lo, long long hi, long long& out) {
+  if (text.empty() || text.size() > 19) return false;
+  try {
+    size_t used = 0;
+    out = std::stoll(text, &used);
+    return used == text.size() && out >= lo && out <= hi;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::string usageText() {
   return R"(Usage: cupful [options]
 

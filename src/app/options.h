@@ -32,4 +32,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 /// The --help text.
 std::string usageText();
 
+/// A flag's value as a whole number from `lo` to `hi`: false for anything else (a sign, a
+/// fraction, trailing characters, too large), which the caller refuses with its own message.
+bool parseWholeInRange(const std::string& text, long long lo, long long hi, long long& out);
+
 }  // namespace cupful::app

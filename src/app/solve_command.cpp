@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/looking_player.h"
+#include "app/options.h"
 #include "app/solver.h"
 #include "app/tricks.h"
 #include "platform/log/log.h"
@@ -27,17 +28,6 @@ constexpr std::uintmax_t kMaxPlanBytes = 4u << 20;
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "cupful solve: %s\n", message.c_str());
   return status;
-}
-
-// A whole number in [lo, hi] or a number in (0, hi]; false when `text` is neither.
-bool parseWhole(const std::string& text, long long lo, long long hi, long long& out) {
-  try {
-    size_t used = 0;
-    out = std::stoll(text, &used);
-    return used == text.size() && out >= lo && out <= hi;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 bool parseSeconds(const std::string& text, double hi, double& out) {
@@ -123,19 +113,19 @@ int runSolve(const std::vector<std::string>& args) {
       setup.scene = v;
     } else if (a == "--seed") {
       long long n = 0;
-      if (!parseWhole(v, 0, 4294967295LL, n)) return fail(2, "--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
+      if (!parseWholeInRange(v, 0, 4294967295LL, n)) return fail(2, "--seed needs a whole number from 0 to 4294967295 (got '" + v + "')");
       setup.seed = static_cast<uint32_t>(n);
     } else if (a == "--search") {
       // Another search on the same level seed: the win it finds plays on that seed as well.
       long long n = 0;
-      if (!parseWhole(v, 0, 1000000, n)) return fail(2, "--search needs a whole number from 0 to 1000000 (got '" + v + "')");
+      if (!parseWholeInRange(v, 0, 1000000, n)) return fail(2, "--search needs a whole number from 0 to 1000000 (got '" + v + "')");
       options.searchSeed = static_cast<uint32_t>(n);
     } else if (a == "--budget") {
       if (!parseSeconds(v, 86400, options.budgetSeconds))
         return fail(2, "--budget needs a number of seconds above 0 and at most 86400 (got '" + v + "')");
     } else if (a == "--difficulty") {
       long long n = 0;
-      if (!parseWhole(v, 1, 100000, n)) return fail(2, "--difficulty needs a number of attempts from 1 to 100000 (got '" + v + "')");
+      if (!parseWholeInRange(v, 1, 100000, n)) return fail(2, "--difficulty needs a number of attempts from 1 to 100000 (got '" + v + "')");
       attempts = static_cast<int>(n);
     } else if (a == "--plan") {
       planFile = v;
