@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "app/looking_player.h"
 #include "app/tricks.h"
 #include "program_support.h"
@@ -54,6 +58,22 @@ TEST(LookingPlayer, IsTheSameOnEveryRunAndPreparesEachEngine) {
   const LookingResult b = play("Level2", 3);
   EXPECT_EQ(a.wins, b.wins);
   EXPECT_EQ(a.winPresses, b.winPresses);
+}
+
+// A built scene held in memory plays as its file does.
+TEST(LookingPlayer, PlaysABuiltSceneAsItsFile) {
+  std::ifstream in(std::string(CUPFUL_ASSET_DIR) + "/scenes/Level2.json");
+  LevelPlayer::Setup setup{"BuiltLevel", 0};
+  setup.document = std::make_shared<const nlohmann::json>(nlohmann::json::parse(in));
+  LevelPlayer player(setup);
+  LookingOptions options;
+  options.attempts = 3;
+  LookingResult built;
+  std::string error;
+  ASSERT_TRUE(cupful::app::playLooking(player, options, built, error)) << error;
+  const LookingResult file = play("Level2", 3);
+  EXPECT_EQ(built.wins, file.wins);
+  EXPECT_EQ(built.winPresses, file.winPresses);
 }
 
 TEST(LookingPlayer, TheCommandMeasuresWithIt) {

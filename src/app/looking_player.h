@@ -66,9 +66,10 @@ class LookingRun {
   LookingResult result_;
 };
 
-/// Plays `options.attempts` attempts of `player`'s scene (each from a fresh engine, as
-/// LevelPlayer plays; the Setup's `prepare` hook runs before the scene loads, e.g. to pick an
-/// endless stage). False with `error` for a scene that can't be played or has no spawner/cup.
+/// Plays `options.attempts` attempts of `player`'s scene: a scene file by name, or a built scene
+/// held in memory (LevelPlayer::Setup::document). Each attempt runs a fresh engine, as LevelPlayer
+/// plays; the Setup's `prepare` hook runs before the scene loads (e.g. to pick an endless stage).
+/// False with `error` for a scene that can't be played or has no spawner or cup.
 bool playLooking(LevelPlayer& player, const LookingOptions& options, LookingResult& out, std::string& error);
 
 }  // namespace cupful::app
