@@ -407,3 +407,26 @@ TEST(EditorPlay, ALevelBuiltProvedAndSharedIsImportedElsewhereAndItsProofWinsIt)
   ASSERT_TRUE(player.play(proof.plan, 120, outcome, error)) << error;
   EXPECT_EQ(outcome.state, cupful::GameState::Win);
 }
+
+TEST(EditorPlay, AnUnwinnableLevelIsNotProvedAndCannotBeExported) {
+  // Lava across the field over the cup: every shape lands in it. Imported as a code, then
+  // proved (the search gives up after its plays, or a slow build's window is closed first),
+  // then exported.
+  EditorModel m;
+  ASSERT_TRUE(m.add(*cupful::editor::FindPaletteEntry("PaletteLava"), 0, 0));
+  m.select(static_cast<int>(m.pieceCount() - 1));
+  ASSERT_TRUE(m.resizeSelected(3.5));
+  std::string code, error;
+  ASSERT_TRUE(cupful::EncodeLevelCode(m.document(), code, error)) << error;
+  testing_support::ProgramRuns runs("editor-unwinnable");
+  const Json events = Json::array({Json{{"t", 0.1}, {"copy", code}}, click(0.2, "ImportButton"), click(0.5, "ProveButton"),
+                                   click(40.0, "ProveCloseButton"), click(40.5, "ExportButton")});
+  const auto run = runs.play({"--scene", "Editor", "--seconds", "41"}, events);
+  ASSERT_EQ(run.program.status, 0) << run.program.output;
+  EXPECT_NE(run.program.output.find("Editor: Not proven: "), std::string::npos) << run.program.output;
+  EXPECT_NE(run.program.output.find("Editor: Prove the level first"), std::string::npos) << run.program.output;
+  EXPECT_EQ(run.program.output.find("Editor: level code"), std::string::npos) << run.program.output;
+  const Stored s = readStore(runs.data());
+  ASSERT_TRUE(s.level);
+  EXPECT_FALSE(cupful::editor::IsProven(s.level->document));
+}
