@@ -93,14 +93,18 @@ TEST(Stars, RuleRatesPressesAgainstPar) {
 // Played by the program from one data folder, as a player's sessions: the best stars stay, a
 // worse win never lowers them, and a nonsense stored value counts as none.
 TEST(Stars, TheBestWinIsKeptInTheDataFolderAndNeverLowered) {
-  const Json par = readJson(fs::path(CUPFUL_TEST_DIR) / "levels" / "Level1.win.json")["events"];
-  // The same win after three quick taps (6 presses against par 3): one star.
+  const Json shipped = readJson(fs::path(CUPFUL_TEST_DIR) / "levels" / "Level1.win.json")["events"];
+  const int par = readJson(fs::path(CUPFUL_ASSET_DIR) / "data" / "LevelsData.json")["levelDatas"][0]["par"].get<int>();
+  const int presses = static_cast<int>(std::count_if(shipped.begin(), shipped.end(), [](const Json& e) { return e.value("pointer", "") == "down"; }));
+  const int good = cupful::StarsForWin(presses, par), poor = cupful::StarsForWin(presses + 3, par);
+  ASSERT_GT(good, poor) << "level 1's script and the same with three taps more must earn different stars";
+  // The same win after three quick taps.
   Json slow = Json::array();
   for (double t : {0.2, 0.5, 0.8}) {
     slow.push_back({{"t", t}, {"pointer", "down"}, {"x", 0.15}, {"y", 0.4}});
     slow.push_back({{"t", t + 0.05}, {"pointer", "up"}});
   }
-  for (Json e : par) {
+  for (Json e : shipped) {
     e["t"] = e["t"].get<double>() + 1.2;
     slow.push_back(e);
   }
@@ -112,7 +116,7 @@ TEST(Stars, TheBestWinIsKeptInTheDataFolderAndNeverLowered) {
     const char* what;
     const Json* events;
     int kept;
-  } runs[] = {{"six presses", &slow, 1}, {"par", &par, 3}, {"six presses again", &slow, 3}};
+  } runs[] = {{"three presses more", &slow, poor}, {"the script", &shipped, good}, {"three presses more again", &slow, good}};
   for (const Run& r : runs) {
     const double end = (*r.events).back()["t"].get<double>() + 8;
     const testing_support::PlayRun run = work.play({"--scene", "Level1", "--seed", "0", "--seconds", std::to_string(end)}, *r.events);
@@ -135,7 +139,8 @@ TEST_F(ShippedGame, TheWinWindowShowsTheStarsOfTheWin) {
   for (const auto& star : row->stars) EXPECT_NEAR(star->transform().localScale().x, 1.0f, 1e-3) << "the pop ends at full size";
   const engine::Text* caption = row->getComponent<cupful::WinStarsView>()->caption.get();
   ASSERT_NE(caption, nullptr);
-  EXPECT_EQ(caption->text, "0 presses, par 3");
+  const int par = cupful::LevelsData::Instance()->ForLevel(1)->par;
+  EXPECT_EQ(caption->text, "0 presses, par " + std::to_string(par));
   EXPECT_EQ(prefs->getInt("LevelStars_1"), 3);
 }
 
@@ -182,10 +187,11 @@ TEST_F(ShippedGame, TheGridShowsEachCompletedLevelsBestStars) {
   EXPECT_EQ(buttons[3]->getComponentInChildren<cupful::StarRow>(), nullptr) << "level 4 is open, not completed";
 }
 
-// A par is the fewest presses of the level's two proofs (its win script, and the solver's proof
-// on seed 3 in difficulty.json), as tools/levels/measure_levels.py records it: so a three-star
-// win is known to exist, and a re-solved level whose par was not recorded again fails here.
-TEST(Stars, EveryLevelsParIsTheFewestPressesOfItsProofs) {
+// A par is the fewest presses of the level's proven wins (its win script, and from
+// difficulty.json the solver's proof on seed 3 and the looking player's median win), as
+// tools/levels/measure_levels.py records it: so a three-star win is known to exist, and a
+// re-measured level whose par was not recorded again fails here.
+TEST(Stars, EveryLevelsParIsTheFewestPressesOfItsProvenWins) {
   const fs::path levels = fs::path(CUPFUL_TEST_DIR) / "levels";
   const Json data = readJson(fs::path(CUPFUL_ASSET_DIR) / "data" / "LevelsData.json");
   const Json table = readJson(levels / "difficulty.json");
@@ -197,10 +203,12 @@ TEST(Stars, EveryLevelsParIsTheFewestPressesOfItsProofs) {
     for (const Json& e : script["events"])
       if (e.value("pointer", "") == "down") ++fewest;
     for (const Json& row : table["levels"])
-      if (row["level"] == n && row.contains("proof") && row["proof"].contains("presses"))
-        fewest = std::min(fewest, row["proof"]["presses"].get<int>());
+      if (row["level"] == n) {
+        if (row.contains("proof") && row["proof"].contains("presses")) fewest = std::min(fewest, row["proof"]["presses"].get<int>());
+        if (row.contains("lookingPresses")) fewest = std::min(fewest, row["lookingPresses"].get<int>());
+      }
     EXPECT_GE(fewest, 1) << "level " << n;
     EXPECT_EQ(data["levelDatas"][static_cast<size_t>(n - 1)].value("par", 0), fewest)
-        << "level " << n << ": run tools/levels/measure_levels.py --par and build/cupful author levels";
+        << "level " << n << ": run tools/levels/measure_levels.py --stars and build/cupful author levels";
   }
 }

@@ -10,6 +10,9 @@
 #include "app/options.h"
 #include "app/solver.h"
 #include "app/tricks.h"
+#include "levels/game_data.h"
+#include "levels/level_builder.h"
+#include "levels/level_stars.h"
 #include "platform/log/log.h"
 #include "platform/data/safe_io.h"
 #include "platform/scene/scene_source.h"
@@ -65,6 +68,19 @@ int measureLooking(LevelPlayer& player, int attempts) {
               "presses per win: median %s, fewest %d\n",
               player.setup().scene.c_str(), r.wins, r.attempts, 100.0 * r.share(), r.fillLineLosses, r.gaveUp,
               median.c_str(), presses.empty() ? 0 : presses.front());
+  std::string each;
+  for (int p : r.winPresses) each += " " + std::to_string(p);
+  std::printf("%s: presses of each win:%s\n", player.setup().scene.c_str(), each.c_str());
+  // A game level's stars, by its par (LevelsData, loaded from the assets the player plays).
+  const LevelsData* levels = LevelsData::Instance();
+  const LevelData* level = levels ? levels->ForLevel(LevelNumberFromName(player.setup().scene)) : nullptr;
+  if (level && level->par > 0) {
+    int stars[MaxStars + 1] = {};
+    for (int p : r.winPresses) ++stars[StarsForWin(p, level->par)];
+    std::printf("%s: stars at par %d: 3 stars in %d of %d attempts (%.0f %%), 2 in %d, 1 in %d\n",
+                player.setup().scene.c_str(), level->par, stars[3], r.attempts, 100.0 * stars[3] / r.attempts, stars[2],
+                stars[1]);
+  }
   return 0;
 }
 

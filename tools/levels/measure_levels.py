@@ -12,8 +12,9 @@ plays that script `--attempts` times and 5 for its check (the second figure); an
 proves the level on seed 3 as the tests do (its plays, frames and seconds). The figures go to
 tests/levels/difficulty.json, which tests/level_curve_test.cpp checks: the curve has no level
 far harder than its neighbours unless SPIKES below names why. Each level's par (the fewest presses
-of its two proofs: the win script and the proof on seed 3) goes into its document as "par" (run
-`build/cupful author levels` after); `--par` records the pars from the table and scripts alone.
+of its proven wins: the win script, the proof on seed 3 and the looking player's median win) goes
+into the table and into its document as "par" (run `build/cupful author levels` after), with the
+looking player's wins at or under it (three stars); `--stars` measures only those.
 Needs a built build/cupful.
 """
 import argparse
@@ -70,6 +71,25 @@ def looking(scene, attempts):
     """The looking player's wins over `attempts` (seed 0)."""
     code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--player", "looking"])
     return wins(out)
+
+
+def looking_presses(scene, attempts):
+    """The presses each of the looking player's wins took, over `attempts` (seed 0)."""
+    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--player", "looking"])
+    m = re.search(r"presses of each win:([\d ]*)", out)
+    if not m:
+        raise RuntimeError(out[-2000:])
+    return [int(p) for p in m.group(1).split()]
+
+
+def rate_stars(row, attempts):
+    """The level's par and the looking player's three-star wins at it, into `row`."""
+    presses = sorted(looking_presses(f"Level{row['level']}", attempts))
+    row.pop("lookingPresses", None)
+    if presses:
+        row["lookingPresses"] = presses[len(presses) // 2]  # the median win's
+    row["par"] = par_of(row)
+    row["threeStars"] = sum(1 for p in presses if p <= row["par"])
 
 
 def plays_to_a_win(scene, script):
@@ -129,6 +149,7 @@ def measure(n, solve, attempts, budget):
                         "seconds": float(m.group(4))}
     else:
         row["proof"] = {"seed": 3, "error": out[-300:]}
+    rate_stars(row, attempts)
     return row
 
 
@@ -138,10 +159,13 @@ def script_presses(script):
 
 
 def par_of(row):
-    """The fewest presses a win of the level was found in: its win script's, or its proof's on seed 3."""
+    """The fewest presses of the level's proven wins: its win script's, its proof's on seed 3, and
+    the looking player's median win's (so a careful player meets par about every other win)."""
     found = [script_presses(os.path.join(LEVELS, f"Level{row['level']}.win.json"))]
     if "presses" in row.get("proof", {}):
         found.append(row["proof"]["presses"])
+    if "lookingPresses" in row:
+        found.append(row["lookingPresses"])
     return min(found)
 
 
@@ -187,13 +211,19 @@ def main():
     ap.add_argument("--screenshots", action="store_true",
                     help="write docs/screenshots/LevelN.png: each win script played to 1.5 s after its last press")
     ap.add_argument("--markdown", action="store_true", help="print the table's figures for docs/levels.md and stop")
-    ap.add_argument("--par", action="store_true", help="record each level's par from the table and its win script, and stop")
+    ap.add_argument("--stars", action="store_true",
+                    help="measure only the looking player's presses per win: each level's par and three-star wins "
+                         "into the table and its document, and stop")
     a = ap.parse_args()
-    if a.par:
+    if a.stars:
         with open(TABLE) as f:
-            for row in json.load(f)["levels"]:
-                record_par(row["level"], par_of(row))
-                print(f"Level{row['level']}: par {par_of(row)}")
+            table = json.load(f)
+        rows = {r["level"]: r for r in table["levels"]}
+        for n in parse_levels(a.levels, len(rows)):
+            rate_stars(rows[n], table["attempts"])
+            record_par(n, rows[n]["par"])
+            print(f"Level{n}: par {rows[n]['par']}, three stars in {rows[n]['threeStars']} of {table['attempts']}")
+        write_table(table, rows, len(rows))
         return
     if a.screenshots:
         with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as f:
@@ -211,15 +241,16 @@ def main():
     if a.markdown:
         with open(TABLE) as f:
             t = json.load(f)
-        print("| level | looking player wins | blind replay wins | best blind trick, wins | proof on seed 3: presses, plays, frames, seconds | par | note |")
-        print("|---|---|---|---|---|---|---|")
+        print("| level | looking player wins | blind replay wins | best blind trick, wins | proof on seed 3: presses, plays, frames, seconds | par | 3 stars | note |")
+        print("|---|---|---|---|---|---|---|---|")
         for row in t["levels"]:
             p = row["proof"]
             trick = f"{row['trick']['name']}, {round(100 * row['trick']['wins'] / row['attempts'])} %" if "trick" in row else ""
             print(f"| {row['level']} | {round(100 * row['looking'] / row['attempts'])} % | {round(100 * row['blind'] / row['attempts'])} % | "
                   f"{trick} | "
                   f"{p['presses']}, {p['plays']:,}, {p['frames']:,}, "
-                  f"{p['seconds']} s | {par_of(row)} | {row.get('spike', '')} |".replace(",", "\u202f").replace("\u202f ", ", "))
+                  f"{p['seconds']} s | {row.get('par', '')} | {round(100 * row['threeStars'] / row['attempts']) if 'threeStars' in row else ''} % | "
+                  f"{row.get('spike', '')} |".replace(",", "\u202f").replace("\u202f ", ", "))
         return
     with open(os.path.join(ROOT, "assets", "data", "LevelsData.json")) as f:
         count = json.load(f)["levelsNumber"]
@@ -239,7 +270,7 @@ def main():
             # A level measured without a new search keeps which search its script came from.
             kept = {k: v for k, v in rows.get(row["level"], {}).items() if k == "search"}
             rows[row["level"]] = {**kept, **row}
-            record_par(row["level"], par_of(row))
+            record_par(row["level"], row["par"])
     table["attempts"] = a.attempts
     for k, row in rows.items():
         row.pop("spike", None)
