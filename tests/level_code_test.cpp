@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/level_code_command.h"
 #include "app/run.h"
 #include "levels/level_code.h"
 #include "platform/data/data_assets.h"
@@ -240,4 +241,13 @@ TEST_F(LevelCodes, ASharedLevelIsReprovedThenPlayed) {
     EXPECT_EQ(r.status, 1) << r.output;
   }
   fs::remove_all(dir);
+}
+
+// The level the web test opens by its link: still valid, and its proof still wins it (the
+// browser test runs rarely; this catches a change to the game that breaks it at once).
+TEST_F(LevelCodes, TheWebTestsSharedLevelIsProven) {
+  const Json doc = Json::parse(testing_support::readTextFile(fs::path(CUPFUL_TEST_DIR) / ".." / "web" / "test" / "shared-level.json"));
+  std::string code, why;
+  ASSERT_TRUE(cupful::EncodeLevelCode(doc, code, why)) << why;
+  EXPECT_TRUE(cupful::app::ProofWins(doc, why)) << why;
 }

@@ -2,10 +2,12 @@
 // page draws at 2 pixels a point, the menu opens, Play is tapped, a shape is grown by
 // holding a finger down and dropped by lifting it, level 1 is won by its script, the progress is
 // still there after a reload and after the browser is restarted, a mouse click opens the
-// settings, and a setting changed by touch just before the browser is killed is kept.
-// Screenshots of each step go to OUT_DIR.
+// settings, and a setting changed by touch just before the browser is killed is kept; and a
+// shared level's link (?level=CODE, the code of web/test/shared-level.json) opens the level on a
+// fresh profile, proven by its own script, and a player wins it by touch. Screenshots of each
+// step go to OUT_DIR.
 //
-//   node web/test/browser.mjs SITE_DIR SCRIPTS_DIR OUT_DIR
+//   node web/test/browser.mjs SITE_DIR SCRIPTS_DIR OUT_DIR [LEVEL_CODE]
 //
 // Needs playwright-core (NODE_PATH) and Chromium (`chromium` on PATH, or CUPFUL_CHROMIUM).
 import http from 'node:http';
@@ -18,7 +20,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
-const [site, scripts, out] = process.argv.slice(2);
+const [site, scripts, out, levelCode] = process.argv.slice(2);
 if (!site || !scripts || !out) {
   console.error('usage: browser.mjs SITE_DIR SCRIPTS_DIR OUT_DIR');
   process.exit(2);
@@ -55,8 +57,8 @@ function check(ok, what) {
   return ok;
 }
 
-async function open() {
-  const context = await chromium.launchPersistentContext(profile, { executablePath, headless: true, args, ...phone });
+async function open(dir = profile) {
+  const context = await chromium.launchPersistentContext(dir, { executablePath, headless: true, args, ...phone });
   const page = context.pages()[0] || (await context.newPage());
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   return { context, page };
@@ -234,8 +236,37 @@ try {
   } else check(false, 'the page opens after the browser was killed');
 } finally {
   await context.close();
-  server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
+
+// 6. A shared level's link on a fresh profile: the level opens, its proof's script has won it
+//    first (so it is proven), and a finger pressing where the proof pressed, and about as long,
+//    wins it.
+if (levelCode) {
+  const fresh = fs.mkdtempSync(path.join(os.tmpdir(), 'cupful-chromium-'));
+  ({ context, page } = await open(fresh));
+  try {
+    await page.goto(`${base}?level=${levelCode}`);
+    if (check(await waitFor(page, inScene('PlayerLevel'), 'the shared level', 90), 'index.html?level=CODE opens the shared level')) {
+      const r = await report(page);
+      check(r.log.some((l) => l.text.startsWith("Shared level: proven")), 'the shared level is proven by its own proof');
+      await dismissAdvertisement(page);
+      await page.waitForTimeout(500);
+      const proof = JSON.parse(fs.readFileSync(new URL('shared-level.json', import.meta.url), 'utf8')).proof.script;
+      for (let i = 0; i + 1 < proof.length; i += 2) {
+        const down = proof[i], up = proof[i + 1];
+        await touchHold(page, await at(page, down.x, down.y), Math.round((up.t - down.t) * 1000));
+        if (i + 2 < proof.length) await page.waitForTimeout(Math.round((proof[i + 2].t - up.t) * 1000));
+      }
+      check(await waitFor(page, stateIs('PlayerLevel', 'Win'), 'the win', 30), 'the shared level is won by touch');
+      await page.waitForTimeout(1500);
+      await page.screenshot({ path: path.join(out, 'web-shared-level.png') });
+    }
+  } finally {
+    await context.close();
+    fs.rmSync(fresh, { recursive: true, force: true });
+  }
+}
+server.close();
 console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
