@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "levels/level_builder.h"
 #include "platform/math/float_math.h"
+#include "platform/math/number_text.h"
 
 namespace cupful {
 
@@ -311,26 +311,25 @@ void putText(Packed& out, const std::string& s) {
 // A double as the shortest decimal that reads back as it: digits and a power of ten. False
 // when it has no such form in the tag's range.
 bool shortDecimal(double v, uint64_t& packed) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  if (r.ec != std::errc()) return false;
-  const std::string s(buf, r.ptr);
-  const size_t e = s.find('e');
-  if (e == std::string::npos) return false;
-  const bool negative = s[0] == '-';
+  if (!std::isfinite(v)) return false;
+  const std::string s = engine::shortestText(v);  // "-1.5", "0.125", "1e-05", "12345"
+  const bool negative = !s.empty() && s[0] == '-';
   uint64_t digits = 0;
-  int fraction = 0;
+  int fraction = 0, exponent = 0, count = 0;
   bool afterPoint = false;
-  for (size_t i = negative ? 1 : 0; i < e; ++i) {
+  size_t i = negative ? 1 : 0;
+  for (; i < s.size() && s[i] != 'e'; ++i) {
     if (s[i] == '.') {
       afterPoint = true;
       continue;
     }
+    if (s[i] < '0' || s[i] > '9' || ++count > 17) return false;
     digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
     if (afterPoint) ++fraction;
   }
-  const int exponent = std::atoi(s.c_str() + e + 1) - fraction;
-  if (exponent < -30 || exponent > 9 || digits > 100000000000000000ULL) return false;
+  if (i < s.size()) exponent = std::atoi(s.c_str() + i + 1);
+  exponent -= fraction;
+  if (exponent < -30 || exponent > 9) return false;
   packed = ((digits * 2 + (negative ? 1 : 0)) * 40) + static_cast<uint64_t>(exponent + 30);
   return true;
 }
@@ -558,8 +557,7 @@ class Unpacker {
         std::snprintf(buf, sizeof buf, "%s%llue%d", (signedDigits & 1) ? "-" : "",
                       static_cast<unsigned long long>(signedDigits >> 1), exponent);
         double d = 0;
-        const auto r = std::from_chars(buf, buf + std::strlen(buf), d);
-        if (r.ec != std::errc() || !std::isfinite(d)) bad("a number out of range");
+        if (!engine::parseWhole(buf, d) || !std::isfinite(d)) bad("a number out of range");
         return d;
       }
       case kDouble: {
