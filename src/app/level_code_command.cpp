@@ -8,6 +8,7 @@
 #include "app/solver.h"
 #include "levels/level_code.h"
 #include "platform/data/safe_io.h"
+#include "platform/scene/guest_scope.h"
 
 namespace cupful::app {
 
@@ -106,13 +107,18 @@ bool readSharedLevel(const std::string& source, nlohmann::ordered_json& document
   return DecodeLevelCode(source, document, error);
 }
 
-bool ProofWins(const nlohmann::ordered_json& document, std::string& why) {
+bool ProofWins(const nlohmann::ordered_json& document, std::string& why, const std::filesystem::path& assets) {
   LevelProof proof;
   nlohmann::json scene;
   if (!ReadProof(document, proof, why) || !BuildPlayerLevel(document, scene, why)) return false;
+  // Set apart from any engine of the caller's: its random stream and current engine are put
+  // back afterwards, and the play's log stays quiet.
+  engine::GuestState guest;
+  engine::GuestScope scope(guest);
   LevelPlayer::Setup setup;
   setup.scene = kPlayerLevelScene;
   setup.seed = proof.seed;
+  setup.assets = assets;
   setup.document = std::make_shared<const nlohmann::json>(std::move(scene));
   LevelPlayer player(setup);
   double last = proof.plan.click.empty() ? 0 : proof.plan.clickAt;

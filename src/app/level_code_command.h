@@ -9,6 +9,7 @@
 ///
 /// A level without a proof has no code: prove it first (`cupful level prove FILE`).
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ bool readSharedLevel(const std::string& source, nlohmann::ordered_json& document
 /// its own from a fresh data folder in memory (nothing of the player's is read or written), as
 /// `cupful --headless --seed SEED --script` plays it. True when that wins the level: only then is
 /// a level from outside proven. False with `why` (no proof, a malformed one, a level that does
-/// not build, or how the play ended).
-bool ProofWins(const nlohmann::ordered_json& document, std::string& why);
+/// not build, or how the play ended). `assets` is the folder the game's templates are read from.
+bool ProofWins(const nlohmann::ordered_json& document, std::string& why,
+               const std::filesystem::path& assets = CUPFUL_ASSET_DIR);
 
 /// Whether `args` (without the program name) are `level encode …` or `level decode …`.
 bool isLevelCodeCommand(const std::vector<std::string>& args);

@@ -124,16 +124,12 @@ int run(const Options& o) {
   std::string first = o.scene.empty() ? defaultScene(config.assetsDir) : o.scene;
 
   std::string error;
-  // A shared level: read and checked, its proof played, then played itself as the first scene.
-  std::string proofLine;
+  // A shared level: read, checked and built before anything starts (a bad code stops here), and
+  // played as the first scene once its proof has been played (below).
+  nlohmann::ordered_json shared;
   if (!o.level.empty()) {
-    nlohmann::ordered_json document;
     nlohmann::json scene;
-    if (!readSharedLevel(o.level, document, error) || !BuildPlayerLevel(document, scene, error)) return fail(error);
-    std::string why;
-    proofLine = ProofWins(document, why) ? "Shared level: proven: its proof's script wins it on seed " +
-                                               std::to_string(document["proof"].value("seed", 0LL))
-                                         : "Shared level: not proven: " + why;
+    if (!readSharedLevel(o.level, shared, error) || !BuildPlayerLevel(shared, scene, error)) return fail(error);
     files->putScene(kPlayerLevelScene, std::move(scene));
     first = kPlayerLevelScene;
   }
@@ -159,9 +155,16 @@ int run(const Options& o) {
     eng = makeEngine(o, config, error);
   }
   if (!eng) return fail(error);
-  if (!proofLine.empty()) {
-    if (proofLine.rfind("Shared level: proven", 0) == 0) engine::Log::info(proofLine);
-    else engine::Log::warning(proofLine);
+  if (!o.level.empty()) {
+    // After the game's engine and window are up: the proof's play runs in an engine of its own,
+    // set apart from the game's (its random stream and current engine), as a proof in the
+    // editor does.
+    std::string why;
+    if (ProofWins(shared, why, config.assetsDir))
+      engine::Log::info("Shared level: proven: its proof's script wins it on seed " +
+                        std::to_string(shared["proof"].value("seed", 0LL)));
+    else
+      engine::Log::warning("Shared level: not proven: " + why);
   }
   // Output files go into folders that exist, checked before any frame is played (and after the
   // data folder is made, since a report often goes beside it).
