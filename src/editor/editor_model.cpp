@@ -339,10 +339,12 @@ bool EditorModel::add(const PaletteEntry& entry, double x, double y, bool exact)
   const std::string type = str(entry.piece, "type");
   const std::pair<const char*, size_t> limits[] = {
       {"cup", LevelLimits::kCups}, {"spawner", LevelLimits::kSpawners}, {"text", LevelLimits::kTexts}};
-  for (const auto& [limited, most] : limits)
+  for (const auto& limit : limits) {
+    const char* limited = limit.first;  // a plain name: the lambda below may not capture a structured binding
     if (type == limited &&
-        static_cast<size_t>(std::count_if(pieces().begin(), pieces().end(), [&](const Json& p) { return str(p, "type") == limited; })) >= most)
-      return refuse("a level holds at most " + std::to_string(most) + " pieces of type " + limited);
+        static_cast<size_t>(std::count_if(pieces().begin(), pieces().end(), [&](const Json& p) { return str(p, "type") == limited; })) >= limit.second)
+      return refuse("a level holds at most " + std::to_string(limit.second) + " pieces of type " + limited);
+  }
   if (isSingle(type))
     for (const Json& p : pieces())
       if (str(p, "type") == type) return refuse("a level has only one " + entry.label);
