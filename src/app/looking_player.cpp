@@ -127,7 +127,6 @@ class Attempt {
   int play() {
     machine_ = eng_.scene().find<GameStateMachine>();
     line_ = eng_.scene().find<CheckFullLine>();
-    camera_ = engine::Camera::main(eng_);
     if (auto* physics = eng_.get<engine::Physics2D>()) gravity_ = std::max(1.0f, -physics->gravity().y);
     auto queue = std::make_unique<engine::QueuedInputBackend>();
     input_ = queue.get();
@@ -200,7 +199,8 @@ class Attempt {
   }
 
   glm::vec2 pixel(glm::vec2 world) const {
-    return camera_ ? camera_->worldToScreen(glm::vec3(world, 0)) : glm::vec2(0);
+    engine::Camera* camera = engine::Camera::main(eng_);
+    return camera ? camera->worldToScreen(glm::vec3(world, 0)) : glm::vec2(0);
   }
 
   void press() {
@@ -248,13 +248,14 @@ class Attempt {
     const double releaseError = uniform(-kTiming, kTiming);
     step();
     step();
-    ShapeGrow* grow = heldShape(eng_);
+    // Handles: the shape may be gone in any frame (the level lost, say).
+    const engine::Ref<ShapeGrow> grow = heldShape(eng_);
     if (!grow) {  // the press was refused (fill line, a window): let go and look again
       input_->release(pixel(at));
       step();
       return;
     }
-    auto* shape = grow->getComponent<Shape>();
+    const engine::Ref<Shape> shape = grow->getComponent<Shape>();
     const float wantArea = cup.need * 1.05f;
     const float maxWidth = kFitShare * cup.width;
     // It lets go when the shape is big enough, judged `releaseError` seconds late or early:
@@ -265,8 +266,8 @@ class Attempt {
     };
     std::deque<Seen> seen;
     double stalledSince = -1;
-    while (running()) {
-      const Seen s{now(), shape ? shape->Area() : 0, lyingWidthOf(grow->gameObject())};
+    while (running() && grow && shape) {
+      const Seen s{now(), shape->Area(), lyingWidthOf(grow->gameObject())};
       const bool stalled = !seen.empty() && s.area <= seen.back().area + 1e-5f;
       stalledSince = stalled ? (stalledSince < 0 ? s.t : stalledSince) : -1;
       seen.push_back(s);
@@ -286,7 +287,7 @@ class Attempt {
       step();
     }
     lastHold_ = now() - down;
-    lastReach_ = reachOf(grow->gameObject());
+    if (grow) lastReach_ = reachOf(grow->gameObject());
     input_->release(pixel(at));
     step();
   }
@@ -296,7 +297,6 @@ class Attempt {
   std::mt19937& rng_;
   GameStateMachine* machine_ = nullptr;
   CheckFullLine* line_ = nullptr;
-  engine::Camera* camera_ = nullptr;
   engine::QueuedInputBackend* input_ = nullptr;
   float gravity_ = 9.81f;
   int presses_ = 0;
