@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -340,11 +341,29 @@ TEST_F(EndlessScenes, TheSavedStageIsBuiltWithMeasuredCups) {
 
 // ---------------------------------------------------------------- stage layouts
 
-TEST(EndlessLayout, EveryStageFitsItsCupsUnderTheirSpawnersAndGrowsHarder) {
+namespace {
+
+// The endless scenes' cups.
+cupful::StageLayoutRules gameRules() {
   cupful::StageLayoutRules rules;
-  rules.kinds = {{"CupLarge", {2.8f, 1.8f}}, {"CupMedium", {2.2f, 1.5f}}, {"CupSmall", {1.6f, 1.2f}}};
-  double earlyScale = 0, lateScale = 0, earlyFactor = 0, lateFactor = 0;
+  rules.kinds.resize(3);
+  const char* names[] = {"CupLarge", "CupMedium", "CupSmall"};
+  const glm::vec2 insides[] = {{2.8f, 1.8f}, {2.2f, 1.5f}, {1.6f, 1.2f}};
+  for (size_t i = 0; i < 3; ++i) {
+    rules.kinds[i].templateName = names[i];
+    rules.kinds[i].inside = insides[i];
+    if (i < 2) rules.kinds[i].movingTemplate = std::string(names[i]) + "Moving", rules.kinds[i].rockingTemplate = std::string(names[i]) + "Rocking";
+  }
+  return rules;
+}
+
+}  // namespace
+
+TEST(EndlessLayout, EveryStageFitsItsCupsUnderTheirSpawnersFairly) {
+  const cupful::StageLayoutRules rules = gameRules();
+  double earlyFactor = 0, lateFactor = 0;
   int earlyCups = 0, lateCups = 0, threes = 0;
+  std::map<std::string, int> twists;
   for (int stage = 1; stage <= 300; ++stage) {
     SCOPED_TRACE(stage);
     const cupful::StageLayout l = cupful::MakeStageLayout(stage, rules);
@@ -356,47 +375,79 @@ TEST(EndlessLayout, EveryStageFitsItsCupsUnderTheirSpawnersAndGrowsHarder) {
     if (l.cups.size() == 1) EXPECT_NE(l.cups[0].kind, 2) << "a lone cup is never the smallest";
     else EXPECT_TRUE(l.cups.size() == 2 || l.cups.size() == 3);
     threes += l.cups.size() == 3;
+    // Harder past stage 16 by obstacles: one idea a stage up to 30, two after.
+    EXPECT_EQ(l.twists.size(), stage <= 16 ? 0u : stage <= 30 ? 1u : 2u);
+    for (const std::string& t : l.twists) ++twists[t];
     float left = -rules.halfWidth;
     for (size_t i = 0; i < l.cups.size(); ++i) {
       const cupful::StageCup& c = l.cups[i];
       const glm::vec2 inside = rules.kinds[c.kind].inside * c.scale;
-      EXPECT_GE(c.x - c.outerWidth / 2, left - 1e-4f);  // inside the field, apart from the last
-      left = c.x + c.outerWidth / 2 + 0.25f;
-      EXPECT_LE(c.x + c.outerWidth / 2, rules.halfWidth + 1e-4f);
+      const float lo = std::min(c.x, c.moveTo), hi = std::max(c.x, c.moveTo);
+      EXPECT_GE(lo - c.outerWidth / 2, left - 1e-4f);  // inside the field, apart from the last
+      left = hi + c.outerWidth / 2 + 0.25f;
+      EXPECT_LE(hi + c.outerWidth / 2, rules.halfWidth + 1e-4f);
       EXPECT_NEAR(c.y + inside.y / 2, rules.cupTop, 1e-5);  // the top on the fill line's line
       EXPECT_NEAR(c.area, inside.x * inside.y, 1e-5);
-      EXPECT_GE(c.scale, 0.6f);
-      EXPECT_GE(c.squareFactor, 0.4f);
+      EXPECT_GE(c.scale, 0.8f) << "cups never shrink below 0.8";
+      EXPECT_GE(c.squareFactor, 0.3f);
       EXPECT_LE(c.squareFactor, 0.7f);
-      // The spawner's centre is over the cup's inside, above the fill line.
+      EXPECT_GE(cupful::CupHoldWindow(c, rules), cupful::kMinHoldWindow) << "cup " << i;
+      // The spawner's centre is over the cup's inside (the middle of its way), above the fill line.
       const cupful::StageSpawner& s = l.spawners[i];
-      EXPECT_LT(std::abs(s.position.x - c.x), inside.x / 2);
-      EXPECT_GT(s.position.y - s.radius, rules.cupTop + 0.65f - 2.5f);
+      EXPECT_LT(std::abs(s.position.x - (lo + hi) / 2), inside.x / 2);
+      EXPECT_GT(s.position.y - s.radius, rules.cupTop + rules.room + 0.5f);
       EXPECT_LE(s.position.y + s.radius, 5.0f) << "the circle stays under the top bar";
       EXPECT_GE(s.radius, 0.5f);
       for (size_t j = 0; j < i; ++j)
         EXPECT_GT(glm::length(s.position - l.spawners[j].position), s.radius + l.spawners[j].radius);
+      if (stage <= 5) earlyFactor += c.squareFactor, ++earlyCups;
+      if (stage >= 20 && stage <= 40) lateFactor += c.squareFactor, ++lateCups;
     }
-    for (const cupful::StageCup& c : l.cups) {
-      if (stage <= 5) earlyScale += c.scale, earlyFactor += c.squareFactor, ++earlyCups;
-      if (stage >= 20 && stage <= 40) lateScale += c.scale, lateFactor += c.squareFactor, ++lateCups;
+    for (const cupful::StageObstacle& o : l.obstacles) {
+      EXPECT_LE(std::abs(o.x) + o.width / 2, 2.8125f) << o.type;
+      if (o.type == "lava") {  // never under a cup's way
+        for (const cupful::StageCup& c : l.cups)
+          EXPECT_TRUE(o.x + o.width / 2 <= std::min(c.x, c.moveTo) - c.outerWidth / 2 ||
+                      o.x - o.width / 2 >= std::max(c.x, c.moveTo) + c.outerWidth / 2);
+      }
+      if (o.type == "peg" || o.type == "slider")  // between the band and the spawners' circles
+        for (const cupful::StageSpawner& s : l.spawners) {
+          EXPECT_GT(o.y, rules.cupTop + rules.room + 0.5f + 0.4f);
+          EXPECT_GT(s.position.y - s.radius, o.y + 0.4f);
+        }
     }
   }
-  EXPECT_GT(threes, 50);
-  EXPECT_GT(earlyScale / earlyCups, lateScale / lateCups + 0.15);
-  EXPECT_LT(earlyFactor / earlyCups, lateFactor / lateCups - 0.15);
+  EXPECT_GT(threes, 30);
+  EXPECT_LT(earlyFactor / earlyCups, lateFactor / lateCups - 0.05);
+  for (const char* t : {"pegs", "lava", "moving", "slider", "rocking", "lid"}) EXPECT_GT(twists[t], 20) << t;
 }
 
 TEST(EndlessLayout, AStageAlwaysLooksTheSameAndTheNextOneDiffers) {
-  cupful::StageLayoutRules rules;
-  rules.kinds = {{"CupLarge", {2.8f, 1.8f}}, {"CupMedium", {2.2f, 1.5f}}, {"CupSmall", {1.6f, 1.2f}}};
+  const cupful::StageLayoutRules rules = gameRules();
   for (int stage = 1; stage < 30; ++stage) {
     const cupful::StageLayout a = cupful::MakeStageLayout(stage, rules), b = cupful::MakeStageLayout(stage, rules);
     const cupful::StageLayout next = cupful::MakeStageLayout(stage + 1, rules);
     ASSERT_EQ(a.cups.size(), b.cups.size());
     for (size_t i = 0; i < a.cups.size(); ++i) EXPECT_EQ(a.cups[i].x, b.cups[i].x);
+    EXPECT_EQ(cupful::StagePieces(a), cupful::StagePieces(b));
     EXPECT_NE(a.spawners[0].position, next.spawners[0].position) << stage;
   }
   EXPECT_TRUE(cupful::MakeStageLayout(1, {}).cups.empty());
-  EXPECT_EQ(cupful::MakeStageLayout(-3, rules).stage, 1);
+  EXPECT_EQ(cupful::MakeStageLayout(-3, gameRules()).stage, 1);
+}
+
+// The hold window of a cup, against figures worked by hand: a small cup at scale 0.85 to fill to
+// 0.59 leaves a triangle 90 ms (from 1.16 across, when half the need counts, to 1.26, the
+// opening less a little); at 0.45 it leaves 230 ms.
+TEST(EndlessLayout, AHoldWindowIsTheShortestOfTheShapesKinds) {
+  const cupful::StageLayoutRules rules = gameRules();
+  cupful::StageCup small;
+  small.kind = 2;
+  small.scale = 0.85f;
+  small.squareFactor = 0.59f;
+  EXPECT_NEAR(cupful::CupHoldWindow(small, rules), 0.09f, 0.02f);
+  small.squareFactor = 0.45f;
+  EXPECT_NEAR(cupful::CupHoldWindow(small, rules), 0.23f, 0.02f);
+  small.kind = 7;
+  EXPECT_EQ(cupful::CupHoldWindow(small, rules), 0.0f);
 }

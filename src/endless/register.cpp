@@ -30,9 +30,14 @@ void registerEndlessComponents() {
   r.add<InfinityStageBuilder>("InfinityStageBuilder")
       .field("cupTemplates", &InfinityStageBuilder::cupTemplates, "Cup templates the stages use, largest first")
       .field("cupInsides", &InfinityStageBuilder::cupInsides, "The inside of each cup template, world units")
+      .field("movingCupTemplates", &InfinityStageBuilder::movingCupTemplates,
+             "The wandering copy of each cup template, in the same order (may be shorter)")
+      .field("rockingCupTemplates", &InfinityStageBuilder::rockingCupTemplates,
+             "The rocking copy of each cup template, in the same order (may be shorter)")
       .field("cupWallThickness", &InfinityStageBuilder::cupWallThickness, "Thickness of the cup templates' walls, world units")
       .field("halfWidth", &InfinityStageBuilder::halfWidth, "The cups, walls included, stay within this distance of x = 0")
       .field("cupTop", &InfinityStageBuilder::cupTop, "World y of every cup's top edge (the fill line lies above it)")
+      .field("fillLineRoom", &InfinityStageBuilder::fillLineRoom, "The fill line's band starts this far over the cups' tops")
       .field("spawnerTemplate", &InfinityStageBuilder::spawnerTemplate, "The spawner placed over each cup");
 }
 

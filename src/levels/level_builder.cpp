@@ -308,6 +308,21 @@ class Builder {
     out.required = R(required_).get<double>();
   }
 
+ // Only the pieces that make things of their own in the play field, with the cup line at `top`.
+  void playFieldPieces(const Json& pieces, double top, Json& objects) {
+    top_ = top;
+    if (!pieces.is_array()) throw std::runtime_error("the pieces must be a list");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const std::string where = "piece " + std::to_string(i + 1);
+      if (!pieces[i].is_object()) throw std::runtime_error(where + " must be an object");
+      const Piece p(pieces[i], where + " (" + pieces[i].value("type", "") + ")");
+      const std::string type = p.text("type");
+      if (type != "peg" && type != "bar" && type != "spinner" && type != "slider" && type != "lava" && type != "lid")
+        throw std::runtime_error(p.where() + ": only pegs, bars, spinners, sliders, lava and lids stand on their own");
+      piece(p, objects);
+    }
+  }
+
  private:
   void piece(const Piece& p, Json& objects) {
     const PieceFields& f = fieldsOf(p);
@@ -668,6 +683,19 @@ bool BuildLevel(const nlohmann::ordered_json& document, int number, BuiltLevel& 
                 const std::string& buyLevelTemplate) {
   try {
     Builder(number, buyLevelTemplate).build(document, out);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+bool BuildPlayFieldPieces(const nlohmann::ordered_json& pieces, double cupTop, nlohmann::ordered_json& objects,
+                          std::string& error) {
+  try {
+    Json built = Json::array();
+    Builder(0, "").playFieldPieces(pieces, cupTop, built);
+    for (Json& o : built) objects.push_back(std::move(o));
     return true;
   } catch (const std::exception& e) {
     error = e.what();

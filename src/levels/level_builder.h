@@ -46,6 +46,13 @@ int LevelNumberFromName(std::string_view name, std::string_view prefix = "Level"
 bool BuildLevel(const nlohmann::ordered_json& document, int number, BuiltLevel& out, std::string& error,
                 const std::string& buyLevelTemplate = "BuyLevel");
 
+/// Builds the objects of pieces that stand in the play field on their own — `peg`, `bar`,
+/// `spinner`, `slider`, `lava` and `lid` — as a level document's pieces, with the cup line at
+/// `cupTop`; the objects are appended to `objects` (a scene document's object list). Other
+/// types, which need the rest of a level, are refused with `error` naming the piece.
+bool BuildPlayFieldPieces(const nlohmann::ordered_json& pieces, double cupTop, nlohmann::ordered_json& objects,
+                          std::string& error);
+
 /// The piece types of a level document and the fields each accepts (the schema lists the same).
 struct PieceFields {
   std::string type;

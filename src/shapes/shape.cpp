@@ -13,12 +13,16 @@
 
 namespace cupful {
 
+float CountedShapeArea(float areaAtScale1, float scaleX, float scaleY) {
+  float a = areaAtScale1 * (scaleX * scaleY);
+  if (a < 1.3f) a *= 0.7f;
+  if (a > 1.5f) a = a / (std::sqrt(scaleX) / 1.5f);
+  return a;
+}
+
 float PrecalculatedShapeSquare::Area() const {
   const glm::vec3& s = transform().localScale();
-  float a = precalculatedScalePerUnit * (s.x * s.y);
-  if (a < 1.3f) a *= 0.7f;
-  if (a > 1.5f) a = a / (std::sqrt(s.x) / 1.5f);
-  return a;
+  return CountedShapeArea(precalculatedScalePerUnit, s.x, s.y);
 }
 
 // --- ShapeGrow ---

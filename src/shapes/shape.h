@@ -28,8 +28,12 @@ class IHaveSquare {
   virtual float Area() const = 0;
 };
 
-/// Area from the local scale (x, y): a = precalculatedScalePerUnit · x · y; under 1.3 it counts
-/// 70 %; if it is then over 1.5 it is scaled by 1.5 / √x.
+/// The area a shape counts: a = areaAtScale1 · x · y; under 1.3 it counts 70 %; if it is then
+/// over 1.5 it is scaled by 1.5 / √x.
+float CountedShapeArea(float areaAtScale1, float scaleX, float scaleY);
+
+/// Area from the local scale (x, y) by CountedShapeArea, with precalculatedScalePerUnit.
+
 class PrecalculatedShapeSquare : public engine::Component, public IHaveSquare {
  public:
   /// The shape's area at local scale 1 × 1, world square units.
