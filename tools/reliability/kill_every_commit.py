@@ -36,7 +36,7 @@ def events(script, *more):
 
 # (name, scene, seed, seconds, events): played in order on one data folder.
 PARTS = [
-    ("level 1 won", "Level1", 1, 9, events("Level1.win.json")),
+    ("level 1 won", "Level1", 1, 12, events("Level1.win.json")),
     ("level 5 lost", "Level5", 7, 1000 / 60, events("pile-up.json")),
     ("level 6 bought", "Level5", 7, 1320 / 60,
      events("pile-up.json", {"t": 12.5, "click": "SuggestionWatchButton"}, {"t": 20.0, "click": "AdCloseButton"})),
