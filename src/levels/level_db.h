@@ -48,8 +48,8 @@ class LevelDB : public GameStateListener {
   /// The best stars of level n's wins: 0 to 3 (0 when none is recorded, or when the stored
   /// value is not a whole number in 1..3, which is warned about once).
   int GetLevelStars(int levelNumber) const;
-  /// Records a win's stars (clamped to 0..3) when they beat the best recorded, which is never
-  /// lowered. Returns whether they did.
+  /// Records a win's stars (more than 3 count as 3; fewer than 1 record nothing) when they beat
+  /// the best recorded, which is never lowered. Returns whether they did.
   bool RecordLevelStars(int levelNumber, int stars);
 
   /// The level number the attempts are counted under.

@@ -36,7 +36,7 @@ void LevelStars::OnGameWin() {
   presses_ = provider ? provider->CountOfTaps() + provider->CountOfHolds() : 0;
   stars_ = StarsForWin(presses_, par_);
   if (stars_ == 0) return;
-  if (LevelDB* db = scene().find<LevelDB>()) newBest_ = db->RecordLevelStars(level->levelNumber, stars_);
+  if (LevelDB* db = scene().find<LevelDB>()) db->RecordLevelStars(level->levelNumber, stars_);
 }
 
 // ---------------------------------------------------------------- StarRow

@@ -44,15 +44,12 @@ class LevelStars : public GameStateListener {
   int Presses() const { return presses_; }
   /// The level's par (0: none).
   int Par() const { return par_; }
-  /// Whether this win beat the stars recorded before it.
-  bool NewBest() const { return newBest_; }
 
  protected:
   void OnGameWin() override;
 
  private:
   int stars_ = 0, presses_ = 0, par_ = 0;
-  bool newBest_ = false;
 };
 
 /// A row of three stars: the earned ones take `earnedColor`, the rest `emptyColor`. Each star
