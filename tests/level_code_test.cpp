@@ -251,3 +251,17 @@ TEST_F(LevelCodes, TheWebTestsSharedLevelIsProven) {
   ASSERT_TRUE(cupful::EncodeLevelCode(doc, code, why)) << why;
   EXPECT_TRUE(cupful::app::ProofWins(doc, why)) << why;
 }
+
+// A code made once, kept as it was: the format (its tables, its sample level, its models) has
+// not changed under it, so codes players have shared still open.
+TEST_F(LevelCodes, ACodeFromEarlierStillOpens) {
+  const std::string kept =
+      "AUxFBUafH8atvm7BrRHW-uF8pxBUxCW0QmQ5CSH2UjULp8d6bg9_fuYWcvdoihDZZLB8l0U_BSibQyLpsK9KwvL8FXHlZMyQlbtlzKN271AaNV_"
+      "Cyp7PaMUYOP8-1HZ_d5SNm2TEMKQeYw";
+  Json doc = Json::parse(testing_support::readTextFile(fs::path(CUPFUL_TEST_DIR) / ".." / "web" / "test" / "shared-level.json"));
+  doc.erase("$schema");
+  Json back;
+  std::string error;
+  ASSERT_TRUE(cupful::DecodeLevelCode(kept, back, error)) << error;
+  EXPECT_EQ(back, doc);
+}

@@ -246,7 +246,9 @@ void validate(const Json& document) {
 // stream of their own, so that each stream's model sees only its own kind of byte. A proof's
 // script of presses has a form of its own: the time since the last event in hundredths of a
 // second and the place in thousandths of the view. The tables are part of the format: entries
-// are only ever added at their ends.
+// are only ever added at their ends, and never one the sample level below (kPrimer) holds as a
+// literal, since its packing primes the models (LevelCodes.ACodeFromEarlierStillOpens keeps
+// an old code opening).
 
 const std::array<std::string_view, 56> kKeys = {
     "type",      "id",        "kind",    "x",           "y",       "share",        "scale",    "rotation",
