@@ -2,8 +2,8 @@
 // every level, the level's difficulty figure, and the blind replay's of its win script (written
 // by tools/levels/measure_levels.py). The curve has no level far harder than its neighbours
 // unless the table names why, a hard level is followed by an easier one, and no level is won so
-// rarely that a win is luck. A few attempts of each player on each level are played again here,
-// so the table can't go stale when a level, a player or a win script changes.
+// rarely that a win is luck. A few attempts of each player and of the best trick on each level
+// are played again here, so the table can't go stale when a level, a player or a script changes.
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,8 @@ TEST(LevelCurve, SpikeRuleTellsASpikeFromASlope) {
   EXPECT_FALSE(isSpike(0.1, 0.04, 0.1)) << "half as often, but by a few points only";
 }
 
-// The first attempts of both players, played again: the same wins as the table says.
+// The first attempts of both players and of the best trick, played again: the same wins as the
+// table says.
 class LevelCurveCheck : public testing::TestWithParam<int> {};
 
 TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
@@ -112,10 +113,13 @@ TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
   const std::string attempts = std::to_string(t["checkAttempts"].get<int>());
   struct Check {
     const char* field;
+    int wins;
     std::vector<std::string> player;
   };
-  const Check checks[] = {{"lookingCheck", {"--player", "looking"}},
-                          {"blindCheck", {"--player", "blind", "--plan", CUPFUL_TEST_DIR "/levels/Level" + n + ".win.json"}}};
+  const Check checks[] = {
+      {"lookingCheck", row["lookingCheck"].get<int>(), {"--player", "looking"}},
+      {"blindCheck", row["blindCheck"].get<int>(), {"--player", "blind", "--plan", CUPFUL_TEST_DIR "/levels/Level" + n + ".win.json"}},
+      {"trick check", row["trick"]["check"].get<int>(), {"--player", "tricks", "--trick", row["trick"]["name"].get<std::string>()}}};
   for (const Check& c : checks) {
     SCOPED_TRACE(c.field);
     std::vector<std::string> args = {"solve", "--scene", "Level" + n, "--seed", "0", "--difficulty", attempts};
@@ -124,7 +128,7 @@ TEST_P(LevelCurveCheck, TheTableMatchesAFreshMeasurement) {
     ASSERT_EQ(r.status, 0) << r.output;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.output, m, std::regex("won ([0-9]+) of"))) << r.output;
-    EXPECT_EQ(std::stoi(m[1]), row[c.field].get<int>())
+    EXPECT_EQ(std::stoi(m[1]), c.wins)
         << "Level" << n << " plays differently from its row: run tools/levels/measure_levels.py --levels " << n;
   }
 }

@@ -60,6 +60,8 @@ TEST(SolverCommand, RefusesBadInputWithAMessage) {
       {{"solve", "--scene", "Level1", "--plan", "x.json"}, 2, "--plan is for --difficulty"},
       {{"solve", "--scene", "Level1", "--difficulty", "3", "--player", "lucky"}, 2, "--player is 'looking', 'blind' or 'tricks'"},
       {{"solve", "--scene", "Level1", "--player", "looking"}, 2, "--player is for --difficulty"},
+      {{"solve", "--scene", "Level1", "--difficulty", "3", "--trick", "taps every 0.3 s"}, 2, "--trick is for --player tricks"},
+      {{"solve", "--scene", "Level1", "--difficulty", "3", "--player", "tricks", "--trick", "luck"}, 1, "no blind trick named 'luck'"},
       {{"solve", "--scene", "Level1", "--difficulty", "3", "--player", "looking", "--plan", "x.json"}, 2, "--plan is for --player blind"},
       {{"solve", "--scene", "Level1", "--difficulty", "3", "--plan", "/nonexistent.json"}, 1, "the plan '/nonexistent.json' does not exist"},
       {{"solve", "--scene", "Level1", "--difficulty", "3", "--plan", CUPFUL_ASSET_DIR "/data/LevelsData.json"}, 1, "not a script"},

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: cupful solve --scene NAME [--seed S] [--search K] [--budget SECONDS] [--out FILE] [--assets DIR] "
-    "[--difficulty ATTEMPTS [--player looking | tricks | --player blind [--plan SCRIPT]]]";
+    "[--difficulty ATTEMPTS [--player looking | --player tricks [--trick NAME] | --player blind [--plan SCRIPT]]]";
 
 // The largest plan read; input scripts have the same limit.
 constexpr std::uintmax_t kMaxPlanBytes = 4u << 20;
@@ -86,10 +86,17 @@ int measureLooking(LevelPlayer& player, int attempts) {
 
 // Prints how the blind tricks did: the best of each kind over the screening attempts, then the
 // best of all measured again over `attempts`.
-int measureTricks(LevelPlayer& player, int attempts) {
+int measureTricks(LevelPlayer& player, int attempts, const std::string& only) {
+  std::string error;
+  if (!only.empty()) {
+    TrickFigure f;
+    if (!measureTrick(player, only, attempts, f, error)) return fail(1, error);
+    std::printf("%s: the blind trick %s won %d of %d attempts (%.0f %%)\n", player.setup().scene.c_str(), f.name.c_str(), f.wins,
+                f.attempts, 100.0 * f.share());
+    return 0;
+  }
   constexpr int kScreen = 20;
   TrickReport r;
-  std::string error;
   if (!measureTricks(player, kScreen, attempts, r, error)) return fail(1, error);
   const char* kinds[] = {"at the centre", "over each cup", "taps every", "growth limit"};
   for (const char* kind : kinds) {
@@ -111,7 +118,7 @@ int runSolve(const std::vector<std::string>& args) {
   LevelPlayer::Setup setup;
   setup.seed = 1;
   SolveOptions options;
-  std::string out, planFile, playerKind;
+  std::string out, planFile, playerKind, trick;
   int attempts = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -120,7 +127,7 @@ int runSolve(const std::vector<std::string>& args) {
       return 0;
     }
     if (a != "--scene" && a != "--seed" && a != "--budget" && a != "--out" && a != "--assets" &&
-        a != "--difficulty" && a != "--plan" && a != "--search" && a != "--player")
+        a != "--difficulty" && a != "--plan" && a != "--search" && a != "--player" && a != "--trick")
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
     if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
     const std::string& v = args[++i];
@@ -145,6 +152,8 @@ int runSolve(const std::vector<std::string>& args) {
       attempts = static_cast<int>(n);
     } else if (a == "--plan") {
       planFile = v;
+    } else if (a == "--trick") {
+      trick = v;
     } else if (a == "--player") {
       if (v != "looking" && v != "blind" && v != "tricks")
         return fail(2, "--player is 'looking', 'blind' or 'tricks' (got '" + v + "')");
@@ -173,12 +182,13 @@ int runSolve(const std::vector<std::string>& args) {
   // A plan is what the blind replay plays; without one the looking player measures.
   if (playerKind.empty()) playerKind = planFile.empty() ? "looking" : "blind";
   if (playerKind != "blind" && !planFile.empty()) return fail(2, "--plan is for --player blind");
+  if (!trick.empty() && playerKind != "tricks") return fail(2, "--trick is for --player tricks");
   engine::Log::setEcho(false);  // thousands of plays: only the progress lines are printed
   LevelPlayer player(setup);
   SolveResult result;
   std::string error;
   if (attempts && playerKind == "looking") return measureLooking(player, attempts);
-  if (attempts && playerKind == "tricks") return measureTricks(player, attempts);
+  if (attempts && playerKind == "tricks") return measureTricks(player, attempts, trick);
   if (!planFile.empty()) {
     // A plan is an input script: the same size limit, and no FIFO or device is read.
     std::string text, why;

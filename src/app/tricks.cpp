@@ -89,6 +89,8 @@ bool playTrick(LevelPlayer& player, const Layout& layout, const Trick& trick, in
   return true;
 }
 
+std::mt19937 noiseFor(const LevelPlayer& player) { return std::mt19937(player.setup().seed * 69069u + 5); }
+
 }  // namespace
 
 std::vector<Trick> blindTricks(const Layout& layout) {
@@ -108,7 +110,7 @@ bool measureTricks(LevelPlayer& player, int screen, int attempts, TrickReport& o
   Layout layout;
   if (!player.inspect(layout, error)) return false;
   out = TrickReport{};
-  std::mt19937 rng(player.setup().seed * 69069u + 5);
+  std::mt19937 rng = noiseFor(player);
   const std::vector<Trick> tricks = blindTricks(layout);
   size_t best = 0;
   for (size_t i = 0; i < tricks.size(); ++i) {
@@ -119,6 +121,17 @@ bool measureTricks(LevelPlayer& player, int screen, int attempts, TrickReport& o
   }
   if (tricks.empty()) return true;
   return playTrick(player, layout, tricks[best], attempts, rng, out.best, error);
+}
+
+bool measureTrick(LevelPlayer& player, const std::string& name, int attempts, TrickFigure& out, std::string& error) {
+  Layout layout;
+  if (!player.inspect(layout, error)) return false;
+  for (const Trick& t : blindTricks(layout)) {
+    std::mt19937 rng = noiseFor(player);
+    if (t.name == name) return playTrick(player, layout, t, attempts, rng, out, error);
+  }
+  error = "no blind trick named '" + name + "'";
+  return false;
 }
 
 }  // namespace cupful::app

@@ -45,4 +45,8 @@ struct TrickReport {
 /// a scene that can't be played.
 bool measureTricks(LevelPlayer& player, int screen, int attempts, TrickReport& out, std::string& error);
 
+/// Plays the trick of that name alone `attempts` times (the check a table's figure is held to).
+/// False with `error` for a scene that can't be played or a name not in the set.
+bool measureTrick(LevelPlayer& player, const std::string& name, int attempts, TrickFigure& out, std::string& error);
+
 }  // namespace cupful::app

@@ -64,7 +64,10 @@ def best_trick(scene, attempts):
     m = re.search(r"the best blind trick, (.*), won (\d+) of (\d+) attempts", out)
     if not m:
         raise RuntimeError(out[-2000:])
-    return {"name": m.group(1), "wins": int(m.group(2))}
+    name = m.group(1)
+    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(CHECK_ATTEMPTS), "--player", "tricks",
+                     "--trick", name])
+    return {"name": name, "wins": int(m.group(2)), "check": wins(out)}
 
 
 def looking(scene, attempts):
@@ -269,7 +272,7 @@ def main():
                 continue
             # A level measured without a new search keeps which search its script came from.
             kept = {k: v for k, v in rows.get(row["level"], {}).items() if k == "search"}
-            rows[row["level"]] = {**kept, **row}
+            rows[row["level"]] = {"level": row["level"], **kept, **row}
             record_par(row["level"], row["par"])
     table["attempts"] = a.attempts
     for k, row in rows.items():
