@@ -19,13 +19,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/solver.h"
+#include "levels/level_builder.h"
 
 namespace cupful::app {
 
-/// The name the scene of a level of the player's own is played under, and the number it is
-/// built with: not any of the game's levels, so nothing of it is saved as one of theirs.
+/// The name the scene of a level of the player's own is proved under (it is built numbered
+/// kPlayerLevelNumber, level_builder.h: none of the game's levels).
 inline constexpr const char* kPlayerLevelScene = "PlayerLevel";
-inline constexpr int kPlayerLevelNumber = 0;
 
 /// A level's proof: a script that wins it, played from its start on `seed` (as `cupful
 /// --headless --seed SEED --script` plays it from a fresh data folder), and how often the

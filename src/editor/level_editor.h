@@ -40,12 +40,9 @@ struct StoredLevel;
 
 /// The scene a level is played in by Test.
 constexpr const char* kTestSceneName = "EditorTest";
-/// The level number a player's level is played as: none of the game's, so its wins, attempts
-/// and last-level mark never touch the game's own levels.
-constexpr int kPlayerLevelNumber = 0;
 
 /// Builds the scene a player's level is played in (the level builder's scene, numbered
-/// kPlayerLevelNumber, whose menu buttons return to `returnScene`). False with `error` naming
+/// kPlayerLevelNumber (level_builder.h), whose menu buttons return to `returnScene`). False with `error` naming
 /// the piece when the document does not build.
 bool BuildPlayScene(const Json& document, const std::string& returnScene, nlohmann::json& scene, std::string& error);
 

@@ -35,6 +35,10 @@ struct LevelLayout {
   static constexpr double kFillLineHeight = 0.5;  ///< the band's height
 };
 
+/// The number a level of the player's own is built and played as: none of the game's, so its
+/// wins, attempts and last-level mark never touch the game's own levels.
+inline constexpr int kPlayerLevelNumber = 0;
+
 /// The level number in a level name "LevelN" (N from 1, no leading zero), or 0 for any other name;
 /// `prefix` in place of "Level" for a game whose level scenes are named otherwise.
 int LevelNumberFromName(std::string_view name, std::string_view prefix = "Level");
