@@ -92,8 +92,8 @@ struct GameData : SingletonDataAsset<GameData> {
 struct LevelData {
   /// Money paid the first time the level is won.
   int completionReward = 0;
-  /// The fewest presses a win was found in (the level tool records it from the level's
-  /// proofs); a win at or under it earns three stars. 0: no par, no stars.
+  /// The fewest presses of the level's proven wins (the level tool records it); a win at or
+  /// under it earns three stars. 0: no par, no stars.
   int par = 0;
 };
 

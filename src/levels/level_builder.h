@@ -20,7 +20,7 @@ struct BuiltLevel {
   nlohmann::ordered_json scene;
   /// The level's completion reward (its LevelsData entry).
   int reward = 0;
-  /// The fewest presses a win was found in (its LevelsData entry; 0: none recorded).
+  /// The fewest presses of the level's proven wins (its LevelsData entry; 0: none recorded).
   int par = 0;
   /// Whether the level opens behind its guide panel (waits in Pregame until Play).
   bool guide = false;
