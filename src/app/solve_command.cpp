@@ -10,19 +10,22 @@
 #include "app/options.h"
 #include "app/solver.h"
 #include "app/tricks.h"
+#include "endless/infinity_mode.h"
 #include "levels/game_data.h"
 #include "levels/level_builder.h"
 #include "levels/level_stars.h"
 #include "platform/log/log.h"
 #include "platform/data/safe_io.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/scene_source.h"
+#include "platform/storage/save_store.h"
 
 namespace cupful::app {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cupful solve --scene NAME [--seed S] [--search K] [--budget SECONDS] [--out FILE] [--assets DIR] "
+    "usage: cupful solve --scene NAME [--stage N] [--seed S] [--search K] [--budget SECONDS] [--out FILE] [--assets DIR] "
     "[--difficulty ATTEMPTS [--player looking | --player tricks [--trick NAME] | --player blind [--plan SCRIPT]]]";
 
 // The largest plan read; input scripts have the same limit.
@@ -127,7 +130,8 @@ int runSolve(const std::vector<std::string>& args) {
       return 0;
     }
     if (a != "--scene" && a != "--seed" && a != "--budget" && a != "--out" && a != "--assets" &&
-        a != "--difficulty" && a != "--plan" && a != "--search" && a != "--player" && a != "--trick")
+        a != "--difficulty" && a != "--plan" && a != "--search" && a != "--player" && a != "--trick" &&
+        a != "--stage")
       return fail(2, "unknown option '" + a + "' (" + kUsage + ")");
     if (i + 1 >= args.size()) return fail(2, a + " needs a value (" + kUsage + ")");
     const std::string& v = args[++i];
@@ -158,6 +162,15 @@ int runSolve(const std::vector<std::string>& args) {
       if (v != "looking" && v != "blind" && v != "tricks")
         return fail(2, "--player is 'looking', 'blind' or 'tricks' (got '" + v + "')");
       playerKind = v;
+    } else if (a == "--stage") {
+      // An endless scene builds the stage of the saved run: the play starts from a run at it.
+      long long n = 0;
+      if (!parseWholeInRange(v, 1, InfinityModeData::kMaxStages, n))
+        return fail(2, "--stage needs a whole number from 1 to " + std::to_string(InfinityModeData::kMaxStages) + " (got '" + v + "')");
+      const InfinityModeData run = InfinityModeData::AtStage(static_cast<int>(n));
+      setup.prepare = [run](engine::Engine& e) {
+        if (auto* saves = e.get<engine::SaveStore>()) saves->save(InfinityModeData::Key, run.ToJson());
+      };
     } else if (a == "--out") {
       out = v;
     } else {

@@ -1,5 +1,6 @@
 #include "endless/infinity_mode.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,12 @@
 namespace cupful {
 
 // ---------------------------------------------------------------- InfinityModeData
+
+InfinityModeData InfinityModeData::AtStage(int stage) {
+  InfinityModeData d;
+  d.completedLevels = d.maxCompletedLevels = std::clamp(stage - 1, 0, kMaxStages);
+  return d;
+}
 
 nlohmann::json InfinityModeData::ToJson() const {
   return {{"score", score}, {"completedLevels", completedLevels}, {"maxScore", maxScore},

@@ -46,6 +46,10 @@ struct InfinityModeData {
   /// object holding the four fields with finite numbers, whole stage counts from 0 to kMaxStages.
   static bool FromJson(const nlohmann::json& j, InfinityModeData& out, std::string& problem);
 
+  /// A record whose run is at `stage` (it has won stage - 1 stages, nothing scored): how a tool
+  /// or test picks the stage an endless scene builds.
+  static InfinityModeData AtStage(int stage);
+
   bool operator==(const InfinityModeData&) const = default;
 };
 

@@ -165,7 +165,7 @@ StageLayout MakeStageLayout(int stage, const StageLayoutRules& rules) {
 
   // The obstacle ideas. One that the layout can't take (no cup that can wander, no free floor
   // for lava) gives way to the next in kTwists's order that it can.
-  std::vector<bool> busy(out.cups.size(), false);  // a cup that moves or has a lid
+  std::vector<bool> busy(out.cups.size(), false);  // a cup that moves, has a lid or a bar over it
   auto freeCup = [&](bool needsMotionTemplate, bool moving) -> int {
     std::vector<int> ok;
     for (size_t i = 0; i < out.cups.size(); ++i) {
@@ -219,7 +219,9 @@ StageLayout MakeStageLayout(int stage, const StageLayoutRules& rules) {
       if (i < 0) return false;
       const StageCup& c = out.cups[static_cast<size_t>(i)];
       StageObstacle lid{"lid", c.x, 0, c.outerWidth + 0.04f};
-      lid.seconds = draw.range(2.5f, 5.0f);
+      // Short-lived: a first shape that lands on it is still in the fill line's countdown when it
+      // breaks and drops the shape into the cup.
+      lid.seconds = draw.range(2.0f, 3.0f);
       out.obstacles.push_back(lid);
       busy[static_cast<size_t>(i)] = true;
       return true;
@@ -232,19 +234,22 @@ StageLayout MakeStageLayout(int stage, const StageLayoutRules& rules) {
         const StageCup& c = out.cups[out.cups.size() == 3 ? k * 2 : k];
         const float half = rules.kinds[c.kind].inside.x * c.scale / 2;
         const float side = draw.unit() < 0.5f ? -1.0f : 1.0f;
-        StageObstacle peg{"peg", (c.x + c.moveTo) / 2 + side * 0.5f * half, kPegY};
-        peg.size = 0.4f;
+        StageObstacle peg{"peg", (c.x + c.moveTo) / 2 + side * 0.6f * half, kPegY};
+        peg.size = 0.36f;
         out.obstacles.push_back(peg);
       }
       return true;
     }
     if (twist == "slider") {
-      const int i = draw.below(static_cast<int>(out.cups.size()));
+      // Over a cup with no lid: one cup with both would ask for two waits at once.
+      int i = freeCup(false, false);
+      if (i < 0) i = draw.below(static_cast<int>(out.cups.size()));
+      busy[static_cast<size_t>(i)] = true;
       const StageCup& c = out.cups[static_cast<size_t>(i)];
       const float half = rules.kinds[c.kind].inside.x * c.scale / 2;
-      StageObstacle bar{"slider", c.x - 0.8f * half, kSliderY, std::min(0.9f, half * 0.8f)};
+      StageObstacle bar{"slider", c.x - 0.8f * half, kSliderY, std::min(0.55f, half * 0.6f)};
       bar.to = c.x + 0.8f * half;
-      bar.seconds = draw.range(2.0f, 2.6f);
+      bar.seconds = draw.range(2.4f, 3.0f);
       out.obstacles.push_back(bar);
       return true;
     }

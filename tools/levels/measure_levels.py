@@ -15,7 +15,9 @@ far harder than its neighbours unless SPIKES below names why. Each level's par (
 of its proven wins: the win script, the proof on seed 3 and the looking player's median win) goes
 into the table and into its document as "par" (run `build/cupful author levels` after), with the
 looking player's wins at or under it (three stars); `--stars` measures only those.
-Needs a built build/cupful.
+`--endless 1-50` measures endless stages instead (40 looking-player attempts on seed 0 each, as
+tests/endless_stages_test.cpp does, and the solver's proof on seed 3) and prints the table for
+docs/levels.md. Needs a built build/cupful.
 """
 import argparse
 import multiprocessing
@@ -194,6 +196,21 @@ def measure_one(args):
         return {"level": args[0], "error": str(e)}
 
 
+ENDLESS_ATTEMPTS = 40
+
+
+def measure_stage(n):
+    """Endless stage n: the looking player's wins, and the proof's presses, plays and seconds."""
+    stage = ["--scene", "InfinityModeActual", "--stage", str(n)]
+    code, out = run(["solve"] + stage + ["--seed", "0", "--difficulty", str(ENDLESS_ATTEMPTS), "--player", "looking"])
+    won = wins(out)
+    code, out = run(["solve"] + stage + ["--seed", "3", "--budget", "600"])
+    m = re.search(r"won with (\d+) presses .*?: (\d+) plays, (\d+) frames in ([\d.]+) s", out)
+    if code != 0 or not m:
+        raise RuntimeError(out[-2000:])
+    return {"stage": n, "looking": won, "presses": int(m.group(1)), "plays": int(m.group(2)), "seconds": float(m.group(4))}
+
+
 def parse_levels(text, count):
     if not text:
         return list(range(1, count + 1))
@@ -217,7 +234,16 @@ def main():
     ap.add_argument("--stars", action="store_true",
                     help="measure only the looking player's presses per win: each level's par and three-star wins "
                          "into the table and its document, and stop")
+    ap.add_argument("--endless", default="", help="endless stages (as --levels) to measure and print as a table, and stop")
     a = ap.parse_args()
+    if a.endless:
+        print(f"| stage | looking player wins (of {ENDLESS_ATTEMPTS}) | proof on seed 3: presses, plays, seconds |")
+        print("|---|---|---|")
+        with multiprocessing.Pool(a.jobs) as pool:
+            for r in pool.imap(measure_stage, parse_levels(a.endless, 50)):
+                print(f"| {r['stage']} | {round(100 * r['looking'] / ENDLESS_ATTEMPTS)} % | "
+                      f"{r['presses']}, {r['plays']}, {r['seconds']} s |", flush=True)
+        return
     if a.stars:
         with open(TABLE) as f:
             table = json.load(f)
