@@ -19,10 +19,6 @@ class Text;
 
 namespace cupful {
 
-class Level;
-class LevelDB;
-class ShapeSpawnProvider;
-
 /// The most stars a win earns.
 inline constexpr int MaxStars = 3;
 /// Presses over par that still earn two stars.
