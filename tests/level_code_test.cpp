@@ -227,6 +227,8 @@ TEST_F(LevelCodes, ASharedLevelIsReprovedThenPlayed) {
   EXPECT_NE(r.output.find("Shared level: proven"), std::string::npos) << r.output;
   const Json report = Json::parse(testing_support::readTextFile(dir / "report.json"));
   EXPECT_EQ(report["state"], "Win");
+  // A level of the player's own has no reward entry to miss: its win logs no error.
+  EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
 
   // A proof whose script stops after its first press does not win: the level plays unproven.
   Json weak = doc;

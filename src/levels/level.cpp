@@ -20,6 +20,8 @@ namespace cupful {
 
 
 int Level::CompletionReward() const {
+  // A level of the player's own is none of the game's levels and has no reward to look up.
+  if (levelNumber == kPlayerLevelNumber) return 0;
   const LevelsData* data = LevelsData::Instance();
   if (!data) {
     engine::Log::error("Level " + std::to_string(levelNumber) + ": no LevelsData; the completion reward is 0");
