@@ -101,6 +101,21 @@ std::string scriptText(const Plan& plan) {
   return out + "\n]}\n";
 }
 
+Plan withPressNoise(const Plan& plan, const Layout& layout, const PressNoise& how,
+                    const std::function<double(double half)>& noise) {
+  Plan p = plan;
+  double free = 0;  // a press can't go down before the last one is up
+  for (Press& q : p.presses) {
+    const double release = q.down + q.hold + noise(how.timing);
+    q.down = onGrid(std::max(q.down + noise(how.timing), free), 0.01);
+    q.hold = onGrid(std::max(how.shortest, release - q.down), 0.01);
+    q.at.x = static_cast<float>(onGrid(q.at.x + noise(how.place) * layout.unit.x, 0.001));
+    q.at.y = static_cast<float>(onGrid(q.at.y + noise(how.place) * layout.unit.y, 0.001));
+    free = q.down + q.hold + how.gap;
+  }
+  return p;
+}
+
 LevelPlayer::LevelPlayer(Setup setup)
     : setup_(std::move(setup)), scenes_(std::make_shared<engine::SceneFileSource>(setup_.assets)) {
   // Once for every play: registering the types again would also drop the scene source's
@@ -491,16 +506,7 @@ bool DifficultyRun::next(std::string& error) {
   }
   // A new attempt: the plan as a person would play it, every press and release off by up to
   // 60 ms and every point off by up to 0.1 world units either way.
-  attempt_ = plan_;
-  double t = 0;
-  for (Press& q : attempt_.presses) {
-    const double release = q.down + q.hold + noise(kTiming);
-    q.down = onGrid(std::max(q.down + noise(kTiming), t), 0.01);
-    q.hold = onGrid(std::max(0.05, release - q.down), 0.01);
-    q.at.x = static_cast<float>(onGrid(q.at.x + noise(kPlace) * layout_.unit.x, 0.001));
-    q.at.y = static_cast<float>(onGrid(q.at.y + noise(kPlace) * layout_.unit.y, 0.001));
-    t = q.down + q.hold + 0.1;
-  }
+  attempt_ = withPressNoise(plan_, layout_, {kTiming, kPlace, 0.05, 0.1}, noise);
   extra_ = 0;
   last_ = false;
   const Press& last = attempt_.presses.back();

@@ -80,6 +80,21 @@ struct Layout {
   glm::vec2 unit{0.1f};               ///< one world unit as fractions of the view's width and height
 };
 
+/// How far a person's press strays from a plan: each press and release by up to `timing`
+/// seconds and each point by up to `place` world units either way; no hold shorter than
+/// `shortest`, and no press down before `gap` seconds after the last one is up.
+struct PressNoise {
+  double timing = 0;
+  double place = 0;
+  double shortest = 0;
+  double gap = 0;
+};
+
+/// `plan` as a person would press it (`noise` draws uniformly from -half..half; per press it is
+/// asked for the release, the press, x and y, in that order, so a seed replays the same presses).
+Plan withPressNoise(const Plan& plan, const Layout& layout, const PressNoise& how,
+                    const std::function<double(double half)>& noise);
+
 /// Plays plans on one scene, each from the scene's start.
 class LevelPlayer {
  public:

@@ -61,18 +61,8 @@ Plan repeating(const Layout& layout, double hold, double period) {
 
 // The plan as a person would press it: every press, release and point a little off.
 Plan withNoise(const Plan& plan, const Layout& layout, std::mt19937& rng) {
-  auto noise = [&](double half) { return std::uniform_real_distribution<double>(-half, half)(rng); };
-  Plan p = plan;
-  double free = 0;  // a press can't go down before the last one is up
-  for (Press& q : p.presses) {
-    const double release = q.down + q.hold + noise(kTiming);
-    q.down = onGrid(std::max(q.down + noise(kTiming), free), 0.01);
-    q.hold = onGrid(std::max(0.03, release - q.down), 0.01);
-    q.at.x = static_cast<float>(onGrid(q.at.x + noise(kPlace) * layout.unit.x, 0.001));
-    q.at.y = static_cast<float>(onGrid(q.at.y + noise(kPlace) * layout.unit.y, 0.001));
-    free = q.down + q.hold + 0.02;
-  }
-  return p;
+  return withPressNoise(plan, layout, {kTiming, kPlace, 0.03, 0.02},
+                        [&](double half) { return std::uniform_real_distribution<double>(-half, half)(rng); });
 }
 
 bool playTrick(LevelPlayer& player, const Layout& layout, const Trick& trick, int attempts, std::mt19937& rng,
