@@ -12,6 +12,7 @@
 
 #include "app/run.h"
 #include "core/game_state_machine.h"
+#include "core/game_triggers.h"
 #include "cups/cup_calculators.h"
 #include "cups/win_rules.h"
 #include "economy/suggestions.h"
@@ -153,6 +154,31 @@ TEST_F(ContentTest, EveryHintOutlineIsASizeThatLandsInTheCup) {
     }
   }
   EXPECT_GT(hints, 0);
+}
+
+// A level's marked object must survive: a shape let go over a vase breaks it and loses the
+// level, saying so; one let go over a cup leaves it standing.
+TEST_F(ContentTest, AShapeThatTouchesAVaseBreaksItAndLosesTheLevel) {
+  const int levels = cupful::LevelsData::Instance()->levelsNumber;
+  int vases = 0;
+  for (int n = 1; n <= levels; ++n) {
+    const std::string scene = "Level" + std::to_string(n);
+    std::string error;
+    ASSERT_TRUE(eng.loadSceneNow(scene, &error)) << error;
+    auto* marked = eng.scene().find<cupful::LoseGameOnDestroy>();
+    if (!marked) continue;
+    ++vases;
+    const float vaseX = marked->gameObject().transform().position().x;
+    EXPECT_EQ(dropOver(eng, scene, "ShapeSquare", 0.8f, 0, vaseX, 0), "lost") << scene;
+    auto* machine = eng.scene().find<cupful::GameStateMachine>();
+    EXPECT_EQ(machine->LoseReason(), "A shape broke the glass vase.") << scene;
+    EXPECT_EQ(eng.scene().find<cupful::LoseGameOnDestroy>(), nullptr) << scene << ": the vase is gone";
+
+    const float cupX = eng.scene().find<cupful::CupSquareCalculator>()->gameObject().transform().position().x;
+    EXPECT_EQ(dropOver(eng, scene, "ShapeSquare", 0.8f, 0, cupX, 0), "") << scene;
+    EXPECT_NE(eng.scene().find<cupful::LoseGameOnDestroy>(), nullptr) << scene << ": the vase stands";
+  }
+  EXPECT_GE(vases, 2);
 }
 
 // Every scene file loads and plays its first frames without a warning or an error.

@@ -213,6 +213,7 @@ const std::vector<PieceFields> kPieces = {
     {"slider", {"id", "from", "to", "y", "width", "seconds"}, {}},
     {"lava", {"id", "x", "width"}, {"y", "height", "label"}},
     {"lid", {"id", "x", "width", "seconds"}, {}},
+    {"vase", {"id", "x", "y"}, {"size", "label"}},
     {"freezeZone", {"kind", "x"}, {}},
     {"table", {"id", "x", "y", "width", "area", "share"}, {}},
     {"growthLimit", {"maxScale"}, {}},
@@ -368,6 +369,7 @@ class Builder {
                                                                         {"ease", "InOutSine"}})}))})));
     } else if (type == "lava") lava(p, objects);
     else if (type == "lid") lid(p, objects);
+    else if (type == "vase") vase(p, objects);
     else if (type == "freezeZone") {
       // Only a thin strip over the floor freezes: a shape there lies on the floor, flat. Higher
       // up, a shape still tumbling on the pile can pass a speed of 0 at the top of a wobble and
@@ -501,6 +503,30 @@ class Builder {
                                                                             {"delay", R(std::max(0.0, seconds - 1.2))},
                                                                             {"duration", 0.2}, {"loops", 6},
                                                                             {"loopType", "BackAndForth"}}}))})}});
+  }
+
+  // A glass vase standing with its foot at (x, y): a static body that breaks at the first touch of
+  // a shape (Activator), and its breaking loses the level (LoseGameOnDestroy), so shapes must be
+  // dropped clear of it. `size` is its width; it is half as tall again.
+  void vase(const Piece& p, Json& objects) {
+    const std::string id = p.text("id");
+    const double w = p.positive("size", 0.5), h = w * 1.5, x = p.number("x"), y = p.number("y");
+    objects.push_back(Json{{"id", id}, {"name", "Vase"}, {"position", RV(x, y + h / 2)},
+                           {"components", Json::array({{{"type", "BoxCollider2D"}, {"size", RV(w, h)}, {"friction", 0.3}},
+                                                       {{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(w, h)},
+                                                        {"cornerRadius", R(w * 0.35)}, {"color", "#c9a7ffc0"}, {"outlineWidth", 0.04},
+                                                        {"outlineColor", "#ffffffc0"}, {"sortingOrder", 6}},
+                                                       {{"type", "Activator"}, {"action", Json::array({{{"target", id}, {"call", "SceneObject.Destroy"}}})}},
+                                                       {{"type", "LoseGameOnDestroy"}, {"loseReason", "A shape broke the glass vase."}}})}});
+    objects.push_back(Json{{"id", id + "Neck"}, {"parent", id}, {"position", RV(0, h / 2)},
+                           {"components", Json::array({{{"type", "SpriteRenderer"}, {"shape", "RoundedBox"}, {"size", RV(w * 0.5, w * 0.3)},
+                                                        {"cornerRadius", R(w * 0.1)}, {"color", "#c9a7ffc0"}, {"outlineWidth", 0.03},
+                                                        {"outlineColor", "#ffffffc0"}, {"sortingOrder", 6}}})}});
+    const std::string label = p.text("label", "fragile");
+    if (label.empty()) return;
+    objects.push_back(Json{{"id", id + "Label"}, {"position", RV(x, y + h + 0.35)},
+                           {"components", Json::array({{{"type", "TextMesh"}, {"text", label}, {"fontSize", 0.26},
+                                                        {"color", "#e3d4ff"}, {"bold", true}}})}});
   }
 
   // An open cup: a table top on a leg, and a cup that counts every shape at rest anywhere in the
