@@ -165,18 +165,18 @@ TEST_F(ContentTest, AShapeThatTouchesAVaseBreaksItAndLosesTheLevel) {
     const std::string scene = "Level" + std::to_string(n);
     std::string error;
     ASSERT_TRUE(eng.loadSceneNow(scene, &error)) << error;
-    auto* marked = eng.scene().find<cupful::LoseGameOnDestroy>();
-    if (!marked) continue;
+    const size_t marked = eng.scene().findAll<cupful::LoseGameOnDestroy>().size();
+    if (marked == 0) continue;
     ++vases;
-    const float vaseX = marked->gameObject().transform().position().x;
-    EXPECT_EQ(dropOver(eng, scene, "ShapeSquare", 0.8f, 0, vaseX, 0), "lost") << scene;
-    auto* machine = eng.scene().find<cupful::GameStateMachine>();
-    EXPECT_EQ(machine->LoseReason(), "A shape broke the glass vase.") << scene;
-    EXPECT_EQ(eng.scene().find<cupful::LoseGameOnDestroy>(), nullptr) << scene << ": the vase is gone";
+    // A small square, so it meets the vase and not a cup's rim beside it.
+    const float vaseX = eng.scene().find<cupful::LoseGameOnDestroy>()->gameObject().transform().position().x;
+    EXPECT_EQ(dropOver(eng, scene, "ShapeSquare", 0.5f, 0, vaseX, 0), "lost") << scene;
+    EXPECT_EQ(eng.scene().find<cupful::GameStateMachine>()->LoseReason(), "A shape broke the glass vase.") << scene;
+    EXPECT_EQ(eng.scene().findAll<cupful::LoseGameOnDestroy>().size(), marked - 1) << scene << ": the vase is gone";
 
     const float cupX = eng.scene().find<cupful::CupSquareCalculator>()->gameObject().transform().position().x;
     EXPECT_EQ(dropOver(eng, scene, "ShapeSquare", 0.8f, 0, cupX, 0), "") << scene;
-    EXPECT_NE(eng.scene().find<cupful::LoseGameOnDestroy>(), nullptr) << scene << ": the vase stands";
+    EXPECT_EQ(eng.scene().findAll<cupful::LoseGameOnDestroy>().size(), marked) << scene << ": every vase stands";
   }
   EXPECT_GE(vases, 2);
 }

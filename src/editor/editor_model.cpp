@@ -46,7 +46,7 @@ constexpr SizeField kSizes[] = {
     {"bar", "width", 1, 0.2, 5.6},        {"bar", "height", 0.2, 0.1, 1.0},   {"spinner", "length", 1.6, 0.4, 5.0},
     {"slider", "width", 1, 0.2, 4.0},     {"lava", "width", 1, 0.3, 5.6},     {"lava", "height", 0.4, 0.1, 2.0},
     {"lid", "width", 2, 0.4, 4.0},        {"table", "width", 2.6, 0.6, 5.0},  {"fillLine", "width", 5.8, 1.0, 5.8},
-    {"text", "size", 0.4, 0.15, 1.2},
+    {"text", "size", 0.4, 0.15, 1.2},     {"vase", "size", 0.5, 0.2, 1.5},
 };
 
 // The settings of each piece type that no handle reaches, with their step, range and the words
@@ -155,6 +155,7 @@ const std::vector<PaletteEntry>& Palette() {
                  piece({{"type", "slider"}, {"id", "slider"}, {"from", -1}, {"to", 1}, {"y", 0}, {"width", 1.0}, {"seconds", 2.2}})});
     v.push_back({"PaletteLava", "Lava", piece({{"type", "lava"}, {"id", "lava"}, {"x", 0}, {"width", 1.6}})});
     v.push_back({"PaletteLid", "Lid", piece({{"type", "lid"}, {"id", "lid"}, {"x", 0}, {"width", 2.2}, {"seconds", 3}})});
+    v.push_back({"PaletteVase", "Vase", piece({{"type", "vase"}, {"id", "vase"}, {"x", 0}, {"y", -4.55}, {"size", 0.5}})});
     v.push_back({"PaletteTable", "Table",
                  piece({{"type", "table"}, {"id", "table"}, {"x", 0}, {"y", -2.5}, {"width", 2.6}, {"area", 2.4}, {"share", 0.6}})});
     v.push_back({"PaletteFreezeZone", "Freezer", piece({{"type", "freezeZone"}, {"kind", "CupLarge"}, {"x", 0}})});
@@ -223,6 +224,11 @@ PieceShape ShapeOf(const Json& document, size_t index) {
     s.h = 0.12;
     s.y = top + 0.06;
     s.movesY = false;
+  } else if (type == "vase") {
+    // Placed by its foot; half as tall again as it is wide.
+    s.w = num(p, "size", 0.5);
+    s.h = s.w * 1.5;
+    s.y += s.h / 2;
   } else if (type == "freezeZone") {
     double w, h;
     CupInside(str(p, "kind", "CupLarge"), w, h);

@@ -156,6 +156,8 @@ void DrawPiece(DrawContext& dc, const Json& document, size_t index, glm::vec2 or
     turnedBox(dc, m, s.x, s.y, 0, 0, 0, s.w, s.h, kLavaColor);
   } else if (type == "lid") {
     turnedBox(dc, m, s.x, s.y, 0, 0, 0, s.w, s.h, Color::hex(0xbfe6ff, 0.8f));
+  } else if (type == "vase") {
+    turnedBox(dc, m, s.x, s.y, 0, 0, 0, s.w, s.h, Color::hex(0xc9a7ff, 0.75f));
   } else if (type == "freezeZone") {
     turnedBox(dc, m, s.x, s.y, 0, 0, 0, s.w, s.h, Color::hex(0x7fd3ff, 0.55f));
   } else if (type == "fillLine") {

@@ -144,6 +144,9 @@ void checkPiece(const Json& piece, size_t index, double cupTop) {
   } else if (type == "lid") {
     p.box(x, cupTop, p.num("width"), 0.1);
     p.atMost("seconds", LevelLimits::kSeconds);
+  } else if (type == "vase") {
+    const double w = p.num("size", 0.5);
+    p.box(x, y + w * 0.75, w, w * 1.5);
   } else if (type == "freezeZone") {
     p.box(x, cupTop - 1, cupBody(piece.value("kind", "")).width, 0.2);
   } else if (type == "table") {

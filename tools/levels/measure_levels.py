@@ -43,7 +43,6 @@ SPIKES = {
     9: "three pegs over the cup, shapes kept small: the middle one splits the way in, so each drop is aimed at a gap",
     21: "the wandering cup over lava, to be filled to three quarters",
     23: "a bar slides between the spawner and the cup: each drop is timed against it",
-    30: "the last level: two cups, a turning bar and lava together",
 }
 
 
