@@ -96,6 +96,13 @@ struct ProveJob::Parts {
   Layout layout;
   std::optional<LevelSearch> search;
   std::optional<LookingRun> measure;
+
+  // Ends the play in the order each part leans on the next: measurement, search, then the player.
+  void release() {
+    measure.reset();
+    search.reset();
+    player.reset();
+  }
 };
 
 ProveJob::ProveJob(Json document, ProveOptions options)
@@ -107,9 +114,7 @@ ProveJob::~ProveJob() {
   // The engines a play left going shut down as guests too: their components must not see the
   // game's engine as theirs.
   engine::GuestScope scope(parts_->guest);
-  parts_->measure.reset();
-  parts_->search.reset();
-  parts_->player.reset();
+  parts_->release();
 }
 
 bool ProveJob::done() const { return stage_ == Stage::Done; }
@@ -120,9 +125,7 @@ void ProveJob::cancel() {
   stage_ = Stage::Done;
   result_.won = false;
   engine::GuestScope scope(parts_->guest);
-  parts_->measure.reset();
-  parts_->search.reset();
-  parts_->player.reset();
+  parts_->release();
 }
 
 double ProveJob::progress() const {
@@ -157,9 +160,7 @@ void ProveJob::advance(int64_t frames) {
   auto finish = [&](std::string error) {
     result_.error = std::move(error);
     if (p.player) result_.frames = p.player->framesPlayed();
-    p.measure.reset();
-    p.search.reset();
-    p.player.reset();
+    p.release();
     stage_ = Stage::Done;
   };
   switch (stage_) {
