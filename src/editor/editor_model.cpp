@@ -176,9 +176,11 @@ const PaletteEntry* FindPaletteEntry(const std::string& name) {
 }
 
 void CupInside(const std::string& kind, double& width, double& height) {
-  if (kind.rfind("CupSmall", 0) == 0) width = 1.6, height = 1.2;
-  else if (kind.rfind("CupLarge", 0) == 0) width = 2.8, height = 1.8;
-  else width = 2.2, height = 1.5;
+  const CupSize inside = kind.rfind("CupSmall", 0) == 0   ? LevelLayout::kSmallCup
+                         : kind.rfind("CupLarge", 0) == 0 ? LevelLayout::kLargeCup
+                                                          : LevelLayout::kMediumCup;
+  width = inside.width;
+  height = inside.height;
 }
 
 PieceShape ShapeOf(const Json& document, size_t index) {

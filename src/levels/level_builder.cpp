@@ -13,12 +13,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The inside of each cup template (width x height, world units) and the level's shared layout.
-struct CupSize {
-  double width, height;
-};
+// The inside of each cup template and the level's shared layout.
 const std::map<std::string, CupSize, std::less<>> kCups = {
-    {"CupSmall", {1.6, 1.2}}, {"CupMedium", {2.2, 1.5}}, {"CupLarge", {2.8, 1.8}}};
+    {"CupSmall", LevelLayout::kSmallCup}, {"CupMedium", LevelLayout::kMediumCup}, {"CupLarge", LevelLayout::kLargeCup}};
 const std::vector<std::string> kCupKinds = {"CupSmall",        "CupMedium",       "CupLarge",
                                             "CupMediumMoving", "CupLargeMoving",  "CupMediumRocking",
                                             "CupLargeRocking"};

@@ -29,10 +29,18 @@ struct BuiltLevel {
 };
 
 /// Where the builder puts the cups and the fill line when a document leaves them out (world y).
+/// The inside of a cup template (width x height, world units).
+struct CupSize {
+  double width, height;
+};
+
 struct LevelLayout {
   static constexpr double kCupTop = -2.4;         ///< the cup line: every cup's top
   static constexpr double kFillLineRoom = 1.2;    ///< the fill line's band starts this far over it
   static constexpr double kFillLineHeight = 0.5;  ///< the band's height
+  static constexpr CupSize kSmallCup{1.6, 1.2};   ///< the inside of CupSmall
+  static constexpr CupSize kMediumCup{2.2, 1.5};  ///< CupMedium's
+  static constexpr CupSize kLargeCup{2.8, 1.8};   ///< CupLarge's
 };
 
 /// The number a level of the player's own is built and played as: none of the game's, so its

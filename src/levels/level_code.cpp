@@ -37,9 +37,10 @@ struct CupBody {
   double width, height;
 };
 CupBody cupBody(const std::string& kind) {
-  if (kind.rfind("CupSmall", 0) == 0) return {1.6 + 0.36, 1.2 + 0.18};
-  if (kind.rfind("CupMedium", 0) == 0) return {2.2 + 0.36, 1.5 + 0.18};
-  return {2.8 + 0.36, 1.8 + 0.18};
+  const CupSize inside = kind.rfind("CupSmall", 0) == 0    ? LevelLayout::kSmallCup
+                         : kind.rfind("CupMedium", 0) == 0 ? LevelLayout::kMediumCup
+                                                           : LevelLayout::kLargeCup;
+  return {inside.width + 0.36, inside.height + 0.18};
 }
 
 // Reads one piece's numbers (the builder has checked their types already) and checks where
