@@ -9,7 +9,6 @@
 #include "cups/cup_calculators.h"
 #include "cups/win_rules.h"
 #include "platform/input/input.h"
-#include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics2d.h"
 #include "platform/render/camera.h"
@@ -321,15 +320,9 @@ LookingRun::LookingRun(LevelPlayer& player, const Layout& layout, const LookingO
 
 bool LookingRun::playOne(std::string& error) {
   if (done()) return true;
-  // The log off while the attempt plays: its lines are of no use, and an attempt played in the
-  // background of the game would write into the game's log.
-  const bool logging = engine::Log::enabled();
-  engine::Log::setEnabled(false);
+  QuietLog quiet;
   auto eng = player_.start(click_, error);
-  if (!eng) {
-    engine::Log::setEnabled(logging);
-    return false;
-  }
+  if (!eng) return false;
   auto* machine = eng->scene().find<GameStateMachine>();
   int64_t frames = 0;
   while (machine && machine->CurrentState() == GameState::Pregame && eng->time().time() < 5.0) {
@@ -349,7 +342,6 @@ bool LookingRun::playOne(std::string& error) {
   }
   player_.countFrames(frames + attempt.frames());
   eng->shutdown();
-  engine::Log::setEnabled(logging);
   return true;
 }
 

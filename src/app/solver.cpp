@@ -28,10 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Times on a 0.01 s grid and positions on a 0.001 grid, so the script file written holds
-// exactly the numbers that were played.
-double onGrid(double v, double step) { return std::round(v / step) * step; }
-
 nlohmann::ordered_json number(double v) { return nlohmann::ordered_json(v); }
 
 float cupFill(engine::Engine& eng, int& cups, std::vector<float>* needs = nullptr) {
@@ -60,14 +56,6 @@ int stuckShapes(engine::Engine& eng) {
 }
 
 bool ended(GameState s) { return s == GameState::Win || s == GameState::Lose; }
-
-// The log off while a level is played: thousands of plays would otherwise keep every line, and
-// a play in the background of the game would write into the game's log.
-struct Quiet {
-  bool was = engine::Log::enabled();
-  Quiet() { engine::Log::setEnabled(false); }
-  ~Quiet() { engine::Log::setEnabled(was); }
-};
 
 constexpr double kTail = 1.0;    // seconds watched after the pause that follows a press
 constexpr double kSettle = 6.0;  // seconds a plan with full cups is given to come to rest and win
@@ -99,6 +87,13 @@ std::string scriptText(const Plan& plan) {
     out += (i ? ",\n  " : "\n  ") + spaced;
   }
   return out + "\n]}\n";
+}
+
+const Layout::Spawner& nearestSpawner(const Layout& layout, float x) {
+  const Layout::Spawner* best = &layout.spawners.front();
+  for (const Layout::Spawner& s : layout.spawners)
+    if (std::abs(s.centre.x - x) < std::abs(best->centre.x - x)) best = &s;
+  return *best;
 }
 
 Plan withPressNoise(const Plan& plan, const Layout& layout, const PressNoise& how,
@@ -134,7 +129,7 @@ bool LevelPlayer::play(const Plan& plan, double until, Outcome& out, std::string
 
 bool LevelPlayer::begin(const Plan& plan, double until, std::string& error) {
   abandon();
-  Quiet quiet;
+  QuietLog quiet;
   run_ = start(scriptText(plan), error);
   until_ = until;
   runFrames_ = 0;
@@ -144,7 +139,7 @@ bool LevelPlayer::begin(const Plan& plan, double until, std::string& error) {
 
 bool LevelPlayer::advance(int64_t frames, Outcome& out) {
   if (!run_) return true;
-  Quiet quiet;
+  QuietLog quiet;
   engine::Engine& eng = *run_;
   auto* machine = eng.scene().find<GameStateMachine>();
   auto* line = eng.scene().find<CheckFullLine>();
@@ -181,7 +176,7 @@ bool LevelPlayer::advance(int64_t frames, Outcome& out) {
 
 void LevelPlayer::abandon() {
   if (!run_) return;
-  Quiet quiet;
+  QuietLog quiet;
   run_->shutdown();
   run_.reset();
 }
@@ -212,7 +207,7 @@ std::unique_ptr<engine::Engine> LevelPlayer::start(const std::string& script, st
 
 bool LevelPlayer::inspect(Layout& layout, std::string& error) {
   abandon();
-  Quiet quiet;
+  QuietLog quiet;
   auto eng = start("", error);
   if (!eng) return false;
   for (int i = 0; i < 3; ++i) eng->frame(false);  // the first frames place the camera and open a guide
@@ -479,9 +474,7 @@ bool DifficultyRun::next(std::string& error) {
         return true;
       }
       const glm::vec2 target = layout_.cupCentres[cup];
-      const Layout::Spawner* sp = &layout_.spawners[0];
-      for (const Layout::Spawner& s : layout_.spawners)
-        if (std::abs(s.centre.x - target.x) < std::abs(sp->centre.x - target.x)) sp = &s;
+      const Layout::Spawner* sp = &nearestSpawner(layout_, target.x);
       Press q;
       q.down = onGrid(o.time + noise(kTiming), 0.01);
       q.hold = onGrid(std::clamp((std::sqrt(o.need[cup]) - 0.5) / 1.1 + noise(kTiming), 0.05, 1.5), 0.01);

@@ -12,6 +12,7 @@
 /// first. Used by `cupful solve`, its tests and the benchmark.
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_state.h"
+#include "platform/log/log.h"
 
 namespace engine {
 class Engine;
@@ -94,6 +96,23 @@ struct PressNoise {
 /// asked for the release, the press, x and y, in that order, so a seed replays the same presses).
 Plan withPressNoise(const Plan& plan, const Layout& layout, const PressNoise& how,
                     const std::function<double(double half)>& noise);
+
+/// Times on a 0.01 s grid and positions on a 0.001 grid, so the script file written holds
+/// exactly the numbers that were played.
+inline double onGrid(double v, double step) { return std::round(v / step) * step; }
+
+/// The spawner whose centre is nearest `x` (view fractions), the first on a tie; `layout` has one.
+const Layout::Spawner& nearestSpawner(const Layout& layout, float x);
+
+/// The log off while a level is played: thousands of plays would otherwise keep every line, and
+/// a play in the background of the game would write into the game's log.
+struct QuietLog {
+  bool was = engine::Log::enabled();
+  QuietLog() { engine::Log::setEnabled(false); }
+  ~QuietLog() { engine::Log::setEnabled(was); }
+  QuietLog(const QuietLog&) = delete;
+  QuietLog& operator=(const QuietLog&) = delete;
+};
 
 /// Plays plans on one scene, each from the scene's start.
 class LevelPlayer {

@@ -12,20 +12,10 @@ constexpr double kTiming = 0.07;  // seconds either way
 constexpr double kPlace = 0.15;   // world units either way
 constexpr double kLongest = 60;   // seconds of pressing for the repeating tricks
 
-double onGrid(double v, double step) { return std::round(v / step) * step; }
-
 std::string seconds(double s) {
   char text[16];
   std::snprintf(text, sizeof text, "%.2g", s);
   return text;
-}
-
-// The spawner whose centre is nearest `x` (view fractions).
-const Layout::Spawner& nearestSpawner(const Layout& layout, float x) {
-  const Layout::Spawner* best = &layout.spawners.front();
-  for (const Layout::Spawner& s : layout.spawners)
-    if (std::abs(s.centre.x - x) < std::abs(best->centre.x - x)) best = &s;
-  return *best;
 }
 
 Plan started(const Layout& layout) {
