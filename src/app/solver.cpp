@@ -143,12 +143,10 @@ bool LevelPlayer::advance(int64_t frames, Outcome& out) {
   engine::Engine& eng = *run_;
   auto* machine = eng.scene().find<GameStateMachine>();
   auto* line = eng.scene().find<CheckFullLine>();
-  bool over = false;
-  for (int64_t i = 0; i < frames; ++i) {
-    if (!(eng.time().time() + 1e-9 < until_) || eng.quitRequested() || (machine && ended(machine->CurrentState()))) {
-      over = true;
-      break;
-    }
+  auto going = [&] {
+    return eng.time().time() + 1e-9 < until_ && !eng.quitRequested() && !(machine && ended(machine->CurrentState()));
+  };
+  for (int64_t i = 0; i < frames && going(); ++i) {
     eng.frame(false);
     ++runFrames_;
     ++frames_;
@@ -160,8 +158,7 @@ bool LevelPlayer::advance(int64_t frames, Outcome& out) {
       wasFull_ = cupFill(eng, cups) >= static_cast<float>(cups) - 1e-4f;
     }
   }
-  if (!over && eng.time().time() + 1e-9 < until_ && !eng.quitRequested() && !(machine && ended(machine->CurrentState())))
-    return false;
+  if (going()) return false;
   out = Outcome{};
   out.frames = runFrames_;
   out.state = machine ? machine->CurrentState() : GameState::Pregame;
