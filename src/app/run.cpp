@@ -12,7 +12,6 @@
 #include "platform/data/data_assets.h"
 #include "platform/data/scene_files.h"
 #include "platform/data/safe_io.h"
-#include "platform/data/scene_files.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/platform.h"
