@@ -206,8 +206,10 @@ void LevelEditor::start() {
   else engine::Log::warning("LevelEditor on '" + gameObject().name() + "': no SaveStore; levels made now are not kept");
   if (snapLabel) snapLabel->text = model_->snap ? "Grid on" : "Grid off";
   const int open = store_ ? store_->openLevel() : 0;
+  std::optional<StoredLevel> level;
+  if (open > 0) level = store_->load(open);
   if (open < 0) OpenGameLevel(-open);
-  else if (open > 0 && store_->load(open)) OpenLevel(open);
+  else if (level) openStored(std::move(*level));
   else ShowMyLevels();
 }
 
@@ -538,11 +540,15 @@ void LevelEditor::OpenLevel(int id) {
   if (task_ || !store_) return;
   auto level = store_->load(id);
   if (!level) return Say("That level is gone");
-  current_ = own(std::move(level));
+  openStored(std::move(*level));
+}
+
+void LevelEditor::openStored(StoredLevel level) {
+  current_ = std::make_unique<StoredLevel>(std::move(level));
   gameLevel_ = 0;
   show(current_->document, false);
   model_->restoreHistory(current_->undo, current_->redo, current_->selected);
-  store_->setOpenLevel(id);
+  store_->setOpenLevel(current_->id);
   Say("Editing " + current_->name);
 }
 

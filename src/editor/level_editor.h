@@ -133,6 +133,8 @@ class LevelEditor : public engine::Component {
 
  private:
   void show(const Json& document, bool readOnly);
+  // Makes `level`, as loaded from the store, the one being edited.
+  void openStored(StoredLevel level);
   void refreshTitle();
   void fillLists();
   bool editable();
