@@ -71,24 +71,26 @@ def best_trick(scene, attempts):
     return {"name": name, "wins": int(m.group(2)), "check": wins(out)}
 
 
-def looking(scene, attempts):
-    """The looking player's wins over `attempts` (seed 0)."""
-    code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--player", "looking"])
-    return wins(out)
-
-
-def looking_presses(scene, attempts):
-    """The presses each of the looking player's wins took, over `attempts` (seed 0)."""
+def looking_run(scene, attempts):
+    """The looking player's wins over `attempts` (seed 0), and the presses each win took."""
     code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--player", "looking"])
     m = re.search(r"presses of each win:([\d ]*)", out)
     if not m:
         raise RuntimeError(out[-2000:])
-    return [int(p) for p in m.group(1).split()]
+    return wins(out), [int(p) for p in m.group(1).split()]
 
 
-def rate_stars(row, attempts):
-    """The level's par and the looking player's three-star wins at it, into `row`."""
-    presses = sorted(looking_presses(f"Level{row['level']}", attempts))
+def looking(scene, attempts):
+    """The looking player's wins over `attempts` (seed 0)."""
+    return looking_run(scene, attempts)[0]
+
+
+def rate_stars(row, attempts, presses=None):
+    """The level's par and the looking player's three-star wins at it, into `row`; `presses`, the
+    presses of each win over `attempts` when they are known already (else they are played)."""
+    if presses is None:
+        presses = looking_run(f"Level{row['level']}", attempts)[1]
+    presses = sorted(presses)
     row.pop("lookingPresses", None)
     if presses:
         row["lookingPresses"] = presses[len(presses) // 2]  # the median win's
@@ -139,7 +141,7 @@ def measure(n, solve, attempts, budget):
             return {"level": n, "error": "no search found a win"}
         row["search"] = best[1]
     row["attempts"] = attempts
-    row["looking"] = looking(scene, attempts)
+    row["looking"], presses = looking_run(scene, attempts)
     row["lookingCheck"] = looking(scene, CHECK_ATTEMPTS)
     row["trick"] = best_trick(scene, attempts)
     code, out = run(["solve", "--scene", scene, "--seed", "0", "--difficulty", str(attempts), "--plan", script])
@@ -153,7 +155,7 @@ def measure(n, solve, attempts, budget):
                         "seconds": float(m.group(4))}
     else:
         row["proof"] = {"seed": 3, "error": out[-300:]}
-    rate_stars(row, attempts)
+    rate_stars(row, attempts, presses)
     return row
 
 
