@@ -1,6 +1,7 @@
 #include "levels/level_labels.h"
 
 #include "levels/level.h"
+#include "levels/level_builder.h"
 #include "levels/level_db.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -20,14 +21,14 @@ void LevelNumberText::start() {
     return;
   }
   // Level 0 is a player's own level: it is named, not numbered.
-  if (level->levelNumber == 0) textMesh->text = "My level";
+  if (level->levelNumber == kPlayerLevelNumber) textMesh->text = "My level";
   else textMesh->text += std::to_string(level->levelNumber);
 }
 
 void DisableIfCurrentLevelIsLast::start() {
   const Level* level = scene().find<Level>();
   // A player's own level (0) has no next level either.
-  if (level && (level->IsLast() || level->levelNumber == 0)) gameObject().setActive(false);
+  if (level && (level->IsLast() || level->levelNumber == kPlayerLevelNumber)) gameObject().setActive(false);
 }
 
 void ShowIfCurrentLevelIsLast::start() {
