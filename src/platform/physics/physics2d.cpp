@@ -604,21 +604,17 @@ bool Physics2D::Impl::computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, 
   return false;
 }
 
-bool Physics2D::Impl::sameInputs(ColliderRec& c, bool posed) {
+bool Physics2D::Impl::sameInputs(ColliderRec& c) {
   // A collider on its body's own object is shaped by its world scale and fields alone; one off
-  // it also by its place on the body, which follows its own parent chain. `posed`: the chain
-  // may have changed since the geometry was made (else the scale is the one recorded).
+  // it also by its place on the body, which follows its own parent chain.
   const Collider& col = *c.collider;
   glm::vec3 scale = c.inScale;
   uint64_t stamp = c.seenStamp;
-  if (!c.hasGeometry) posed = true;
-  if (posed) {
-    if (c.sameObject) {
-      const Transform& t = c.object->transform();
-      scale = t.parent() ? t.lossyScale() : t.localScale();
-    } else {
-      stamp = chainStamp(*c.object);
-    }
+  if (c.sameObject) {
+    const Transform& t = c.object->transform();
+    scale = t.parent() ? t.lossyScale() : t.localScale();
+  } else {
+    stamp = chainStamp(*c.object);
   }
   glm::vec2 size(0.0f), offset(0.0f);
   const std::vector<glm::vec2>* points = nullptr;
@@ -648,8 +644,8 @@ bool Physics2D::Impl::sameInputs(ColliderRec& c, bool posed) {
   return same;
 }
 
-void Physics2D::Impl::updateShape(ColliderRec& c, bool posed) {
-  if (sameInputs(c, posed)) return;
+void Physics2D::Impl::updateShape(ColliderRec& c) {
+  if (sameInputs(c)) return;
   computeGeometry(c, scratch, scratchRadius);
   if (c.hasGeometry && sameGeometry(scratch, c.pts) && closeEnough(scratchRadius, c.radius)) return;
   c.pts = scratch;

@@ -250,8 +250,8 @@ struct Physics2D::Impl final : b2ContactListener, b2ContactFilter, b2QueryCallba
   void bind(ColliderRec& c);
   void unbind(ColliderRec& c);
   bool computeGeometry(ColliderRec& c, std::vector<b2Vec2>& out, float& radius);
-  bool sameInputs(ColliderRec& c, bool posed);
-  void updateShape(ColliderRec& c, bool posed = true);
+  bool sameInputs(ColliderRec& c);
+  void updateShape(ColliderRec& c);
   void updateMaterial(ColliderRec& c);
   // A component's setter was called: the live body or shape takes the new values now.
   void bodySettingsChanged(BodyRec& b) { applyBodySettings(b); }
