@@ -44,6 +44,15 @@ std::string textOf(const nlohmann::json& record, const char* key, const std::str
   return it != record.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
+// The ids the index record lists.
+std::vector<int> idsIn(const std::optional<nlohmann::json>& index) {
+  std::vector<int> out;
+  if (!index || !index->is_object() || !index->contains("levels") || !(*index)["levels"].is_array()) return out;
+  for (const auto& v : (*index)["levels"])
+    if (v.is_number_integer() && v.get<long long>() > 0 && v.get<long long>() < 1000000000) out.push_back(v.get<int>());
+  return out;
+}
+
 }  // namespace
 
 bool IsProven(const Json& document) {
@@ -58,14 +67,7 @@ double DifficultyOf(const Json& document) {
   return it != proof.end() && it->is_number() ? it->get<double>() : -1;
 }
 
-std::vector<int> LevelStore::ids() const {
-  std::vector<int> out;
-  const auto index = saves_.load(kIndexKey);
-  if (!index || !index->is_object() || !index->contains("levels") || !(*index)["levels"].is_array()) return out;
-  for (const auto& v : (*index)["levels"])
-    if (v.is_number_integer() && v.get<long long>() > 0 && v.get<long long>() < 1000000000) out.push_back(v.get<int>());
-  return out;
-}
+std::vector<int> LevelStore::ids() const { return idsIn(saves_.load(kIndexKey)); }
 
 std::optional<StoredLevel> LevelStore::load(int id) const {
   const auto record = saves_.load(KeyOf(id));
@@ -90,8 +92,8 @@ std::optional<StoredLevel> LevelStore::load(int id) const {
 }
 
 std::optional<StoredLevel> LevelStore::create(const Json& document, const std::string& name, int copiedFrom) {
-  const std::vector<int> known = ids();
   const auto index = saves_.load(kIndexKey);
+  const std::vector<int> known = idsIn(index);
   int next = 1;
   if (index && index->is_object()) next = std::max(1, intOf(*index, "next", 1));
   for (int id : known) next = std::max(next, id + 1);
@@ -124,11 +126,11 @@ bool LevelStore::save(StoredLevel& level) {
 }
 
 bool LevelStore::remove(int id) {
-  std::vector<int> known = ids();
+  const auto index = saves_.load(kIndexKey);
+  std::vector<int> known = idsIn(index);
   known.erase(std::remove(known.begin(), known.end(), id), known.end());
   nlohmann::json list = nlohmann::json::array();
   for (int k : known) list.push_back(k);
-  const auto index = saves_.load(kIndexKey);
   const int next = index && index->is_object() ? intOf(*index, "next", id + 1) : id + 1;
   if (!saves_.save(kIndexKey, {{"levels", list}, {"next", next}})) return false;
   if (openLevel() == id) setOpenLevel(0);
